@@ -1,0 +1,3 @@
+namespace app {
+int placeholder() { return 0; }
+}

@@ -1,0 +1,120 @@
+#include "sqlite.h"
+
+#include <sqlite3.h>
+
+namespace store {
+
+StoreError::StoreError(int code, const std::string& message)
+    : std::runtime_error(message), code_(code) {}
+
+namespace sql {
+
+Connection::Connection(const std::string& path, int busy_timeout_ms) {
+    const int rc = sqlite3_open_v2(path.c_str(), &db_,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        // sqlite3_open_v2 hands out a handle even on failure; it carries the message.
+        const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw StoreError(rc, message);
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, busy_timeout_ms);
+}
+
+Connection::~Connection() {
+    // Every Statement has been finalized by now (they never outlive their
+    // operation), so a plain close always succeeds.
+    sqlite3_close(db_);
+}
+
+void Connection::exec(const char* sql) {
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const std::string message = error ? error : sqlite3_errstr(rc);
+        sqlite3_free(error);
+        throw StoreError(rc, message);
+    }
+}
+
+std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+
+void Connection::fail(int code) const { throw StoreError(code, sqlite3_errmsg(db_)); }
+
+Statement::Statement(Connection& connection, std::string_view sql) : connection_(connection) {
+    const int rc = sqlite3_prepare_v2(connection.handle(), sql.data(),
+                                      static_cast<int>(sql.size()), &stmt_, nullptr);
+    if (rc != SQLITE_OK)
+        connection.fail(rc);
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+void Statement::bind(int index, std::string_view text) {
+    // SQLITE_TRANSIENT: SQLite copies the text, so the caller's buffer may go.
+    const int rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(),
+                                       SQLITE_TRANSIENT, SQLITE_UTF8);
+    if (rc != SQLITE_OK)
+        connection_.fail(rc);
+}
+
+void Statement::bind(int index, double value) {
+    const int rc = sqlite3_bind_double(stmt_, index, value);
+    if (rc != SQLITE_OK)
+        connection_.fail(rc);
+}
+
+void Statement::bind(int index, std::int64_t value) {
+    const int rc = sqlite3_bind_int64(stmt_, index, value);
+    if (rc != SQLITE_OK)
+        connection_.fail(rc);
+}
+
+bool Statement::step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    connection_.fail(rc);
+}
+
+void Statement::run() {
+    while (step()) {
+    }
+}
+
+int Statement::column_type(int column) const { return sqlite3_column_type(stmt_, column); }
+
+std::int64_t Statement::column_int64(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
+
+double Statement::column_double(int column) const { return sqlite3_column_double(stmt_, column); }
+
+std::string Statement::column_text(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    const int size = sqlite3_column_bytes(stmt_, column);
+    return text ? std::string(text, static_cast<std::size_t>(size)) : std::string();
+}
+
+Transaction::Transaction(Connection& connection) : connection_(connection) {
+    connection_.exec("BEGIN");
+}
+
+Transaction::~Transaction() {
+    if (open_ && !sqlite3_get_autocommit(connection_.handle())) {
+        // A rollback can only fail when there is nothing left to roll back.
+        sqlite3_exec(connection_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+void Transaction::commit() {
+    connection_.exec("COMMIT");
+    open_ = false;
+}
+
+} // namespace sql
+} // namespace store

@@ -1,0 +1,90 @@
+// A thin RAII layer over the SQLite C API. Every object here lives for one
+// store operation only: a Connection closes its handle, a Statement finalizes
+// itself, and a Transaction rolls back unless it was committed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace store {
+
+// A failure reported by SQLite, carrying its message and result code.
+class StoreError : public std::runtime_error {
+public:
+    StoreError(int code, const std::string& message);
+    int code() const noexcept { return code_; }
+
+private:
+    int code_;
+};
+
+namespace sql {
+
+class Connection {
+public:
+    // Opens (and creates when missing) the database file for reading and writing.
+    Connection(const std::string& path, int busy_timeout_ms);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Runs a statement without parameters and without result rows.
+    void exec(const char* sql);
+    // Rows changed by the most recent INSERT, UPDATE or DELETE.
+    std::int64_t changes() const;
+    sqlite3* handle() const noexcept { return db_; }
+    [[noreturn]] void fail(int code) const;
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+class Statement {
+public:
+    Statement(Connection& connection, std::string_view sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Parameters are numbered from 1, as in SQLite.
+    void bind(int index, std::string_view text);
+    void bind(int index, double value);
+    void bind(int index, std::int64_t value);
+
+    // Advances to the next row; false when the statement is done.
+    bool step();
+    // Runs a statement that returns no rows.
+    void run();
+
+    int column_type(int column) const;
+    std::int64_t column_int64(int column) const;
+    double column_double(int column) const;
+    std::string column_text(int column) const;
+
+private:
+    Connection& connection_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// BEGIN on construction; ROLLBACK on destruction unless commit() succeeded.
+class Transaction {
+public:
+    explicit Transaction(Connection& connection);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Connection& connection_;
+    bool open_ = true;
+};
+
+} // namespace sql
+} // namespace store

@@ -1,0 +1,91 @@
+// The work log store: the database file, its schema and the only operations
+// through which entries and the profile are read and written. Each operation
+// opens its own connection, runs its writes as one transaction and closes the
+// connection before it returns; failures arrive as store::StoreError.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "sqlite.h"
+
+namespace store {
+
+// Relative on purpose: resolved against the working directory at each open.
+inline constexpr const char* DB_NAME = "ehrenamt_daten.db";
+inline constexpr std::chrono::milliseconds default_busy_timeout{5000};
+
+// `datum` as SQLite hands it back under NUMERIC affinity: text in the
+// ordinary case, an integer or a real when the typed text read as a number.
+using Datum = std::variant<std::string, std::int64_t, double>;
+
+struct Arbeitseinsatz {
+    std::int64_t id = 0;
+    Datum datum;
+    std::string taetigkeit;
+    double stunden = 0.0; // NaN where the row holds NULL
+};
+
+// One row of a month's statement, oldest first.
+struct MonatsEintrag {
+    Datum datum;
+    std::string taetigkeit;
+    double stunden = 0.0; // NaN where the row holds NULL
+};
+
+// A calendar month as SQLite's strftime writes it: month "01".."12", year "2025".
+struct MonatsFilter {
+    std::string monat;
+    std::string jahr;
+};
+
+// The month filter of a calendar month (month 1..12, year as a number).
+MonatsFilter monats_filter(int monat, int jahr);
+
+// The text a date is shown as and put into the form: text unchanged, an
+// integer in decimal, a real as the shortest text that reads back the same.
+std::string datum_text(const Datum& datum);
+
+// The store bound to one database path. The path is resolved by SQLite each
+// time a connection opens, so the default DB_NAME follows the working
+// directory. Nothing is kept open between calls.
+class Store {
+public:
+    explicit Store(std::string path = DB_NAME,
+                   std::chrono::milliseconds busy_timeout = default_busy_timeout);
+
+    void init_db() const;
+    std::string get_setting(std::string_view key, std::string_view fallback = {}) const;
+    void save_profile(std::string_view name, std::string_view verein) const;
+    void insert_entry(std::string_view datum, std::string_view taetigkeit, double stunden) const;
+    // Returns the number of rows changed: 0 when no entry has that id.
+    std::int64_t update_entry(std::int64_t id, std::string_view datum, std::string_view taetigkeit,
+                              double stunden) const;
+    void delete_entry(std::int64_t id) const;
+    std::vector<Arbeitseinsatz> list_entries(const std::optional<MonatsFilter>& filter = {}) const;
+    std::vector<MonatsEintrag> month_entries(std::string_view month, std::string_view year) const;
+
+    const std::string& path() const noexcept { return path_; }
+
+private:
+    std::string path_;
+    int busy_timeout_ms_;
+};
+
+// The operations on DB_NAME in the working directory.
+void init_db();
+std::string get_setting(std::string_view key, std::string_view fallback = {});
+void save_profile(std::string_view name, std::string_view verein);
+void insert_entry(std::string_view datum, std::string_view taetigkeit, double stunden);
+std::int64_t update_entry(std::int64_t id, std::string_view datum, std::string_view taetigkeit,
+                          double stunden);
+void delete_entry(std::int64_t id);
+std::vector<Arbeitseinsatz> list_entries(const std::optional<MonatsFilter>& filter = {});
+std::vector<MonatsEintrag> month_entries(std::string_view month, std::string_view year);
+
+} // namespace store
