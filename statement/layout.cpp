@@ -1,0 +1,290 @@
+#include "layout.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace statement::layout {
+namespace {
+
+constexpr double eps = 1e-6;
+
+struct Line {
+    double top = 0.0; // within the cell's content
+    double height = 0.0;
+    double ascent = 0.0;
+    double width = 0.0;
+    QString text;
+    FontRole role = FontRole::Cell;
+    QColor color;
+    bool image = false;
+    double bottom() const { return top + height; }
+};
+
+struct PreparedCell {
+    std::vector<Line> lines;
+    double height = 0.0;
+    HAlign align = HAlign::Left;
+};
+
+struct PreparedRow {
+    std::vector<PreparedCell> cells;
+    double content_height = 0.0;
+    std::optional<QColor> background;
+};
+
+bool is_line_break(QChar c) {
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator ||
+           c == QChar::ParagraphSeparator;
+}
+
+// The pieces of `text` between forced line breaks; "\r\n" counts once.
+std::vector<QString> split_lines(const QString& text) {
+    std::vector<QString> pieces;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!is_line_break(text[i]))
+            continue;
+        pieces.push_back(text.mid(start, i - start));
+        if (text[i] == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    pieces.push_back(text.mid(start));
+    return pieces;
+}
+
+PreparedRow prepare(const Row& row, const Table& table, const TextMeasure& measure) {
+    PreparedRow prepared;
+    prepared.background = row.background;
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        PreparedCell cell;
+        if (i >= row.cells.size()) {
+            prepared.cells.push_back(cell);
+            continue;
+        }
+        const Cell& source = row.cells[i];
+        cell.align = source.align;
+        const double inner = std::max(1.0, table.columns[i] - 2.0 * table.pad_x);
+        double y = 0.0;
+        if (source.image) {
+            Line line;
+            line.image = true;
+            line.height = source.image->height();
+            line.width = source.image->width();
+            cell.lines.push_back(line);
+            y = line.height;
+        } else {
+            for (const Paragraph& paragraph : source.paragraphs) {
+                const double height = measure.line_height(paragraph.role);
+                const double ascent = measure.ascent(paragraph.role);
+                for (const QString& piece : split_lines(paragraph.text)) {
+                    for (QString& text : measure.wrap(paragraph.role, piece, inner)) {
+                        Line line;
+                        line.top = y;
+                        line.height = height;
+                        line.ascent = ascent;
+                        line.width = measure.width(paragraph.role, text);
+                        line.text = std::move(text);
+                        line.role = paragraph.role;
+                        line.color = paragraph.color;
+                        cell.lines.push_back(std::move(line));
+                        y += height;
+                    }
+                }
+            }
+        }
+        cell.height = y;
+        prepared.content_height = std::max(prepared.content_height, y);
+        prepared.cells.push_back(std::move(cell));
+    }
+    return prepared;
+}
+
+// The lowest break in [c0, limit] that cuts through no line of any cell, or
+// a value <= c0 when not even one line fits.
+double break_at(const PreparedRow& row, double c0, double limit) {
+    double c1 = std::min(limit, row.content_height);
+    bool moved = true;
+    while (moved) {
+        moved = false;
+        for (const PreparedCell& cell : row.cells) {
+            for (const Line& line : cell.lines) {
+                if (line.top < c1 - eps && line.bottom() > c1 + eps) {
+                    c1 = line.top;
+                    moved = true;
+                }
+            }
+        }
+    }
+    return c1 > c0 + eps ? c1 : c0;
+}
+
+// The end of the first line below c0 in any cell: a break that always moves on.
+double forced_break(const PreparedRow& row, double c0) {
+    double c1 = row.content_height;
+    for (const PreparedCell& cell : row.cells)
+        for (const Line& line : cell.lines)
+            if (line.bottom() > c0 + eps)
+                c1 = std::min(c1, line.bottom());
+    return std::max(c1, std::min(c0 + 1.0, row.content_height));
+}
+
+class Flow {
+public:
+    Flow(const TextMeasure& measure, const PageGeometry& geometry)
+        : measure_(measure), g_(geometry) {
+        pages_.emplace_back();
+        y_ = g_.top;
+    }
+
+    void place(const Space& space) {
+        if (y_ + space.height > bottom() + eps)
+            new_page();
+        else
+            y_ += space.height;
+    }
+
+    void place(const Table& table) {
+        const double total_width = std::accumulate(table.columns.begin(), table.columns.end(), 0.0);
+        std::vector<double> xs{g_.left};
+        for (double w : table.columns)
+            xs.push_back(xs.back() + w);
+
+        std::optional<PreparedRow> header;
+        if (table.header)
+            header = prepare(*table.header, table, measure_);
+        const double header_h = header ? header->content_height + 2.0 * table.pad_y : 0.0;
+
+        double grid_top = 0.0;
+        std::vector<double> hlines;
+        bool row_on_page = false;
+
+        auto finish_grid = [&] {
+            if (!table.grid || hlines.empty())
+                return;
+            Page& page = pages_.back();
+            for (double y : hlines)
+                page.lines.emplace_back(g_.left, y, g_.left + total_width, y);
+            for (double x : xs)
+                page.lines.emplace_back(x, grid_top, x, hlines.back());
+            hlines.clear();
+        };
+        auto emit_row = [&](const PreparedRow& row, double c0, double c1, bool split) {
+            const double height = (c1 - c0) + 2.0 * table.pad_y;
+            Page& page = pages_.back();
+            if (row.background)
+                page.fills.emplace_back(QRectF(g_.left, y_, total_width, height), *row.background);
+            for (std::size_t i = 0; i < row.cells.size(); ++i) {
+                const PreparedCell& cell = row.cells[i];
+                const double offset = split ? -c0 : (row.content_height - cell.height) / 2.0;
+                for (const Line& line : cell.lines) {
+                    if (line.top < c0 - eps || line.bottom() > c1 + eps)
+                        continue;
+                    const double top = y_ + table.pad_y + offset + line.top;
+                    const double x = cell.align == HAlign::Center
+                                         ? xs[i] + (table.columns[i] - line.width) / 2.0
+                                         : xs[i] + table.pad_x;
+                    if (line.image)
+                        page.images.emplace_back(x, top, line.width, line.height);
+                    else
+                        page.texts.push_back(
+                            {QPointF(x, top + line.ascent), line.text, line.role, line.color});
+                }
+            }
+            y_ += height;
+            if (table.grid)
+                hlines.push_back(y_);
+        };
+        auto begin_on_page = [&] {
+            grid_top = y_;
+            if (table.grid)
+                hlines.push_back(y_);
+            if (header)
+                emit_row(*header, 0.0, header->content_height, false);
+            row_on_page = false;
+        };
+        auto page_break = [&] {
+            finish_grid();
+            new_page();
+            begin_on_page();
+        };
+
+        const double fresh_space = bottom() - g_.top - header_h;
+        if (!table.rows.empty() && y_ > g_.top + eps) {
+            // Keep the header with (the first lines of) the first row.
+            const PreparedRow first = prepare(table.rows.front(), table, measure_);
+            const double first_h = first.content_height + 2.0 * table.pad_y;
+            double need = first_h;
+            if (first_h > fresh_space) {
+                need = 2.0 * table.pad_y;
+                for (const PreparedCell& cell : first.cells)
+                    if (!cell.lines.empty())
+                        need = std::max(need, 2.0 * table.pad_y + cell.lines.front().height);
+            }
+            if (y_ + header_h + need > bottom() + eps)
+                new_page();
+        }
+        begin_on_page();
+
+        for (const Row& source : table.rows) {
+            const PreparedRow row = prepare(source, table, measure_);
+            const double height = row.content_height + 2.0 * table.pad_y;
+            if (y_ + height <= bottom() + eps) {
+                emit_row(row, 0.0, row.content_height, false);
+                row_on_page = true;
+                continue;
+            }
+            if (height <= fresh_space + eps) {
+                page_break();
+                emit_row(row, 0.0, row.content_height, false);
+                row_on_page = true;
+                continue;
+            }
+            // Taller than a page: split between lines.
+            double c0 = 0.0;
+            while (c0 < row.content_height - eps) {
+                double c1 = break_at(row, c0, c0 + (bottom() - y_ - 2.0 * table.pad_y));
+                if (c1 <= c0 + eps) {
+                    const bool page_has_more_room = row_on_page || grid_top > g_.top + eps;
+                    if (page_has_more_room) {
+                        page_break();
+                        continue;
+                    }
+                    c1 = forced_break(row, c0);
+                }
+                emit_row(row, c0, c1, true);
+                row_on_page = true;
+                c0 = c1;
+                if (c0 < row.content_height - eps)
+                    page_break();
+            }
+        }
+        finish_grid();
+    }
+
+    std::vector<Page> take() { return std::move(pages_); }
+
+private:
+    double bottom() const { return g_.height - g_.bottom; }
+    void new_page() {
+        pages_.emplace_back();
+        y_ = g_.top;
+    }
+
+    const TextMeasure& measure_;
+    const PageGeometry& g_;
+    std::vector<Page> pages_;
+    double y_ = 0.0;
+};
+
+} // namespace
+
+std::vector<Page> layout_document(const std::vector<Block>& blocks, const TextMeasure& measure,
+                                  const PageGeometry& page) {
+    Flow flow(measure, page);
+    for (const Block& block : blocks)
+        std::visit([&](const auto& b) { flow.place(b); }, block);
+    return flow.take();
+}
+
+} // namespace statement::layout

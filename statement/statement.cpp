@@ -1,0 +1,90 @@
+#include "statement.h"
+
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextLayout>
+#include <cmath>
+#include <memory>
+
+#include "layout.h"
+#include "document.h"
+#include "zahlen.h"
+
+namespace statement {
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int number(std::string_view text) {
+    int value = 0;
+    for (char c : text)
+        value = value * 10 + (c - '0');
+    return value;
+}
+
+bool is_leap_year(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+int days_in_month(int month, int year) {
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && is_leap_year(year) ? 29 : days[month - 1];
+}
+
+[[noreturn]] void bad_date(std::string_view datum) {
+    throw StatementError("Ungültiges Datum \"" + std::string(datum) +
+                         "\": erwartet wird ein Tag in der Form JJJJ-MM-TT");
+}
+
+} // namespace
+
+std::string de_datum(std::string_view datum) {
+    if (datum.size() != 10 || datum[4] != '-' || datum[7] != '-')
+        bad_date(datum);
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (!is_digit(datum[i]))
+            bad_date(datum);
+    const int year = number(datum.substr(0, 4));
+    const int month = number(datum.substr(5, 2));
+    const int day = number(datum.substr(8, 2));
+    if (month < 1 || month > 12 || day < 1 || day > days_in_month(month, year))
+        bad_date(datum);
+    std::string result;
+    result.reserve(10);
+    result.append(datum.substr(8, 2)).append(".").append(datum.substr(5, 2)).append(".");
+    result.append(datum.substr(0, 4));
+    return result;
+}
+
+std::string de_datum_eintrag(const store::Datum& datum) {
+    if (const auto* text = std::get_if<std::string>(&datum))
+        return de_datum(*text);
+    bad_date(store::datum_text(datum)); // a stored number is never a day
+}
+
+void write_statement(const QString& filename, const QString& user, const QString& verein, int monat,
+                     int jahr, const std::vector<store::MonatsEintrag>& entries,
+                     const QString& logo) {
+    const StatementContent content = compose_statement(user, verein, monat, jahr, entries);
+
+    // The logo is optional: a missing or unreadable file leaves its cell empty.
+    QImage image;
+    const QFileInfo logo_info(logo);
+    if (!logo.isEmpty() && logo_info.exists() && logo_info.isFile())
+        image = flatten_logo(QImage(logo));
+
+    QSaveFile file(filename);
+    if (!file.open(QIODevice::WriteOnly))
+        throw StatementError("Die Abrechnung kann nicht nach \"" + filename.toStdString() +
+                             "\" geschrieben werden: " + file.errorString().toStdString());
+    paint_statement(file, content, image);
+    if (!file.commit())
+        throw StatementError("Die Abrechnung \"" + filename.toStdString() +
+                             "\" konnte nicht gespeichert werden: " +
+                             file.errorString().toStdString());
+}
+
+} // namespace statement
