@@ -16,7 +16,7 @@ packages=(
 )
 case "${1:-}" in
   --run) packages+=(okular) ;;
-  --extra) packages+=(okular xvfb xauth x11-apps imagemagick appstream dpkg-dev file) ;;
+  --extra) packages+=(okular xvfb xauth x11-apps imagemagick appstream desktop-file-utils dpkg-dev file) ;;
   "") ;;
   *) echo "usage: $0 [--run|--extra]" >&2; exit 2 ;;
 esac
