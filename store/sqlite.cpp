@@ -10,8 +10,8 @@ StoreError::StoreError(int code, const std::string& message)
 namespace sql {
 
 Connection::Connection(const std::string& path, int busy_timeout_ms) {
-    const int rc = sqlite3_open_v2(path.c_str(), &db_,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         // sqlite3_open_v2 hands out a handle even on failure; it carries the message.
         const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
@@ -39,23 +39,32 @@ void Connection::exec(const char* sql) {
     }
 }
 
-std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+std::int64_t Connection::changes() const {
+    return sqlite3_changes64(db_);
+}
 
-void Connection::fail(int code) const { throw StoreError(code, sqlite3_errmsg(db_)); }
+void Connection::fail(int code) const {
+    throw StoreError(code, sqlite3_errmsg(db_));
+}
 
 Statement::Statement(Connection& connection, std::string_view sql) : connection_(connection) {
-    const int rc = sqlite3_prepare_v2(connection.handle(), sql.data(),
-                                      static_cast<int>(sql.size()), &stmt_, nullptr);
+    const int rc = sqlite3_prepare_v2(connection.handle(), sql.data(), static_cast<int>(sql.size()),
+                                      &stmt_, nullptr);
     if (rc != SQLITE_OK)
         connection.fail(rc);
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+}
 
 void Statement::bind(int index, std::string_view text) {
+    // A default-constructed view has no data pointer, and SQLite binds a null
+    // pointer as NULL rather than as the empty text.
+    const char* data = text.data() ? text.data() : "";
     // SQLITE_TRANSIENT: SQLite copies the text, so the caller's buffer may go.
-    const int rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(),
-                                       SQLITE_TRANSIENT, SQLITE_UTF8);
+    const int rc =
+        sqlite3_bind_text64(stmt_, index, data, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     if (rc != SQLITE_OK)
         connection_.fail(rc);
 }
@@ -86,13 +95,17 @@ void Statement::run() {
     }
 }
 
-int Statement::column_type(int column) const { return sqlite3_column_type(stmt_, column); }
+int Statement::column_type(int column) const {
+    return sqlite3_column_type(stmt_, column);
+}
 
 std::int64_t Statement::column_int64(int column) const {
     return sqlite3_column_int64(stmt_, column);
 }
 
-double Statement::column_double(int column) const { return sqlite3_column_double(stmt_, column); }
+double Statement::column_double(int column) const {
+    return sqlite3_column_double(stmt_, column);
+}
 
 std::string Statement::column_text(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));

@@ -1,10 +1,12 @@
 #include "store.h"
 
+#include "zahlen.h"
+
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <sqlite3.h>
-
-#include "zahlen.h"
 
 namespace store {
 namespace {
@@ -44,9 +46,12 @@ double read_stunden(const sql::Statement& stmt, int column) {
 } // namespace
 
 MonatsFilter monats_filter(int monat, int jahr) {
-    char m[8];
+    // strftime writes the year with at least four digits (0999).
+    char m[16];
+    char y[16];
     std::snprintf(m, sizeof m, "%02d", monat);
-    return {m, std::to_string(jahr)};
+    std::snprintf(y, sizeof y, "%04d", jahr);
+    return {m, y};
 }
 
 std::string datum_text(const Datum& datum) {
@@ -59,7 +64,9 @@ std::string datum_text(const Datum& datum) {
 }
 
 Store::Store(std::string path, std::chrono::milliseconds busy_timeout)
-    : path_(std::move(path)), busy_timeout_ms_(static_cast<int>(busy_timeout.count())) {}
+    : path_(std::move(path)),
+      busy_timeout_ms_(static_cast<int>(
+          std::clamp<std::chrono::milliseconds::rep>(busy_timeout.count(), 0, INT_MAX))) {}
 
 void Store::init_db() const {
     sql::Connection db(path_, busy_timeout_ms_);
@@ -171,7 +178,9 @@ std::vector<MonatsEintrag> Store::month_entries(std::string_view month,
     return rows;
 }
 
-void init_db() { Store().init_db(); }
+void init_db() {
+    Store().init_db();
+}
 std::string get_setting(std::string_view key, std::string_view fallback) {
     return Store().get_setting(key, fallback);
 }
@@ -185,7 +194,9 @@ std::int64_t update_entry(std::int64_t id, std::string_view datum, std::string_v
                           double stunden) {
     return Store().update_entry(id, datum, taetigkeit, stunden);
 }
-void delete_entry(std::int64_t id) { Store().delete_entry(id); }
+void delete_entry(std::int64_t id) {
+    Store().delete_entry(id);
+}
 std::vector<Arbeitseinsatz> list_entries(const std::optional<MonatsFilter>& filter) {
     return Store().list_entries(filter);
 }

@@ -13,7 +13,9 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 } // namespace
 
@@ -112,7 +114,9 @@ std::optional<double> parse_hours(std::string_view text) {
     }
     if (digit_count == 0)
         return std::nullopt;
-    long exponent = 0;
+    // Wide enough that the clamp below stays far beyond any count of digits,
+    // so the out-of-range test further down still sees the true magnitude.
+    long long exponent = 0;
     if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
         std::size_t j = i + 1;
         bool exponent_negative = false;
@@ -122,7 +126,7 @@ std::optional<double> parse_hours(std::string_view text) {
         }
         const std::size_t exponent_digits = j;
         for (; j < number.size() && is_digit(number[j]); ++j)
-            if (exponent < 1'000'000)
+            if (exponent < 100'000'000'000'000'000)
                 exponent = exponent * 10 + (number[j] - '0');
         if (j == exponent_digits)
             return std::nullopt;
@@ -142,7 +146,7 @@ std::optional<double> parse_hours(std::string_view text) {
     if (result.ec == std::errc::result_out_of_range) {
         // Out of range either way: far above the largest double (no number
         // of hours) or far below the smallest one (which rounds to zero).
-        const long leading_exponent = exponent + integer_digits - 1 - first_significant;
+        const long long leading_exponent = exponent + integer_digits - 1 - first_significant;
         if (first_significant >= 0 && leading_exponent >= 0)
             return std::nullopt;
         value = 0.0;
