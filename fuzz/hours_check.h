@@ -1,0 +1,88 @@
+// The properties every hours text must keep, shared by the libFuzzer target
+// and the test that replays its corpus. check_hours() returns a description
+// of the first broken property, or nothing when the text behaves.
+#pragma once
+
+#include "zahlen.h"
+
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fuzz {
+
+inline std::string bits_text(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%016llx",
+                  static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(value)));
+    return buffer;
+}
+
+// An independent reading of the same grammar: the C library's strtod on the
+// text without its outer blanks, limited to the characters of a plain
+// decimal number (which keeps out hex, inf and nan). Needs the "C" locale,
+// which a program has until it calls setlocale.
+inline std::optional<double> reference_hours(std::string text) {
+    for (char& c : text)
+        if (c == ',')
+            c = '.';
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && blank(text[begin]))
+        ++begin;
+    while (end > begin && blank(text[end - 1]))
+        --end;
+    text = text.substr(begin, end - begin);
+    if (text.empty() || text.find_first_not_of("0123456789+-.eE") != std::string::npos)
+        return std::nullopt;
+    char* stop = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &stop);
+    if (stop != text.c_str() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+inline std::optional<std::string> check_hours(std::string_view text) {
+    const std::optional<double> value = store::parse_hours(text);
+
+    std::string pointed(text);
+    for (char& c : pointed)
+        if (c == ',')
+            c = '.';
+    const std::optional<double> from_pointed = store::parse_hours(pointed);
+    if (value.has_value() != from_pointed.has_value())
+        return "accepted differently once commas became points";
+    if (value && bits_text(*value) != bits_text(*from_pointed))
+        return "value differs once commas became points";
+
+    const std::optional<double> reference = reference_hours(std::string(text));
+    if (value.has_value() != reference.has_value())
+        return value ? "accepted a text that is no plain finite decimal number"
+                     : "rejected a plain finite decimal number";
+    if (!value)
+        return std::nullopt;
+    if (bits_text(*value) != bits_text(*reference))
+        return "value " + bits_text(*value) + " is not the nearest double " + bits_text(*reference);
+
+    if (!std::isfinite(*value))
+        return "accepted a value that is not finite";
+    const std::string written = store::shortest_text(*value);
+    const std::optional<double> again = store::parse_hours(written);
+    if (!again)
+        return "could not read back its own text " + written;
+    if (bits_text(*again) != bits_text(*value))
+        return "reading back " + written + " changed the bits";
+    return std::nullopt;
+}
+
+} // namespace fuzz

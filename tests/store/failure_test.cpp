@@ -1,0 +1,256 @@
+// How the store fails: each operation either does all of its work or none,
+// hands SQLite's message on, and leaves no journal behind.
+#include "store.h"
+#include "store_fixture.h"
+#include "zahlen.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace store_test;
+namespace fs = std::filesystem;
+
+struct Operation {
+    const char* name;
+    bool writes;
+    std::function<void(const store::Store&)> run;
+};
+
+const std::vector<Operation>& operations() {
+    static const std::vector<Operation> all = {
+        {"init_db", false, [](const store::Store& s) { s.init_db(); }},
+        {"get_setting", false, [](const store::Store& s) { s.get_setting("name"); }},
+        {"list_entries", false, [](const store::Store& s) { s.list_entries(); }},
+        {"list_entries month", false,
+         [](const store::Store& s) {
+             s.list_entries(store::MonatsFilter{"03", "2024"});
+         }},
+        {"month_entries", false, [](const store::Store& s) { s.month_entries("03", "2024"); }},
+        {"save_profile", true, [](const store::Store& s) { s.save_profile("Neu", "Neu"); }},
+        {"insert_entry", true, [](const store::Store& s) { s.insert_entry("2024-03-09", "n", 1); }},
+        {"update_entry", true,
+         [](const store::Store& s) { s.update_entry(1, "2024-03-09", "n", 1); }},
+        {"delete_entry", true, [](const store::Store& s) { s.delete_entry(1); }},
+    };
+    return all;
+}
+
+// A database holding a profile and one entry, as the application leaves it.
+void fill(const std::string& db) {
+    const auto s = quick_store(db);
+    s.init_db();
+    s.save_profile("Anna", "TSV");
+    s.insert_entry("2024-03-05", "Training", 1.5);
+}
+
+std::string contents(const std::string& db) {
+    std::string text;
+    for (const auto& e : quick_store(db).list_entries())
+        text += std::to_string(e.id) + " " + store::datum_text(e.datum) + " " + e.taetigkeit + " " +
+                store::two_decimals(e.stunden) + "\n";
+    for (const auto& row : column(db, "SELECT schluessel || '=' || wert FROM einstellungen"))
+        text += row + "\n";
+    return text;
+}
+
+bool journal_left(const std::string& db) {
+    return fs::exists(db + "-journal");
+}
+
+TEST(Failures, AnOperationOnAMissingFileCreatesItEmptyAndFails) {
+    TempDir dir;
+    const std::string db = dir.file("log.db");
+    EXPECT_THROW(quick_store(db).list_entries(), store::StoreError);
+    ASSERT_TRUE(fs::exists(db));
+    EXPECT_EQ(fs::file_size(db), 0u);
+    fill(db);
+    EXPECT_EQ(quick_store(db).list_entries().size(), 1u);
+}
+
+TEST(Failures, AFileThatIsNoDatabaseFailsEveryOperationAndStaysAsItWas) {
+    TempDir dir;
+    const std::string db = dir.file("log.db");
+    {
+        std::ofstream out(db, std::ios::binary);
+        for (int i = 0; i < 200; ++i)
+            out << "Dies ist keine Datenbank, sondern eine Notiz.\n";
+    }
+    const std::string before = file_bytes(db);
+    for (const auto& op : operations()) {
+        try {
+            op.run(quick_store(db));
+            ADD_FAILURE() << op.name << " succeeded on a file that is no database";
+        } catch (const store::StoreError& e) {
+            EXPECT_EQ(e.code() & 0xff, SQLITE_NOTADB) << op.name << ": " << e.what();
+        }
+    }
+    EXPECT_EQ(file_bytes(db), before);
+    EXPECT_FALSE(journal_left(db));
+}
+
+TEST(Failures, AReadOnlyFileServesReadsAndRefusesEveryWrite) {
+    TempDir dir;
+    const std::string db = dir.file("log.db");
+    fill(db);
+    const std::string before = file_bytes(db);
+    const std::string rows_before = contents(db);
+    ASSERT_EQ(chmod(db.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0); // reachable, not writable, for others
+
+    std::vector<std::string> failures;
+    const bool ran = run_unprivileged(
+        [&](std::vector<std::string>& found) {
+            for (const auto& op : operations()) {
+                try {
+                    op.run(quick_store(db));
+                    if (op.writes)
+                        found.push_back(std::string(op.name) + " wrote to a read-only file");
+                } catch (const store::StoreError& e) {
+                    if (!op.writes)
+                        found.push_back(std::string(op.name) + " failed: " + e.what());
+                }
+            }
+            if (quick_store(db).get_setting("name") != "Anna")
+                found.push_back("the profile cannot be read back");
+        },
+        failures);
+    if (!ran)
+        GTEST_SKIP() << "no unprivileged user to make the file read-only for";
+    for (const auto& f : failures)
+        ADD_FAILURE() << f;
+    EXPECT_EQ(file_bytes(db), before);
+    EXPECT_EQ(contents(db), rows_before);
+    EXPECT_FALSE(journal_left(db));
+}
+
+TEST(Failures, AFolderThatCannotBeWrittenGetsNoFile) {
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+    const std::string db = dir.file("log.db");
+    std::vector<std::string> failures;
+    const bool ran = run_unprivileged(
+        [&](std::vector<std::string>& found) {
+            try {
+                quick_store(db).init_db();
+                found.push_back("init_db succeeded in a folder it cannot write");
+            } catch (const store::StoreError&) {
+            }
+        },
+        failures);
+    if (!ran)
+        GTEST_SKIP() << "no unprivileged user to make the folder read-only for";
+    for (const auto& f : failures)
+        ADD_FAILURE() << f;
+    EXPECT_FALSE(fs::exists(db));
+}
+
+TEST(Failures, ATableWithOtherColumnsIsLeftAloneAndStatementsOnItFail) {
+    TempDir dir;
+    const std::string db = dir.file("log.db");
+    exec(db, "CREATE TABLE arbeitseinsaetze (id INTEGER PRIMARY KEY, notiz TEXT);"
+             "INSERT INTO arbeitseinsaetze VALUES (7, 'alt')");
+    const auto schema = [&] { return column(db, "SELECT sql FROM sqlite_master ORDER BY name"); };
+    const auto s = quick_store(db);
+    s.init_db();
+    const auto after_init = schema();
+    EXPECT_EQ(after_init.front(),
+              "CREATE TABLE arbeitseinsaetze (id INTEGER PRIMARY KEY, notiz TEXT)");
+
+    // Only the delete names no column beyond the id.
+    const std::set<std::string> failing = {"list_entries", "list_entries month", "month_entries",
+                                           "insert_entry", "update_entry"};
+    for (const auto& op : operations()) {
+        const std::string name = op.name;
+        if (failing.count(name))
+            EXPECT_THROW(op.run(s), store::StoreError) << name;
+        else
+            EXPECT_NO_THROW(op.run(s)) << name;
+    }
+    EXPECT_EQ(schema(), after_init);
+    EXPECT_EQ(column(db, "SELECT notiz FROM arbeitseinsaetze"), std::vector<std::string>{"alt"});
+}
+
+TEST(Failures, WhenTheSecondProfileStatementFailsNeitherValueChanges) {
+    TempDir dir;
+    const std::string db = dir.file("log.db");
+    fill(db);
+    exec(db, "CREATE TRIGGER verein_gesperrt BEFORE INSERT ON einstellungen "
+             "WHEN NEW.schluessel = 'verein' BEGIN SELECT RAISE(ABORT, 'verein gesperrt'); END");
+    try {
+        quick_store(db).save_profile("Bert", "FC");
+        ADD_FAILURE() << "save_profile succeeded";
+    } catch (const store::StoreError& e) {
+        EXPECT_NE(std::string(e.what()).find("verein gesperrt"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(quick_store(db).get_setting("name"), "Anna");
+    EXPECT_EQ(quick_store(db).get_setting("verein"), "TSV");
+    EXPECT_FALSE(journal_left(db));
+}
+
+TEST(Failures, WhenTheSecondCreateFailsTheNextInitCompletesTheSchema) {
+    TempDir dir;
+    const std::string db = dir.file("log.db");
+    exec(db, "CREATE TABLE andere (x); CREATE INDEX einstellungen ON andere (x)");
+    EXPECT_THROW(quick_store(db).init_db(), store::StoreError);
+    EXPECT_EQ(column(db, "SELECT name FROM sqlite_master WHERE name = 'arbeitseinsaetze'").size(),
+              1u);
+    exec(db, "DROP INDEX einstellungen");
+    quick_store(db).init_db();
+    quick_store(db).save_profile("Anna", "TSV");
+    EXPECT_EQ(quick_store(db).get_setting("name"), "Anna");
+}
+
+// Another connection holds a lock: the store waits its busy timeout, then
+// fails without writing.
+TEST(Failures, ALockHeldElsewhereIsWaitedForThenFails) {
+    struct Case {
+        const char* begin;
+        bool reads_work;
+    };
+    for (const Case& c : {Case{"BEGIN IMMEDIATE", true}, Case{"BEGIN EXCLUSIVE", false}}) {
+        SCOPED_TRACE(c.begin);
+        TempDir dir;
+        const std::string db = dir.file("log.db");
+        fill(db);
+        const std::string rows_before = contents(db);
+
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, c.begin, nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "INSERT INTO arbeitseinsaetze (datum) VALUES ('offen')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+
+        const store::Store s(db, std::chrono::milliseconds(150));
+        for (const auto& op : operations()) {
+            const auto start = std::chrono::steady_clock::now();
+            const bool expect_success = !op.writes && c.reads_work;
+            try {
+                op.run(s);
+                EXPECT_TRUE(expect_success) << op.name << " succeeded despite the lock";
+            } catch (const store::StoreError& e) {
+                EXPECT_FALSE(expect_success) << op.name << ": " << e.what();
+                EXPECT_EQ(e.code() & 0xff, SQLITE_BUSY) << op.name << ": " << e.what();
+                EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(140))
+                    << op.name << " gave up without waiting";
+            }
+        }
+        if (c.reads_work) {
+            EXPECT_EQ(s.list_entries().size(), 1u) << "an uncommitted row was visible";
+        }
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        EXPECT_EQ(contents(db), rows_before);
+        EXPECT_FALSE(journal_left(db));
+    }
+}
+
+} // namespace

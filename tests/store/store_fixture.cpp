@@ -1,0 +1,135 @@
+#include "store_fixture.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <grp.h>
+#include <iterator>
+#include <memory>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace store_test {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "einsatzbuch-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+namespace {
+
+struct Closer {
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+
+std::unique_ptr<sqlite3, Closer> open(const std::string& path) {
+    sqlite3* db = nullptr;
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    std::unique_ptr<sqlite3, Closer> handle(db);
+    if (rc != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    return handle;
+}
+
+} // namespace
+
+void exec(const std::string& db, const std::string& sql) {
+    auto handle = open(db);
+    char* error = nullptr;
+    if (sqlite3_exec(handle.get(), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : "unknown error";
+        sqlite3_free(error);
+        throw std::runtime_error(message);
+    }
+}
+
+std::vector<std::string> column(const std::string& db, const std::string& sql) {
+    auto handle = open(db);
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(handle.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(handle.get()));
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+    std::vector<std::string> values;
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+        values.push_back(text ? text : "NULL");
+    }
+    if (rc != SQLITE_DONE)
+        throw std::runtime_error(sqlite3_errmsg(handle.get()));
+    return values;
+}
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool run_unprivileged(const std::function<void(std::vector<std::string>&)>& body,
+                      std::vector<std::string>& failures) {
+    if (geteuid() != 0) {
+        body(failures);
+        return true;
+    }
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        close(fds[0]);
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(3); // cannot drop privileges here
+        }
+        std::vector<std::string> found;
+        try {
+            body(found);
+        } catch (const std::exception& e) {
+            found.push_back(std::string("exception: ") + e.what());
+        }
+        std::string report;
+        for (const auto& f : found)
+            report += f + '\n';
+        const char* p = report.data();
+        std::size_t left = report.size();
+        while (left > 0) {
+            const ssize_t n = write(fds[1], p, left);
+            if (n <= 0)
+                break;
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string report;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+        report.append(buffer, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
+        return false;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        failures.push_back("unprivileged child did not finish normally");
+    std::size_t start = 0;
+    for (std::size_t end; (end = report.find('\n', start)) != std::string::npos; start = end + 1)
+        failures.push_back(report.substr(start, end - start));
+    return true;
+}
+
+} // namespace store_test

@@ -1,0 +1,52 @@
+// Small helpers for the store tests: a temporary folder, plain SQL on the
+// side of the store (to set up fixtures and to look at the file), and a way
+// to run a check as an unprivileged user.
+#pragma once
+
+#include "store.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace store_test {
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Runs statements straight through SQLite, outside the store; throws
+// std::runtime_error with SQLite's message on failure.
+void exec(const std::string& db, const std::string& sql);
+// The first column of every row, as text ("NULL" for null).
+std::vector<std::string> column(const std::string& db, const std::string& sql);
+
+std::string file_bytes(const std::string& path);
+
+// A store on `db` that gives up on a lock after a short wait.
+inline store::Store quick_store(const std::string& db) {
+    return store::Store(db, std::chrono::milliseconds(100));
+}
+
+// Runs `body` as a user for whom file permissions hold. As root it runs in a
+// forked child that has dropped to uid/gid 65534; each text that `body`
+// appends to its argument is a failed check, handed back to the caller.
+// Returns false (and does not run `body`) when no such user can be had.
+bool run_unprivileged(const std::function<void(std::vector<std::string>&)>& body,
+                      std::vector<std::string>& failures);
+
+} // namespace store_test
