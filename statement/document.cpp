@@ -1,5 +1,7 @@
 #include "document.h"
 
+#include <QBuffer>
+#include <QDateTime>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
@@ -43,6 +45,80 @@ QString trimmed_right(const QString& text) {
         --end;
     return text.left(end);
 }
+
+// Text that may stand in XML 1.0: control characters and non-characters go.
+QString xml_text(const QString& text) {
+    QList<uint> kept;
+    for (const uint c : text.toUcs4()) {
+        const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+                             (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+        if (allowed)
+            kept.push_back(c);
+    }
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(kept.constData()), kept.size())
+        .toHtmlEscaped();
+}
+
+// A moment as the PDF information dictionary and as XMP write it.
+struct Timestamp {
+    QByteArray info; // D:20250315120000+01'00'
+    QString xmp;     // 2025-03-15T12:00:00+01:00
+};
+
+Timestamp timestamp(const QDateTime& now) {
+    const QDate d = now.date();
+    const QTime t = now.time();
+    Timestamp stamp;
+    stamp.info = QString::asprintf("D:%d%02d%02d%02d%02d%02d", d.year(), d.month(), d.day(),
+                                   t.hour(), t.minute(), t.second())
+                     .toLatin1();
+    stamp.xmp = QString::asprintf("%d-%02d-%02dT%02d:%02d:%02d", d.year(), d.month(), d.day(),
+                                  t.hour(), t.minute(), t.second());
+    const int offset = now.offsetFromUtc();
+    const int hours = std::abs(offset) / 3600;
+    const int minutes = std::abs(offset) / 60 % 60;
+    const char sign = offset < 0 ? '-' : '+';
+    if (offset == 0) {
+        stamp.info += 'Z';
+        stamp.xmp += QLatin1Char('Z');
+    } else {
+        stamp.info += QString::asprintf("%c%02d'%02d'", sign, hours, minutes).toLatin1();
+        stamp.xmp += QString::asprintf("%c%02d:%02d", sign, hours, minutes);
+    }
+    return stamp;
+}
+
+// The PDF/A-1b metadata as QPdfWriter writes it, with the author added as
+// dc:creator. Its dates must equal the information dictionary's.
+QByteArray xmp_metadata(const QString& title, const QString& author, const QString& creator,
+                        const Timestamp& stamp) {
+    const QString xmp =
+        QStringLiteral(
+            "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+            "  <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+            "    <rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" rdf:about=\"\">\n"
+            "      <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt>"
+            "</dc:title>\n"
+            "      <dc:creator><rdf:Seq><rdf:li>%2</rdf:li></rdf:Seq></dc:creator>\n"
+            "    </rdf:Description>\n"
+            "    <rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" rdf:about=\"\" "
+            "xmp:CreatorTool=\"%3\" xmp:CreateDate=\"%4\" xmp:ModifyDate=\"%4\"/>\n"
+            "    <rdf:Description xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\" rdf:about=\"\" "
+            "pdf:Producer=\"%5\"/>\n"
+            "    <rdf:Description xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\" "
+            "rdf:about=\"\" pdfaid:part=\"1\" pdfaid:conformance=\"B\"/>\n"
+            "  </rdf:RDF>\n"
+            "</x:xmpmeta>\n"
+            "<?xpacket end='w'?>")
+            .arg(xml_text(title), xml_text(author), xml_text(creator), stamp.xmp,
+                 xml_text(QStringLiteral("Qt ") + QLatin1String(qVersion())));
+    return xmp.toUtf8();
+}
+
+// Draws the whole document into `device`, its XMP dated `stamp`.
+void paint_pdf(QIODevice& device, const StatementContent& content, const QImage& logo,
+               const Timestamp& stamp);
 
 } // namespace
 
@@ -195,6 +271,27 @@ std::vector<QString> QtMeasure::wrap(FontRole role, const QString& text, double 
 const QFont& QtMeasure::font(FontRole role) const { return fonts_[index(role)]; }
 
 void paint_statement(QIODevice& device, const StatementContent& content, const QImage& logo) {
+    // The writer dates its information dictionary itself when painting
+    // begins; should the clock pass a second boundary in between, the XMP
+    // dates would differ, so the document is made again.
+    QByteArray pdf;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const Timestamp stamp = timestamp(QDateTime::currentDateTime());
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        paint_pdf(buffer, content, logo, stamp);
+        if (pdf.contains("/CreationDate (" + stamp.info + ")"))
+            break;
+    }
+    if (device.write(pdf) != pdf.size())
+        throw StatementError("Das PDF-Dokument kann nicht geschrieben werden: " +
+                             device.errorString().toStdString());
+}
+
+namespace {
+
+void paint_pdf(QIODevice& device, const StatementContent& content, const QImage& logo,
+               const Timestamp& stamp) {
     QPdfWriter writer(&device);
     writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
     writer.setResolution(pdf_resolution);
@@ -202,6 +299,8 @@ void paint_statement(QIODevice& device, const StatementContent& content, const Q
     writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
     writer.setTitle(content.heading);
     writer.setCreator(QStringLiteral("Einsatzbuch"));
+    writer.setDocumentXmpMetadata(
+        xmp_metadata(content.heading, content.user, QStringLiteral("Einsatzbuch"), stamp));
 
     QPainter painter;
     if (!painter.begin(&writer))
@@ -246,4 +345,5 @@ void paint_statement(QIODevice& device, const StatementContent& content, const Q
         throw StatementError("Das PDF-Dokument kann nicht abgeschlossen werden");
 }
 
+} // namespace
 } // namespace statement

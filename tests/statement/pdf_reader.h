@@ -1,0 +1,58 @@
+// Reads a written PDF back through poppler's command-line tools.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace pdf {
+
+// Runs a program and returns its standard output; fails the test when the
+// program cannot start or exits non-zero.
+QString run(const QString& program, const QStringList& arguments);
+
+struct Word {
+    int page; // from 1
+    double x_min, y_min, x_max, y_max; // points, y from the page's top
+    QString text;
+};
+
+// pdftotext -bbox-layout: every word with its box.
+std::vector<Word> words(const QString& file);
+
+// The words' texts of one page (or all pages for 0), joined by blanks.
+QString text(const std::vector<Word>& words, int page = 0);
+
+// The first word with this text, or nullptr.
+const Word* find(const std::vector<Word>& words, const QString& text, int page = 0);
+
+int page_count(const std::vector<Word>& words);
+
+struct Span {
+    int page;
+    double top, left;
+    QString text;
+    bool bold;
+};
+
+// pdftohtml -xml: runs of text with their fonts.
+std::vector<Span> spans(const QString& file);
+
+// pdffonts: one entry per font, the columns as printed.
+struct Font {
+    QString name;
+    bool embedded;
+};
+std::vector<Font> fonts(const QString& file);
+
+// pdfimages -list: pixel size and resolution of each image.
+struct Image {
+    int page, width, height;
+    double x_ppi, y_ppi;
+};
+std::vector<Image> images(const QString& file);
+
+// pdfinfo -meta: the document information and the XMP metadata.
+QString info(const QString& file);
+
+} // namespace pdf

@@ -1,0 +1,343 @@
+// The statement PDF, read back with poppler.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <cmath>
+#include <gtest/gtest.h>
+
+#include "pdf_reader.h"
+#include "statement.h"
+
+namespace {
+
+using store::MonatsEintrag;
+
+std::vector<MonatsEintrag> entries_of(std::initializer_list<std::pair<const char*, double>> list) {
+    std::vector<MonatsEintrag> entries;
+    for (const auto& [datum, stunden] : list)
+        entries.push_back({std::string(datum), "Platzpflege", stunden});
+    return entries;
+}
+
+QByteArray bytes(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class StatementTest : public ::testing::Test {
+protected:
+    QString path(const QString& name = QStringLiteral("abrechnung.pdf")) const {
+        return dir.filePath(name);
+    }
+    // Writes a statement without logo unless one is given.
+    QString write(const std::vector<MonatsEintrag>& entries,
+                  const QString& user = QStringLiteral("Vorname Nachname"),
+                  const QString& verein = QStringLiteral("TSV Beispiel"), int monat = 3,
+                  int jahr = 2025, const QString& logo = QString()) const {
+        const QString file = path();
+        statement::write_statement(file, user, verein, monat, jahr, entries,
+                                   logo.isEmpty() ? dir.filePath("kein_logo.png") : logo);
+        return file;
+    }
+    QString make_logo(int width, int height) const {
+        QImage image(width, height, QImage::Format_ARGB32);
+        image.fill(QColor(20, 90, 160, 200));
+        const QString file = dir.filePath("logoplix.png");
+        EXPECT_TRUE(image.save(file));
+        return file;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST(MonateDe, IndexedByMonthNumber) {
+    ASSERT_EQ(statement::monate_de.size(), 13u);
+    EXPECT_EQ(statement::monate_de[0], "");
+    EXPECT_EQ(statement::monate_de[1], "Januar");
+    EXPECT_EQ(statement::monate_de[3], "März");
+    EXPECT_EQ(statement::monate_de[12], "Dezember");
+}
+
+TEST(DeDatum, ConvertsRealDaysOnly) {
+    const std::pair<const char*, const char*> good[] = {
+        {"2025-03-05", "05.03.2025"}, {"2024-02-29", "29.02.2024"}, {"2000-02-29", "29.02.2000"},
+        {"2025-12-31", "31.12.2025"}, {"0001-01-01", "01.01.0001"},
+    };
+    for (const auto& [in, out] : good)
+        EXPECT_EQ(statement::de_datum(in), out) << in;
+
+    const char* bad[] = {"2025-03-05 10:00", "2025-03-05 ", " 2025-03-05", "2025-02-30",
+                         "2023-02-29",       "1900-02-29",  "2025-13-01",  "2025-00-10",
+                         "2025-04-31",       "2025-03-00",  "2025/03/05",  "25-03-05",
+                         "2025-3-5",         "",            "2025-03-0x",  "२०२५-०३-०५"};
+    for (const char* in : bad) {
+        try {
+            statement::de_datum(in);
+            ADD_FAILURE() << "accepted " << in;
+        } catch (const statement::StatementError& error) {
+            EXPECT_NE(std::string(error.what()).find(in), std::string::npos) << error.what();
+        }
+    }
+    // Dates that SQLite handed back as numbers are never days.
+    EXPECT_THROW(statement::de_datum_eintrag(std::int64_t{2025}), statement::StatementError);
+    EXPECT_THROW(statement::de_datum_eintrag(12.5), statement::StatementError);
+}
+
+TEST_F(StatementTest, ListsDatesHoursAndTotal) {
+    std::vector<MonatsEintrag> entries = {
+        {std::string("2025-03-05"), "Platzpflege", 3.0},
+        {std::string("2024-02-29"), "Kasse", 2.125},
+        {std::string("2025-03-05"), "Training", 2.675},
+        {std::string("2025-03-07"), "Korrektur", -1.5},
+    };
+    const auto words = pdf::words(write(entries));
+    const QString all = pdf::text(words);
+    EXPECT_TRUE(all.contains("Zeitaufwand Vorname Nachname TSV Beispiel")) << all.toStdString();
+    EXPECT_TRUE(all.contains("Abrechnung für März 2025")) << all.toStdString();
+    EXPECT_TRUE(all.contains("Datum Tätigkeit Zeit (Std)")) << all.toStdString();
+
+    // Each row reads date, activity, hours, in the order given; the total
+    // (6.30) is lowered by the negative entry.
+    const char* rows[][3] = {{"05.03.2025", "Platzpflege", "3.00"},
+                             {"29.02.2024", "Kasse", "2.12"},
+                             {"05.03.2025", "Training", "2.67"},
+                             {"07.03.2025", "Korrektur", "-1.50"},
+                             {nullptr, "GESAMTSUMME", "6.30"}};
+    double previous_y = 0.0;
+    for (const auto& row : rows) {
+        const pdf::Word* activity = pdf::find(words, row[1]);
+        ASSERT_NE(activity, nullptr) << row[1];
+        EXPECT_GT(activity->y_min, previous_y) << row[1];
+        previous_y = activity->y_min;
+        for (int column : {0, 2}) {
+            if (!row[column])
+                continue;
+            bool found = false;
+            for (const pdf::Word& word : words)
+                found |= word.text == row[column] && std::abs(word.y_min - activity->y_min) < 2.0;
+            EXPECT_TRUE(found) << row[column] << " beside " << row[1];
+        }
+    }
+}
+
+TEST_F(StatementTest, TotalIsSummedUnrounded) {
+    const auto words = pdf::words(write(entries_of({{"2025-03-01", 0.333},
+                                                    {"2025-03-02", 0.333},
+                                                    {"2025-03-03", 0.333}})));
+    EXPECT_EQ(std::count_if(words.begin(), words.end(),
+                            [](const pdf::Word& w) { return w.text == "0.33"; }),
+              3);
+    EXPECT_NE(pdf::find(words, "1.00"), nullptr);
+}
+
+TEST_F(StatementTest, HeadingNamesMonthAndYear) {
+    const std::tuple<int, int, const char*> cases[] = {
+        {3, 2025, "Abrechnung für März 2025"},
+        {12, 2024, "Abrechnung für Dezember 2024"},
+        {1, 2026, "Abrechnung für Januar 2026"},
+    };
+    for (const auto& [monat, jahr, heading] : cases) {
+        const QString file = write(entries_of({{"2025-03-05", 1.0}}), "A", "B", monat, jahr);
+        EXPECT_TRUE(pdf::text(pdf::words(file)).contains(heading)) << heading;
+    }
+}
+
+TEST_F(StatementTest, InputTextsPrintAsTyped) {
+    const std::pair<QString, QString> profiles[] = {
+        {"Anna & <b>Ben</b>", "SV <i>Blau</i> & Weiß"},
+        {"Łucja Żółkiewska", "Klub Sportowy Łódź"},
+        {"Юрий Гагарин", "Спортивный клуб"},
+        {"Αλέξανδρος Παπαδόπουλος", "Αθλητικός Σύλλογος"},
+    };
+    for (const auto& [user, verein] : profiles) {
+        std::vector<MonatsEintrag> entries = {
+            {std::string("2025-03-05"), (user + " &amp; <br/>").toStdString(), 1.0}};
+        const QString file = write(entries, user, verein);
+        const QString all = pdf::text(pdf::words(file));
+        EXPECT_TRUE(all.contains("Zeitaufwand " + user + " " + verein)) << all.toStdString();
+        EXPECT_TRUE(all.contains(user + " &amp; <br/>")) << all.toStdString();
+        for (const pdf::Font& font : pdf::fonts(file))
+            EXPECT_TRUE(font.embedded) << font.name.toStdString();
+    }
+}
+
+TEST_F(StatementTest, UsesHelveticaFacesAndOnlyTheTotalRowIsBoldInTheTable) {
+    // The hours of the single entry equal the total, so the same text stands
+    // once in a regular and once in a bold row.
+    std::vector<MonatsEintrag> entries = {{std::string("2025-03-05"), "GESAMTSUMME", 2.5}};
+    const QString file = write(entries);
+    QStringList names;
+    for (const pdf::Font& font : pdf::fonts(file))
+        names << font.name;
+    names.sort();
+    EXPECT_EQ(names, QStringList({"NimbusSans-Bold", "NimbusSans-Regular"}));
+
+    std::map<QString, std::vector<bool>> bold_by_text;
+    for (const pdf::Span& span : pdf::spans(file))
+        bold_by_text[span.text.trimmed()].push_back(span.bold);
+    const std::pair<const char*, std::vector<bool>> expected[] = {
+        {"Datum", {false}},          {"Tätigkeit", {false}}, {"Zeit (Std)", {false}},
+        {"05.03.2025", {false}},     {"2.50", {false, true}}, {"GESAMTSUMME", {false, true}},
+        {"Zeitaufwand Vorname Nachname", {true}}, {"TSV Beispiel", {false}},
+    };
+    for (const auto& [text, bold] : expected)
+        EXPECT_EQ(bold_by_text[text], bold) << text;
+}
+
+TEST_F(StatementTest, TitleBeginsSeventyPointsRightOfTheTableWithOrWithoutLogo) {
+    for (const bool with_logo : {false, true}) {
+        const QString logo = with_logo ? make_logo(200, 100) : QString();
+        const QString file = write(entries_of({{"2025-03-05", 1.0}}), "Vorname Nachname",
+                                   "TSV Beispiel", 3, 2025, logo);
+        const auto words = pdf::words(file);
+        const pdf::Word* title = pdf::find(words, "Zeitaufwand");
+        const pdf::Word* datum = pdf::find(words, "Datum");
+        ASSERT_TRUE(title && datum);
+        // "Datum" is centred in the 90 pt first column.
+        const double table_left = (datum->x_min + datum->x_max) / 2.0 - 45.0;
+        EXPECT_NEAR(title->x_min - table_left, 70.0, 0.5) << with_logo;
+
+        const auto images = pdf::images(file);
+        if (!with_logo) {
+            EXPECT_TRUE(images.empty());
+            continue;
+        }
+        // 200 x 100 pixels drawn into 50 x 50 pt: 288 x 144 pixels per inch.
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_EQ(images[0].width, 200);
+        EXPECT_NEAR(images[0].x_ppi, 200 / (50.0 / 72.0), 1.0);
+        EXPECT_NEAR(images[0].y_ppi, 100 / (50.0 / 72.0), 1.0);
+    }
+}
+
+TEST_F(StatementTest, IsPdfA1bWithTitleAndAuthor) {
+    const QString meta = pdf::info(write(entries_of({{"2025-03-05", 1.0}}), "Anna <Müller>"));
+    EXPECT_TRUE(meta.contains("pdfaid:part=\"1\"")) << meta.toStdString();
+    EXPECT_TRUE(meta.contains("pdfaid:conformance=\"B\"")) << meta.toStdString();
+    EXPECT_TRUE(meta.contains("<dc:creator><rdf:Seq><rdf:li>Anna &lt;Müller&gt;</rdf:li>"))
+        << meta.toStdString();
+    EXPECT_TRUE(meta.contains(QRegularExpression("Title: +Abrechnung für März 2025\n")))
+        << meta.toStdString();
+    EXPECT_TRUE(meta.contains(QRegularExpression("Page size: +595(\\.\\d+)? x 842(\\.\\d+)? pts "
+                                                 "\\(A4\\)")))
+        << meta.toStdString();
+}
+
+TEST_F(StatementTest, FailureLeavesNoFileAndAnEarlierFileUnchanged) {
+    struct Case {
+        const char* what;
+        MonatsEintrag bad;
+        std::string named; // the message names the offending value
+    };
+    const Case cases[] = {
+        {"time of day", {std::string("2025-03-05 10:00"), "x", 1.0}, "2025-03-05 10:00"},
+        {"trailing blank", {std::string("2025-03-05 "), "x", 1.0}, "\"2025-03-05 \""},
+        {"no such day", {std::string("2025-02-30"), "x", 1.0}, "2025-02-30"},
+        {"stored number", {std::int64_t{2025}, "x", 1.0}, "2025"},
+        {"hours not a number", {std::string("2025-03-06"), "x", std::nan("")}, "2025-03-06"},
+    };
+    for (const Case& c : cases) {
+        const auto entries = [&] {
+            auto list = entries_of({{"2025-03-01", 1.0}});
+            list.push_back(c.bad);
+            return list;
+        }();
+        // Into an empty folder: no file appears.
+        QTemporaryDir empty;
+        const QString fresh = empty.filePath("abrechnung.pdf");
+        try {
+            statement::write_statement(fresh, "A", "B", 3, 2025, entries, QString());
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const statement::StatementError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos)
+                << c.what << ": " << error.what();
+        }
+        EXPECT_EQ(QDir(empty.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                  QStringList())
+            << c.what;
+
+        // Over an earlier statement: it stays as it was.
+        const QString earlier = write(entries_of({{"2025-03-01", 4.0}}));
+        const QByteArray before = bytes(earlier);
+        EXPECT_THROW(write(entries), statement::StatementError) << c.what;
+        EXPECT_EQ(bytes(earlier), before) << c.what;
+    }
+}
+
+TEST_F(StatementTest, UnwritablePathFailsWithoutFile) {
+    const QString missing = dir.filePath("fehlt/abrechnung.pdf");
+    EXPECT_THROW(statement::write_statement(missing, "A", "B", 3, 2025,
+                                            entries_of({{"2025-03-05", 1.0}}), QString()),
+                 statement::StatementError);
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
+TEST_F(StatementTest, ReplacesAnEarlierFileCompletely) {
+    std::vector<MonatsEintrag> many(200, {std::string("2025-03-02"), "Altes Training", 1.0});
+    write(many);
+    const auto words = pdf::words(write(entries_of({{"2025-03-05", 2.0}})));
+    EXPECT_EQ(pdf::page_count(words), 1);
+    EXPECT_EQ(pdf::find(words, "Altes"), nullptr);
+}
+
+TEST_F(StatementTest, LongTablesContinueBelowARepeatedHeaderRow) {
+    std::vector<MonatsEintrag> entries;
+    for (int i = 0; i < 300; ++i)
+        entries.push_back({std::string("2025-03-") + (i % 28 < 9 ? "0" : "") +
+                               std::to_string(i % 28 + 1),
+                           "Eintrag" + std::to_string(i), 1.0});
+    const auto words = pdf::words(write(entries));
+    const int pages = pdf::page_count(words);
+    EXPECT_GE(pages, 3);
+    for (int page = 1; page <= pages; ++page) {
+        const pdf::Word* header = pdf::find(words, "Tätigkeit", page);
+        ASSERT_NE(header, nullptr) << "page " << page;
+        for (const pdf::Word& word : words)
+            if (word.page == page && word.text.startsWith("Eintrag")) {
+                EXPECT_GT(word.y_min, header->y_max) << word.text.toStdString();
+            }
+    }
+    // Every entry is printed exactly once, in order.
+    int next = 0;
+    for (const pdf::Word& word : words)
+        if (word.text.startsWith("Eintrag")) {
+            EXPECT_EQ(word.text, QStringLiteral("Eintrag%1").arg(next++));
+        }
+    EXPECT_EQ(next, 300);
+    EXPECT_NE(pdf::find(words, "300.00", pages), nullptr);
+}
+
+TEST_F(StatementTest, LongActivitiesWrapInTheirColumnAndSpanPages) {
+    QString words_text;
+    for (int i = 0; words_text.size() < 20000; ++i)
+        words_text += QStringLiteral("Wort%1 ").arg(i);
+    const std::pair<const char*, std::string> cases[] = {
+        {"words", words_text.trimmed().toStdString()},
+        {"one unbroken word", std::string(20000, 'x')},
+    };
+    for (const auto& [what, activity] : cases) {
+        std::vector<MonatsEintrag> entries = {{std::string("2025-03-05"), activity, 1.0},
+                                              {std::string("2025-03-06"), "Danach", 2.0}};
+        const auto words = pdf::words(write(entries));
+        EXPECT_GE(pdf::page_count(words), 3) << what;
+        const pdf::Word* datum = pdf::find(words, "Datum");
+        ASSERT_NE(datum, nullptr);
+        const double table_left = (datum->x_min + datum->x_max) / 2.0 - 45.0;
+        QString printed;
+        for (const pdf::Word& word : words) {
+            if (word.text.startsWith("Wort") || word.text.startsWith("x")) {
+                EXPECT_GE(word.x_min, table_left + 90.0) << what;
+                EXPECT_LE(word.x_max, table_left + 450.0) << what;
+                EXPECT_LE(word.y_max, 841.89 - 30.0) << what;
+                printed += word.text + (word.text.startsWith("W") ? " " : "");
+            }
+        }
+        EXPECT_EQ(printed.trimmed().toStdString(), activity) << what;
+        EXPECT_NE(pdf::find(words, "Danach"), nullptr) << what;
+        EXPECT_NE(pdf::find(words, "3.00"), nullptr) << what;
+    }
+}
+
+} // namespace
