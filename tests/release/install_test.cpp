@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -202,6 +203,45 @@ TEST_F(Installed, ProgramCreatesItsDatabaseInTheWorkingDirectory) {
     EXPECT_EQ(found, expected) << app.readAllStandardError().toStdString();
     EXPECT_FALSE(QFileInfo::exists(in_prefix(QStringLiteral("bin/ehrenamt_daten.db"))));
     EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("ehrenamt_daten.db"))));
+}
+
+// Package names in a Debian relation list such as "a (>= 1), b | c".
+QSet<QString> package_names(const QString& relations) {
+    QSet<QString> names;
+    for (const QString& relation : relations.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        for (const QString& alternative : relation.split(QLatin1Char('|')))
+            names << alternative.trimmed().section(QLatin1Char(' '), 0, 0);
+    return names;
+}
+
+TEST_F(Installed, PackageDependsOnEveryLibraryTheProgramLinks) {
+    const QString shlibdeps = QStandardPaths::findExecutable(QStringLiteral("dpkg-shlibdeps"));
+    if (shlibdeps.isEmpty())
+        GTEST_SKIP() << "dpkg-shlibdeps is not installed";
+    QTemporaryDir source;
+    ASSERT_TRUE(source.isValid());
+    ASSERT_TRUE(QDir(source.path()).mkdir(QStringLiteral("debian")));
+    QFile control(source.filePath(QStringLiteral("debian/control")));
+    ASSERT_TRUE(control.open(QIODevice::WriteOnly));
+    control.write("Source: einsatzbuch\n\nPackage: einsatzbuch\nArchitecture: any\n");
+    control.close();
+
+    const Outcome r =
+        run_program(shlibdeps, {QStringLiteral("-O"), in_prefix(QStringLiteral("bin/einsatzbuch"))},
+                    source.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
+    const QString prefix = QStringLiteral("shlibs:Depends=");
+    ASSERT_TRUE(r.out.startsWith(prefix)) << r.out.toStdString();
+
+    const QSet<QString> declared = package_names(QStringLiteral(EINSATZBUCH_DEB_DEPENDS));
+    for (const QString& relation : r.out.mid(prefix.size()).trimmed().split(QLatin1Char(','))) {
+        const QSet<QString> needed = package_names(relation);
+        // Sanitizer runtimes appear only in instrumented builds, never in a package.
+        if (relation.trimmed().startsWith(QStringLiteral("libasan")) ||
+            relation.trimmed().startsWith(QStringLiteral("libubsan")))
+            continue;
+        EXPECT_TRUE(needed.intersects(declared)) << relation.toStdString();
+    }
 }
 
 // Outside checkers of the desktop entry and the AppStream data, when installed.
