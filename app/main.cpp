@@ -1,15 +1,22 @@
+#include "app.h"
+#include "resource_path.h"
+
+#include <QApplication>
 #include <exception>
 #include <iostream>
+#include <memory>
 
-#include "store.h"
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    statement::logo_path(); // fixed once, before the working directory could change
 
-int main() {
+    std::unique_ptr<app::App> window;
     try {
-        store::init_db();
+        window = std::make_unique<app::App>();
     } catch (const std::exception& error) {
         std::cerr << "einsatzbuch: " << error.what() << '\n';
         return 1;
     }
-    std::cout << "Einsatzbuch: Die Datenbank ist bereit; ein Fenster gibt es noch nicht.\n";
-    return 0;
+    window->show();
+    return QApplication::exec();
 }

@@ -1,0 +1,390 @@
+#include "app.h"
+
+#include "dark_mode.h"
+#include "entry_model.h"
+#include "export.h"
+#include "period.h"
+#include "row_delegate.h"
+#include "zahlen.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <exception>
+#include <iostream>
+#include <stdexcept>
+
+namespace app {
+namespace {
+
+const QColor save_colour(0x2e, 0xcc, 0x71);
+const QColor update_colour(0xff, 0xa5, 0x00);  // orange
+const QColor profile_colour(0x4d, 0x4d, 0x4d); // gray30
+
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
+
+void set_fill(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+QFont arial(int point_size, bool bold) {
+    QFont font(QStringLiteral("Arial"), point_size);
+    font.setBold(bold);
+    return font;
+}
+
+// Stacks `widget` in `column` with the given outer margins; a stretched widget
+// takes the column's width less the horizontal margins, another is centred.
+void stack(QVBoxLayout* column, QWidget* widget, int horizontal, int top, int bottom,
+           bool stretched) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(horizontal, top, horizontal, bottom);
+    row->setSpacing(0);
+    if (stretched)
+        row->addWidget(widget);
+    else
+        row->addWidget(widget, 0, Qt::AlignHCenter);
+    column->addLayout(row);
+}
+
+// Runs one user action's work; a failure ends it with one line on stderr.
+template <typename Work> void handle(const char* action, Work&& work) {
+    try {
+        work();
+    } catch (const std::exception& error) {
+        std::cerr << "einsatzbuch: " << action << ": " << error.what() << '\n';
+    } catch (...) {
+        std::cerr << "einsatzbuch: " << action << ": unknown failure\n";
+    }
+}
+
+} // namespace
+
+App::App() : App(Environment::standard()) {}
+
+App::App(Environment environment) : env_(std::move(environment)) {
+    env_.store.init_db();
+    edit_id.reset();
+    setWindowTitle(QStringLiteral("Einsatzbuch"));
+    resize(1100, 800);
+    apply_dark_mode();
+    set_window_icon();
+    if (env_.store.get_setting("name", "").empty())
+        ask_profile();
+    build_layout();
+    refresh_table();
+}
+
+App::~App() = default;
+
+void App::set_window_icon() {
+    try {
+        if (env_.logo_file.isEmpty() || !QFileInfo::exists(env_.logo_file))
+            return;
+        QPixmap image;
+        if (!image.load(env_.logo_file) || image.isNull())
+            return;
+        icon_photo = image;
+        setWindowIcon(QIcon(icon_photo));
+    } catch (...) {
+        icon_photo = QPixmap();
+    }
+}
+
+void App::change_settings() {
+    handle("Profil", [this] { ask_profile(); });
+}
+
+void App::ask_profile() {
+    const QString title = QStringLiteral("Einstellungen");
+    const std::optional<QString> name =
+        env_.dialogs->ask_text(this, title, QStringLiteral("Dein Name:"));
+    const std::optional<QString> verein =
+        env_.dialogs->ask_text(this, title, QStringLiteral("Dein Verein:"));
+    if (!name || !verein || name->isEmpty() || verein->isEmpty())
+        return;
+    env_.store.save_profile(utf8(*name), utf8(*verein));
+    if (lbl_user && lbl_verein) {
+        lbl_user->setText(*name);
+        lbl_verein->setText(*verein);
+    }
+}
+
+void App::build_layout() {
+    auto* central = new QWidget(this);
+    auto* grid = new QGridLayout(central);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    setCentralWidget(central);
+
+    build_sidebar();
+    grid->addWidget(sidebar, 0, 0);
+
+    build_main();
+    auto* cell = new QWidget(central);
+    auto* cell_layout = new QVBoxLayout(cell);
+    cell_layout->setContentsMargins(10, 10, 10, 10);
+    cell_layout->addWidget(main);
+    grid->addWidget(cell, 0, 1);
+
+    grid->setColumnStretch(0, 0);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(0, 1);
+}
+
+void App::build_sidebar() {
+    sidebar = new QFrame(this);
+    sidebar->setObjectName(QStringLiteral("sidebar"));
+    sidebar->setFixedWidth(sidebar_width);
+    sidebar->setAutoFillBackground(true);
+    set_fill(sidebar, QPalette::Window, QColor(frame_colour));
+    auto* column = new QVBoxLayout(sidebar);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    QPixmap picture;
+    if (QFileInfo::exists(env_.logo_file) && picture.load(env_.logo_file) && !picture.isNull()) {
+        auto* logo = new QLabel(sidebar);
+        logo->setObjectName(QStringLiteral("logo"));
+        logo->setPixmap(picture.scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        logo->setAccessibleName(QStringLiteral("Vereinslogo"));
+        stack(column, logo, 0, 20, 20, false);
+    }
+
+    lbl_user = new QLabel(QString::fromStdString(env_.store.get_setting("name", "")), sidebar);
+    lbl_user->setFont(arial(16, true));
+    lbl_user->setAlignment(Qt::AlignCenter);
+    lbl_user->setWordWrap(true);
+    lbl_user->setAccessibleName(QStringLiteral("Name"));
+    stack(column, lbl_user, 0, 0, 0, true);
+
+    lbl_verein = new QLabel(QString::fromStdString(env_.store.get_setting("verein", "")), sidebar);
+    lbl_verein->setFont(arial(12, false));
+    lbl_verein->setAlignment(Qt::AlignCenter);
+    lbl_verein->setWordWrap(true);
+    lbl_verein->setAccessibleName(QStringLiteral("Verein"));
+    stack(column, lbl_verein, 0, 0, 20, true);
+
+    const auto entry = [&](const QString& placeholder) {
+        auto* field = new QLineEdit(sidebar);
+        field->setPlaceholderText(placeholder);
+        field->setAccessibleName(placeholder);
+        field->setMinimumHeight(30);
+        stack(column, field, 20, 5, 5, true);
+        return field;
+    };
+    ent_date = entry(QStringLiteral("Datum"));
+    ent_date->setText(env_.clock->today().toString(Qt::ISODate));
+    ent_task = entry(QStringLiteral("Tätigkeit"));
+    ent_hours = entry(QStringLiteral("Stunden"));
+
+    btn_save = new QPushButton(sidebar);
+    btn_save->setMinimumHeight(32);
+    btn_save->setAccessibleName(QStringLiteral("Eintrag speichern"));
+    show_new_entry_look();
+    connect(btn_save, &QPushButton::clicked, this, [this] { save(); });
+    stack(column, btn_save, 20, 15, 15, true);
+
+    auto* period = new QComboBox(sidebar);
+    period->setObjectName(QStringLiteral("period"));
+    period->addItems({alle_anzeigen, aktueller_monat, letzter_monat});
+    filter_var = aktueller_monat;
+    period->setCurrentText(filter_var);
+    period->setAccessibleName(QStringLiteral("Zeitraum"));
+    period->setMinimumHeight(30);
+    connect(period, &QComboBox::currentTextChanged, this, [this](const QString& label) {
+        filter_var = label;
+        handle("Liste", [this] { refresh_table(); });
+    });
+    stack(column, period, 20, 10, 10, true);
+
+    auto* export_button = new QPushButton(QStringLiteral("PDF Export (Okular)"), sidebar);
+    export_button->setObjectName(QStringLiteral("export"));
+    export_button->setAccessibleName(export_button->text());
+    export_button->setMinimumHeight(32);
+    connect(export_button, &QPushButton::clicked, this, [this] { export_pdf(); });
+    stack(column, export_button, 20, 5, 5, true);
+
+    column->addStretch(1);
+
+    auto* profile_button = new QPushButton(QStringLiteral("Profil bearbeiten"), sidebar);
+    profile_button->setObjectName(QStringLiteral("profile"));
+    profile_button->setAccessibleName(profile_button->text());
+    profile_button->setMinimumHeight(32);
+    set_fill(profile_button, QPalette::Button, profile_colour);
+    set_fill(profile_button, QPalette::ButtonText, Qt::white);
+    connect(profile_button, &QPushButton::clicked, this, [this] { change_settings(); });
+    stack(column, profile_button, 20, 20, 20, true);
+}
+
+void App::build_main() {
+    main = new QFrame(this);
+    main->setObjectName(QStringLiteral("main"));
+    main->setAutoFillBackground(true);
+    set_fill(main, QPalette::Window, QColor(frame_colour));
+    auto* column = new QVBoxLayout(main);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    model_ = new EntryModel(this);
+    delegate_ = new RowDelegate(this);
+
+    scroll = new QTableView(main);
+    scroll->setModel(model_);
+    scroll->setItemDelegate(delegate_);
+    scroll->setAccessibleName(QStringLiteral("Einträge"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setShowGrid(false);
+    scroll->setWordWrap(false);
+    scroll->setSelectionMode(QAbstractItemView::NoSelection);
+    scroll->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    scroll->setMouseTracking(true);
+    scroll->viewport()->setAttribute(Qt::WA_Hover);
+    scroll->horizontalHeader()->hide();
+    scroll->verticalHeader()->hide();
+    scroll->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    scroll->verticalHeader()->setDefaultSectionSize(34);
+    set_fill(scroll->viewport(), QPalette::Base, QColor(window_colour));
+
+    QHeaderView* columns = scroll->horizontalHeader();
+    columns->setMinimumSectionSize(1);
+    columns->setSectionResizeMode(QHeaderView::Fixed);
+    columns->setSectionResizeMode(EntryModel::filler_column, QHeaderView::Stretch);
+    const int text = 2 * RowDelegate::text_margin;
+    const int button = RowDelegate::button_width + 2 * RowDelegate::button_margin;
+    scroll->setColumnWidth(EntryModel::datum_column, 100 + text);
+    scroll->setColumnWidth(EntryModel::taetigkeit_column, 400 + text);
+    scroll->setColumnWidth(EntryModel::stunden_column, 60 + text);
+    scroll->setColumnWidth(EntryModel::edit_column, button);
+    scroll->setColumnWidth(EntryModel::delete_column, button);
+
+    // The click arrives inside the view's event handler; the work runs once
+    // that handler has returned, because it may reset the model.
+    connect(delegate_, &RowDelegate::edit_clicked, this, [this](int row) {
+        const store::Arbeitseinsatz entry = model_->row(row);
+        QMetaObject::invokeMethod(
+            this, [this, entry] { edit(entry); }, Qt::QueuedConnection);
+    });
+    connect(delegate_, &RowDelegate::delete_clicked, this, [this](int row) {
+        const std::int64_t id = model_->row(row).id;
+        QMetaObject::invokeMethod(
+            this, [this, id] { delete_(id); }, Qt::QueuedConnection);
+    });
+
+    auto* list_area = new QVBoxLayout;
+    list_area->setContentsMargins(10, 10, 10, 10);
+    list_area->addWidget(scroll);
+    column->addLayout(list_area, 1);
+
+    lbl_total = new QLabel(main);
+    lbl_total->setFont(arial(16, true));
+    lbl_total->setAccessibleName(QStringLiteral("Gesamtstunden"));
+    stack(column, lbl_total, 0, 10, 10, false);
+}
+
+void App::refresh_table() {
+    const QDate today = env_.clock->today();
+    std::vector<store::Arbeitseinsatz> rows;
+    try {
+        rows = env_.store.list_entries(list_filter(filter_var, today));
+    } catch (...) {
+        model_->clear();
+        throw;
+    }
+    double total = 0.0;
+    for (const store::Arbeitseinsatz& row : rows)
+        total += row.stunden;
+    model_->set_entries(std::move(rows));
+    lbl_total->setText(QStringLiteral("Gesamtstunden: %1 h")
+                           .arg(QString::fromStdString(store::two_decimals(total))));
+}
+
+void App::show_new_entry_look() {
+    btn_save->setText(QStringLiteral("Speichern"));
+    set_fill(btn_save, QPalette::Button, save_colour);
+    set_fill(btn_save, QPalette::ButtonText, Qt::white);
+}
+
+void App::show_edit_look() {
+    btn_save->setText(QStringLiteral("Update"));
+    set_fill(btn_save, QPalette::Button, update_colour);
+    set_fill(btn_save, QPalette::ButtonText, Qt::black);
+}
+
+void App::save() {
+    try {
+        const QString datum = ent_date->text();
+        const QString taetigkeit = ent_task->text();
+        const std::optional<double> stunden = store::parse_hours(utf8(ent_hours->text()));
+        if (!stunden)
+            throw std::invalid_argument("unreadable hours: \"" + utf8(ent_hours->text()) + '"');
+
+        if (edit_id) {
+            const std::int64_t id = *edit_id;
+            if (env_.store.update_entry(id, utf8(datum), utf8(taetigkeit), *stunden) == 0) {
+                // The entry is gone: keep what was typed, so that the next
+                // save stores it as a new entry.
+                edit_id.reset();
+                show_new_entry_look();
+                throw std::runtime_error("entry " + std::to_string(id) + " no longer exists");
+            }
+        } else {
+            env_.store.insert_entry(utf8(datum), utf8(taetigkeit), *stunden);
+        }
+
+        edit_id.reset();
+        show_new_entry_look();
+        ent_task->clear();
+        ent_hours->clear();
+        refresh_table();
+    } catch (const std::exception& error) {
+        std::cerr << "einsatzbuch: save: " << error.what() << '\n';
+        env_.dialogs->show_error(this, QStringLiteral("Fehler"), QStringLiteral("Daten prüfen!"));
+    }
+}
+
+void App::edit(const store::Arbeitseinsatz& row) {
+    handle("edit", [&] {
+        edit_id = row.id;
+        ent_date->setText(QString::fromStdString(store::datum_text(row.datum)));
+        ent_task->setText(QString::fromStdString(row.taetigkeit));
+        ent_hours->setText(QString::fromStdString(store::shortest_text(row.stunden)));
+        show_edit_look();
+    });
+}
+
+void App::delete_(std::int64_t idx) {
+    handle("delete", [&] {
+        if (!env_.dialogs->ask_yes_no(this, QStringLiteral("Löschen"),
+                                      QStringLiteral("Eintrag entfernen?")))
+            return;
+        env_.store.delete_entry(idx);
+        refresh_table();
+    });
+}
+
+void App::export_pdf() {
+    handle("export", [this] {
+        const Monat monat = export_month(filter_var, env_.clock->today());
+        const statement::ExportErgebnis result =
+            statement::erstelle_und_oeffne_pdf(monat.monat, monat.jahr);
+        if (!result.erfolg)
+            env_.dialogs->show_info(this, QStringLiteral("PDF Export"), result.text);
+    });
+}
+
+} // namespace app

@@ -1,0 +1,81 @@
+// The main window: the sidebar with the profile, the entry form, the period
+// filter and the export, and on the right the entry list with its total.
+// Every public operation but refresh_table is the handler of a user action
+// and never lets an exception out.
+#pragma once
+
+#include "environment.h"
+
+#include <QMainWindow>
+#include <QPixmap>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace app {
+
+class EntryModel;
+class RowDelegate;
+
+class App : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int sidebar_width = 280;
+
+    // Builds the whole window and fills the list. A database failure on the
+    // way throws store::StoreError: the program cannot start.
+    App();
+    explicit App(Environment environment);
+    ~App() override;
+
+    // Asks for name and club; stores them only when both are non-empty.
+    void change_settings();
+    // Rebuilds the list for the period filter and sets the total. Throws on a
+    // database failure: the old rows are gone and the total is unchanged.
+    void refresh_table();
+    // Adds the entry in the form, or changes the one loaded into it.
+    void save();
+    // Loads an entry into the form for changing.
+    void edit(const store::Arbeitseinsatz& row);
+    // Asks, then deletes the entry with id `idx`.
+    void delete_(std::int64_t idx);
+    // Writes this or last month's statement and opens it in the viewer.
+    void export_pdf();
+
+    EntryModel& entries() const { return *model_; }
+
+    QFrame* sidebar = nullptr;
+    QLabel* lbl_user = nullptr;
+    QLabel* lbl_verein = nullptr;
+    QLineEdit* ent_date = nullptr;
+    QLineEdit* ent_task = nullptr;
+    QLineEdit* ent_hours = nullptr;
+    QPushButton* btn_save = nullptr;
+    QString filter_var;
+    QFrame* main = nullptr;
+    QTableView* scroll = nullptr;
+    QLabel* lbl_total = nullptr;
+    std::optional<std::int64_t> edit_id;
+    QPixmap icon_photo;
+
+private:
+    void ask_profile();
+    void set_window_icon();
+    void build_layout();
+    void build_sidebar();
+    void build_main();
+    void show_new_entry_look();
+    void show_edit_look();
+
+    Environment env_;
+    EntryModel* model_ = nullptr;
+    RowDelegate* delegate_ = nullptr;
+};
+
+} // namespace app

@@ -1,0 +1,63 @@
+// What the window needs from the world outside it: modal dialogs, today's
+// date, the database and the logo file. The program uses the real ones;
+// tests hand in their own.
+#pragma once
+
+#include "store.h"
+
+#include <QDate>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace app {
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // A modal one-line input with an empty field: the confirmed text, or
+    // nullopt when the user cancels or closes the dialog.
+    virtual std::optional<QString> ask_text(QWidget* parent, const QString& title,
+                                            const QString& prompt) = 0;
+    virtual void show_error(QWidget* parent, const QString& title, const QString& text) = 0;
+    // True only when the user answers yes.
+    virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void show_info(QWidget* parent, const QString& title, const QString& text) = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Today's local calendar date.
+    virtual QDate today() const = 0;
+};
+
+// Qt's modal dialogs (QInputDialog, QMessageBox).
+class QtDialogs : public Dialogs {
+public:
+    std::optional<QString> ask_text(QWidget* parent, const QString& title,
+                                    const QString& prompt) override;
+    void show_error(QWidget* parent, const QString& title, const QString& text) override;
+    bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override;
+    void show_info(QWidget* parent, const QString& title, const QString& text) override;
+};
+
+class SystemClock : public Clock {
+public:
+    QDate today() const override;
+};
+
+struct Environment {
+    std::unique_ptr<Dialogs> dialogs;
+    std::unique_ptr<Clock> clock;
+    store::Store store;
+    QString logo_file;
+
+    // Qt's dialogs, the system clock, DB_NAME in the working directory and
+    // the logo in the resource folder.
+    static Environment standard();
+};
+
+} // namespace app

@@ -1,0 +1,153 @@
+// A window on a temporary database in a temporary working directory, with
+// dialogs that answer from a script and a clock that says what it is told.
+#pragma once
+
+#include "app.h"
+#include "entry_model.h"
+#include "environment.h"
+#include "store.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QTemporaryDir>
+#include <deque>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// Readable QStrings in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& texts, std::ostream* out) {
+    *out << '{';
+    for (const QString& text : texts)
+        *out << " \"" << text.toStdString() << '"';
+    *out << " }";
+}
+
+namespace testing_app {
+
+struct FakeDialogs : app::Dialogs {
+    struct Shown {
+        QString title;
+        QString text;
+    };
+    std::deque<std::optional<QString>> answers; // for ask_text, in order; empty -> cancel
+    bool answer_yes = true;
+    std::function<void()> on_ask; // runs before each ask_text answer
+    std::vector<Shown> prompts, errors, questions, infos;
+
+    std::optional<QString> ask_text(QWidget*, const QString& title,
+                                    const QString& prompt) override {
+        prompts.push_back({title, prompt});
+        if (on_ask)
+            on_ask();
+        if (answers.empty())
+            return std::nullopt;
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void show_error(QWidget*, const QString& title, const QString& text) override {
+        errors.push_back({title, text});
+    }
+    bool ask_yes_no(QWidget*, const QString& title, const QString& text) override {
+        questions.push_back({title, text});
+        return answer_yes;
+    }
+    void show_info(QWidget*, const QString& title, const QString& text) override {
+        infos.push_back({title, text});
+    }
+};
+
+struct FakeClock : app::Clock {
+    QDate day;
+    mutable int reads = 0;
+    std::function<void()> on_read; // runs at each reading, before the date is returned
+    QDate today() const override {
+        ++reads;
+        if (on_read)
+            on_read();
+        return day;
+    }
+};
+
+inline QApplication& qt_application() {
+    static int argc = 1;
+    static char name[] = "einsatzbuch_test";
+    static char* argv[] = {name, nullptr};
+    static auto* application = new QApplication(argc, argv); // lives to the end of the process
+    return *application;
+}
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qt_application();
+        ASSERT_TRUE(dir_.isValid());
+        previous_dir_ = QDir::currentPath();
+        QDir::setCurrent(dir_.path());
+    }
+    void TearDown() override {
+        close();
+        QDir::setCurrent(previous_dir_);
+    }
+
+    // The database in the working directory, as the window sees it.
+    store::Store db() const { return store::Store{}; }
+
+    void store_profile(const std::string& name = "Erika Muster",
+                       const std::string& verein = "TSV Beispiel") {
+        db().init_db();
+        db().save_profile(name, verein);
+    }
+
+    // Builds the window on `today`; the test keeps the fakes.
+    app::App& open(QDate today = QDate(2025, 3, 15), QString logo_file = {},
+                   std::chrono::milliseconds busy_timeout = store::default_busy_timeout) {
+        auto fake_dialogs = std::make_unique<FakeDialogs>();
+        auto fake_clock = std::make_unique<FakeClock>();
+        dialogs = fake_dialogs.get();
+        clock = fake_clock.get();
+        fake_clock->day = today;
+        fake_dialogs->answers = std::move(next_answers);
+        fake_dialogs->on_ask = std::move(next_on_ask);
+        next_answers.clear();
+        next_on_ask = nullptr;
+        window_ = std::make_unique<app::App>(
+            app::Environment{std::move(fake_dialogs), std::move(fake_clock),
+                             store::Store(store::DB_NAME, busy_timeout), std::move(logo_file)});
+        clock->reads = 0;
+        return *window_;
+    }
+
+    void close() { window_.reset(); }
+
+    // The texts of one column of the list, top row first.
+    QStringList column(app::EntryModel::Column col) const {
+        QStringList texts;
+        const app::EntryModel& model = window_->entries();
+        for (int row = 0; row < model.rowCount(); ++row)
+            texts << model.data(model.index(row, col)).toString();
+        return texts;
+    }
+
+    QString dir_path() const { return dir_.path(); }
+
+    // What the dialogs of the next open() answer, and what runs as they ask.
+    std::deque<std::optional<QString>> next_answers;
+    std::function<void()> next_on_ask;
+    FakeDialogs* dialogs = nullptr;
+    FakeClock* clock = nullptr;
+
+private:
+    std::unique_ptr<app::App> window_;
+    QTemporaryDir dir_;
+    QString previous_dir_;
+};
+
+} // namespace testing_app

@@ -1,0 +1,379 @@
+#include "app_fixture.h"
+#include "period.h"
+#include "row_delegate.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+namespace testing_app {
+namespace {
+
+using app::EntryModel;
+
+QComboBox* period_of(app::App& window) {
+    return window.findChild<QComboBox*>(QStringLiteral("period"));
+}
+
+// ---- start-up and profile ------------------------------------------------
+
+struct FirstStartCase {
+    const char* label;
+    std::optional<std::string> stored_name, stored_verein;
+    std::deque<std::optional<QString>> answers;
+    bool asks;
+    QString name_after, verein_after; // in the labels and the database
+    friend void PrintTo(const FirstStartCase& c, std::ostream* out) { *out << c.label; }
+};
+
+class FirstStart : public AppTest, public ::testing::WithParamInterface<FirstStartCase> {};
+
+TEST_P(FirstStart, AsksOnlyWithoutNameAndStoresOnlyBothAnswers) {
+    const FirstStartCase& c = GetParam();
+    if (c.stored_name)
+        store_profile(*c.stored_name, c.stored_verein.value_or(""));
+    next_answers = c.answers;
+    bool db_ready_when_asked = false;
+    next_on_ask = [&] {
+        db_ready_when_asked = QFileInfo::exists(store::DB_NAME) && db().list_entries().empty();
+    };
+    auto& window = open();
+    EXPECT_EQ(db_ready_when_asked, c.asks);
+
+    if (c.asks) {
+        ASSERT_EQ(dialogs->prompts.size(), 2u);
+        EXPECT_EQ(dialogs->prompts[0].title, "Einstellungen");
+        EXPECT_EQ(dialogs->prompts[0].text, "Dein Name:");
+        EXPECT_EQ(dialogs->prompts[1].title, "Einstellungen");
+        EXPECT_EQ(dialogs->prompts[1].text, "Dein Verein:");
+    } else {
+        EXPECT_TRUE(dialogs->prompts.empty());
+    }
+    EXPECT_EQ(window.lbl_user->text(), c.name_after);
+    EXPECT_EQ(window.lbl_verein->text(), c.verein_after);
+    EXPECT_EQ(db().get_setting("name", "<none>"),
+              c.name_after.isEmpty() && !c.stored_name ? "<none>" : c.name_after.toStdString());
+    EXPECT_TRUE(dialogs->errors.empty());
+
+    // The next start asks again exactly when no name is stored now.
+    close();
+    open();
+    EXPECT_EQ(!dialogs->prompts.empty(), c.name_after.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profile, FirstStart,
+    ::testing::Values(
+        FirstStartCase{"both_answers",
+                       {},
+                       {},
+                       {"Erika Muster", "TSV Beispiel"},
+                       true,
+                       "Erika Muster",
+                       "TSV Beispiel"},
+        FirstStartCase{"name_cancelled", {}, {}, {std::nullopt, "TSV Beispiel"}, true, "", ""},
+        FirstStartCase{"club_empty", {}, {}, {"Erika Muster", ""}, true, "", ""},
+        FirstStartCase{"club_cancelled", {}, {}, {"Erika Muster", std::nullopt}, true, "", ""},
+        FirstStartCase{"blanks_kept", {}, {}, {" Erika ", "   "}, true, " Erika ", "   "},
+        FirstStartCase{"club_without_name",
+                       "",
+                       "TSV Beispiel",
+                       {"Erika", "SV Nord"},
+                       true,
+                       "Erika",
+                       "SV Nord"},
+        FirstStartCase{"profile_stored",
+                       "Erika Muster",
+                       "TSV Beispiel",
+                       {},
+                       false,
+                       "Erika Muster",
+                       "TSV Beispiel"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(AppTest, ChangeSettingsNeedsBothAnswersAndLeavesTheRestAlone) {
+    store_profile();
+    db().insert_entry("2025-03-02", "Platzwart", 2.0);
+    auto& window = open();
+    window.edit(window.entries().row(0));
+    window.ent_hours->setText("3,5");
+    period_of(window)->setCurrentText(app::alle_anzeigen);
+
+    struct Case {
+        std::optional<QString> name, verein;
+        QString name_after, verein_after;
+    };
+    for (const Case& c : {Case{"Max", "", "Erika Muster", "TSV Beispiel"},
+                          Case{std::nullopt, "SV Nord", "Erika Muster", "TSV Beispiel"},
+                          Case{"Max Mustermann", "SV Nord", "Max Mustermann", "SV Nord"}}) {
+        dialogs->answers = {c.name, c.verein};
+        window.change_settings();
+        EXPECT_EQ(window.lbl_user->text(), c.name_after);
+        EXPECT_EQ(window.lbl_verein->text(), c.verein_after);
+        EXPECT_EQ(db().get_setting("name"), c.name_after.toStdString());
+        EXPECT_EQ(db().get_setting("verein"), c.verein_after.toStdString());
+    }
+    EXPECT_TRUE(dialogs->errors.empty());
+    EXPECT_EQ(window.edit_id, window.entries().row(0).id);
+    EXPECT_EQ(window.ent_hours->text(), "3,5");
+    EXPECT_EQ(window.filter_var, app::alle_anzeigen);
+    EXPECT_EQ(column(EntryModel::taetigkeit_column), QStringList{"Platzwart"});
+}
+
+TEST_F(AppTest, ChangeSettingsKeepsLabelsWhenTheDatabaseFails) {
+    store_profile();
+    auto& window = open();
+    QFile::remove(store::DB_NAME);
+    QDir().mkdir(store::DB_NAME); // a folder where the database file was
+    dialogs->answers = {"Max", "SV Nord"};
+    window.change_settings();
+    EXPECT_EQ(window.lbl_user->text(), "Erika Muster");
+    EXPECT_TRUE(dialogs->errors.empty());
+}
+
+TEST_F(AppTest, StartUpFailsOnAnUnusableDatabase) {
+    QDir().mkdir(store::DB_NAME);
+    EXPECT_THROW(open(), store::StoreError);
+}
+
+// ---- layout ----------------------------------------------------------------
+
+TEST_F(AppTest, WindowIsBuiltAsDescribed) {
+    store_profile();
+    auto& window = open(QDate(2025, 3, 15));
+    EXPECT_EQ(window.windowTitle(), "Einsatzbuch");
+    EXPECT_EQ(window.size(), QSize(1100, 800));
+    EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+    EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 60);
+
+    EXPECT_EQ(window.ent_date->text(), "2025-03-15");
+    EXPECT_TRUE(window.ent_task->text().isEmpty());
+    EXPECT_TRUE(window.ent_hours->text().isEmpty());
+    EXPECT_EQ(window.ent_task->placeholderText(), "Tätigkeit");
+    EXPECT_EQ(window.ent_hours->accessibleName(), "Stunden");
+    EXPECT_EQ(window.btn_save->text(), "Speichern");
+    EXPECT_EQ(window.btn_save->palette().color(QPalette::Button), QColor("#2ecc71"));
+    EXPECT_EQ(period_of(window)->currentText(), "Aktueller Monat");
+    EXPECT_EQ(window.filter_var, "Aktueller Monat");
+    EXPECT_FALSE(window.edit_id);
+    EXPECT_EQ(window.lbl_user->font().family(), "Arial");
+    EXPECT_TRUE(window.lbl_user->font().bold());
+    EXPECT_EQ(window.lbl_total->text(), "Gesamtstunden: 0.00 h");
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int main_width = window.main->width();
+    window.resize(1500, 1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.sidebar->width(), app::App::sidebar_width);
+    EXPECT_EQ(window.main->width(), main_width + 400);
+    EXPECT_EQ(window.sidebar->height(), 1000);
+    EXPECT_GT(window.scroll->height(), 800);
+}
+
+TEST_F(AppTest, LogoGivesIconAndPictureOnlyWhenReadable) {
+    struct Case {
+        const char* label;
+        QByteArray content; // empty: no file at all
+        bool readable;
+    };
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    store_profile();
+    for (const Case& c :
+         {Case{"none", {}, false}, Case{"garbage", "not a png", false}, Case{"png", png, true}}) {
+        SCOPED_TRACE(c.label);
+        const QString logo = dir_path() + "/logoplix.png";
+        QFile::remove(logo);
+        if (!c.content.isEmpty()) {
+            QFile file(logo);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.content);
+        }
+        auto& window = open(QDate(2025, 3, 15), logo);
+        EXPECT_EQ(!window.icon_photo.isNull(), c.readable);
+        EXPECT_EQ(!window.windowIcon().isNull(), c.readable);
+        auto* picture = window.findChild<QLabel*>(QStringLiteral("logo"));
+        EXPECT_EQ(picture != nullptr, c.readable);
+        QWidget* first = window.sidebar->layout()->itemAt(0)->layout()->itemAt(0)->widget();
+        EXPECT_EQ(first, c.readable ? static_cast<QWidget*>(picture) : window.lbl_user);
+        if (picture) {
+            EXPECT_EQ(picture->pixmap().size(), QSize(80, 80));
+        }
+        close();
+    }
+    EXPECT_TRUE(QApplication::windowIcon().isNull()) << "the icon is this window's only";
+}
+
+// ---- period filter -----------------------------------------------------------
+
+TEST(Period, MonthsFollowTheLabelAndToday) {
+    struct Case {
+        QString label;
+        QDate today;
+        std::optional<store::MonatsFilter> listed;
+        app::Monat exported;
+    };
+    const auto month = [](const char* m, const char* y) {
+        return std::optional(store::MonatsFilter{m, y});
+    };
+    for (const Case& c : {
+             Case{"Aktueller Monat", {2025, 3, 15}, month("03", "2025"), {3, 2025}},
+             Case{"Letzter Monat", {2025, 3, 15}, month("02", "2025"), {2, 2025}},
+             Case{"Alle anzeigen", {2025, 3, 15}, std::nullopt, {2, 2025}},
+             Case{"Letzter Monat", {2025, 3, 1}, month("02", "2025"), {2, 2025}},
+             Case{"Letzter Monat", {2025, 1, 10}, month("12", "2024"), {12, 2024}},
+             Case{"Alle anzeigen", {2025, 1, 10}, std::nullopt, {12, 2024}},
+             Case{"Aktueller Monat", {2025, 5, 31}, month("05", "2025"), {5, 2025}},
+         }) {
+        SCOPED_TRACE((c.label + " " + c.today.toString(Qt::ISODate)).toStdString());
+        const auto listed = app::list_filter(c.label, c.today);
+        ASSERT_EQ(listed.has_value(), c.listed.has_value());
+        if (listed) {
+            EXPECT_EQ(listed->monat, c.listed->monat);
+            EXPECT_EQ(listed->jahr, c.listed->jahr);
+        }
+        EXPECT_EQ(app::export_month(c.label, c.today), c.exported);
+    }
+}
+
+TEST_F(AppTest, PeriodFilterChoosesTheListedEntries) {
+    store_profile();
+    for (const char* datum : {"2024-12-31", "2025-01-01", "2025-01-31", "", "15.01.2025"})
+        db().insert_entry(datum, "x", 1.0);
+    auto& window = open(QDate(2025, 1, 10));
+    window.edit(window.entries().row(0));
+
+    struct Case {
+        QString label;
+        QStringList dates;
+    };
+    for (const Case& c :
+         {Case{"Letzter Monat", {"2024-12-31"}},
+          Case{"Alle anzeigen", {"2025-01-31", "2025-01-01", "2024-12-31", "15.01.2025", ""}},
+          Case{"Aktueller Monat", {"2025-01-31", "2025-01-01"}}}) {
+        period_of(window)->setCurrentText(c.label);
+        EXPECT_EQ(window.filter_var, c.label);
+        EXPECT_EQ(column(EntryModel::datum_column), c.dates) << c.label.toStdString();
+    }
+    EXPECT_TRUE(window.edit_id.has_value()) << "the filter leaves the form alone";
+    EXPECT_EQ(window.btn_save->text(), "Update");
+}
+
+// ---- rows and total ------------------------------------------------------------
+
+TEST_F(AppTest, HoursAndTotalShowTwoDecimals) {
+    store_profile();
+    struct Case {
+        std::vector<double> hours; // listed in this order
+        QStringList shown;
+        QString total;
+    };
+    for (const Case& c : {
+             Case{{1.5, 2.675, 0.125, 0.375}, {"1.50", "2.67", "0.12", "0.38"}, "4.67"},
+             Case{{0.1, 0.2}, {"0.10", "0.20"}, "0.30"},
+             Case{{0.0, -1.5, 4.0}, {"0.00", "-1.50", "4.00"}, "2.50"},
+             Case{{-0.1, -0.2, 0.3}, {"-0.10", "-0.20", "0.30"}, "0.00"}, // sum -5.6e-17
+             Case{{}, {}, "0.00"},
+         }) {
+        QFile::remove(store::DB_NAME);
+        store_profile();
+        int day = 28;
+        for (double h : c.hours) // newest first, so the list keeps this order
+            db().insert_entry(QString("2025-03-%1").arg(day--).toStdString(), "x", h);
+        auto& window = open();
+        EXPECT_EQ(column(EntryModel::stunden_column), c.shown);
+        EXPECT_EQ(window.lbl_total->text(), "Gesamtstunden: " + c.total + " h");
+        close();
+    }
+}
+
+TEST_F(AppTest, RowsAlternateFromGreyAndRestartAfterDeletion) {
+    store_profile();
+    for (const char* datum : {"2025-03-01", "2025-03-02", "2025-03-03"})
+        db().insert_entry(datum, "x", 1.0);
+    auto& window = open();
+    const auto colours = [&] {
+        QStringList names;
+        for (int row = 0; row < window.entries().rowCount(); ++row)
+            names << window.entries()
+                         .data(window.entries().index(row, 0), Qt::BackgroundRole)
+                         .value<QColor>()
+                         .name(QColor::HexArgb);
+        return names;
+    };
+    EXPECT_EQ(colours(), (QStringList{"#ff333333", "#00000000", "#ff333333"}));
+    window.delete_(window.entries().row(0).id);
+    EXPECT_EQ(column(EntryModel::datum_column), (QStringList{"2025-03-02", "2025-03-01"}));
+    EXPECT_EQ(colours(), (QStringList{"#ff333333", "#00000000"}));
+}
+
+TEST_F(AppTest, RowButtonsWorkFromInsideTheirOwnRow) {
+    store_profile();
+    db().insert_entry("2025-03-02", "Training", 1.5);
+    db().insert_entry("2025-03-01", "Platzwart", 2.0);
+    auto& window = open();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const EntryModel& model = window.entries();
+    EXPECT_EQ(model.data(model.index(0, EntryModel::edit_column), Qt::AccessibleTextRole),
+              "Eintrag bearbeiten");
+    EXPECT_EQ(model.data(model.index(0, EntryModel::delete_column), Qt::AccessibleTextRole),
+              "Eintrag löschen");
+    EXPECT_EQ(model.data(model.index(0, EntryModel::delete_column)).toString(), "\U0001F5D1");
+    EXPECT_EQ(model.data(model.index(0, EntryModel::edit_column)).toString(), "\u270E");
+
+    const auto click = [&](int row, EntryModel::Column col) {
+        const QRect cell = window.scroll->visualRect(model.index(row, col));
+        EXPECT_EQ(cell.width(), 34);
+        QTest::mouseClick(window.scroll->viewport(), Qt::LeftButton, {},
+                          app::RowDelegate::button_rect(cell).center());
+        QCoreApplication::processEvents();
+    };
+
+    click(1, EntryModel::edit_column);
+    EXPECT_EQ(window.ent_task->text(), "Platzwart");
+    EXPECT_EQ(window.btn_save->text(), "Update");
+
+    click(0, EntryModel::delete_column);
+    EXPECT_EQ(dialogs->questions.size(), 1u);
+    EXPECT_EQ(column(EntryModel::taetigkeit_column), QStringList{"Platzwart"});
+    EXPECT_EQ(window.lbl_total->text(), "Gesamtstunden: 2.00 h");
+
+    click(0, EntryModel::delete_column);
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(window.lbl_total->text(), "Gesamtstunden: 0.00 h");
+}
+
+TEST_F(AppTest, ColumnWidthsLeaveTheButtonsAtTheRightEdge) {
+    store_profile();
+    db().insert_entry("2025-03-02", std::string(300, 'W'), 1.5);
+    auto& window = open();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int margins = 2 * app::RowDelegate::text_margin;
+    EXPECT_EQ(window.scroll->columnWidth(EntryModel::datum_column), 100 + margins);
+    EXPECT_EQ(window.scroll->columnWidth(EntryModel::taetigkeit_column), 400 + margins);
+    EXPECT_EQ(window.scroll->columnWidth(EntryModel::stunden_column), 60 + margins);
+    const QRect last =
+        window.scroll->visualRect(window.entries().index(0, EntryModel::delete_column));
+    EXPECT_EQ(last.right(), window.scroll->viewport()->width() - 1);
+}
+
+} // namespace
+} // namespace testing_app
