@@ -1,0 +1,184 @@
+// list_entries beside the same SELECT written directly against the sqlite3 C
+// API. Both open a connection per call, bind, step through every row and
+// build the same vector of entries, so the difference is what our layer adds.
+#include "store.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* list_sql = "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze"
+                                 " ORDER BY datum DESC";
+constexpr const char* list_month_sql =
+    "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze"
+    " WHERE strftime('%m', datum) = ? AND strftime('%Y', datum) = ? ORDER BY datum DESC";
+
+// Databases of 1,000, 10,000 and 100,000 entries, spread evenly over the 100
+// months from January 2016 to April 2024; made once, removed at exit.
+class Databases {
+public:
+    ~Databases() {
+        std::error_code ignored;
+        if (!folder_.empty())
+            fs::remove_all(folder_, ignored);
+    }
+
+    const std::string& with_rows(int rows) {
+        auto found = paths_.find(rows);
+        if (found != paths_.end())
+            return found->second;
+        if (folder_.empty()) {
+            std::string pattern = (fs::temp_directory_path() / "einsatzbuch-bench-XXXXXX").string();
+            if (!mkdtemp(pattern.data()))
+                throw std::runtime_error("mkdtemp failed");
+            folder_ = pattern;
+        }
+        const std::string path = (folder_ / ("rows" + std::to_string(rows) + ".db")).string();
+        const store::Store s(path);
+        s.init_db();
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
+                           "VALUES (?,?,?)",
+                           -1, &insert, nullptr);
+        for (int i = 0; i < rows; ++i) {
+            const int month = i % 100;
+            char datum[16];
+            std::snprintf(datum, sizeof datum, "%04d-%02d-%02d", 2016 + month / 12, month % 12 + 1,
+                          i % 28 + 1);
+            const std::string taetigkeit = "Training Jugendmannschaft " + std::to_string(i % 7);
+            sqlite3_bind_text(insert, 1, datum, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 2, taetigkeit.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_double(insert, 3, 0.25 * (i % 16));
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return paths_.emplace(rows, path).first->second;
+    }
+
+private:
+    fs::path folder_;
+    std::map<int, std::string> paths_;
+};
+
+Databases& databases() {
+    static Databases all;
+    return all;
+}
+
+const store::MonatsFilter march_2024{"03", "2024"};
+
+void store_list(benchmark::State& state, bool month) {
+    const store::Store s(databases().with_rows(static_cast<int>(state.range(0))));
+    std::optional<store::MonatsFilter> filter;
+    if (month)
+        filter = march_2024;
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        auto entries = s.list_entries(filter);
+        rows = entries.size();
+        benchmark::DoNotOptimize(entries.data());
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+// The same work by hand: open, prepare, bind, step, copy each row, close.
+std::vector<store::Arbeitseinsatz> raw_list(const std::string& path, bool month) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK)
+        throw std::runtime_error("open failed");
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, month ? list_month_sql : list_sql, -1, &stmt, nullptr);
+    if (month) {
+        sqlite3_bind_text(stmt, 1, march_2024.monat.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 2, march_2024.jahr.c_str(), -1, SQLITE_TRANSIENT);
+    }
+    std::vector<store::Arbeitseinsatz> rows;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        store::Arbeitseinsatz e;
+        e.id = sqlite3_column_int64(stmt, 0);
+        switch (sqlite3_column_type(stmt, 1)) {
+        case SQLITE_INTEGER:
+            e.datum = static_cast<std::int64_t>(sqlite3_column_int64(stmt, 1));
+            break;
+        case SQLITE_FLOAT:
+            e.datum = sqlite3_column_double(stmt, 1);
+            break;
+        default:
+            e.datum = std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)),
+                                  static_cast<std::size_t>(sqlite3_column_bytes(stmt, 1)));
+        }
+        e.taetigkeit = std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)),
+                                   static_cast<std::size_t>(sqlite3_column_bytes(stmt, 2)));
+        e.stunden = sqlite3_column_double(stmt, 3);
+        rows.push_back(std::move(e));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+}
+
+void raw(benchmark::State& state, bool month) {
+    const std::string& path = databases().with_rows(static_cast<int>(state.range(0)));
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        auto entries = raw_list(path, month);
+        rows = entries.size();
+        benchmark::DoNotOptimize(entries.data());
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+void BM_list_entries_all(benchmark::State& state) {
+    store_list(state, false);
+}
+void BM_raw_sqlite_all(benchmark::State& state) {
+    raw(state, false);
+}
+void BM_list_entries_month(benchmark::State& state) {
+    store_list(state, true);
+}
+void BM_raw_sqlite_month(benchmark::State& state) {
+    raw(state, true);
+}
+
+// Run with --benchmark_enable_random_interleaving=true and repetitions, so
+// drift on a shared machine hits store and raw runs alike.
+BENCHMARK(BM_list_entries_all)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_raw_sqlite_all)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_list_entries_month)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_raw_sqlite_month)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
