@@ -28,6 +28,7 @@ namespace {
 const QColor save_colour(0x2e, 0xcc, 0x71);
 const QColor update_colour(0xff, 0xa5, 0x00);  // orange
 const QColor profile_colour(0x4d, 0x4d, 0x4d); // gray30
+const QColor dark_text(0x1d, 0x1d, 0x1d);
 
 std::string utf8(const QString& text) {
     return text.toStdString();
@@ -37,6 +38,18 @@ void set_fill(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
     QPalette palette = widget->palette();
     palette.setColor(role, colour);
     widget->setPalette(palette);
+}
+
+// A flat button filled with `fill`, lighter under the mouse, darker while
+// pressed, outlined while it has the keyboard focus.
+void paint_button(QPushButton* button, const QColor& fill, const QColor& text) {
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %1;"
+                       " border-radius: 6px; padding: 6px 12px; }"
+                       "QPushButton:hover { background-color: %3; border-color: %3; }"
+                       "QPushButton:pressed { background-color: %4; border-color: %4; }"
+                       "QPushButton:focus { border-color: #dce4ee; }")
+            .arg(fill.name(), text.name(), fill.lighter(115).name(), fill.darker(120).name()));
 }
 
 QFont arial(int point_size, bool bold) {
@@ -214,6 +227,8 @@ void App::build_sidebar() {
     export_button->setObjectName(QStringLiteral("export"));
     export_button->setAccessibleName(export_button->text());
     export_button->setMinimumHeight(32);
+    paint_button(export_button, dark_palette().color(QPalette::Button),
+                 dark_palette().color(QPalette::ButtonText));
     connect(export_button, &QPushButton::clicked, this, [this] { export_pdf(); });
     stack(column, export_button, 20, 5, 5, true);
 
@@ -223,8 +238,7 @@ void App::build_sidebar() {
     profile_button->setObjectName(QStringLiteral("profile"));
     profile_button->setAccessibleName(profile_button->text());
     profile_button->setMinimumHeight(32);
-    set_fill(profile_button, QPalette::Button, profile_colour);
-    set_fill(profile_button, QPalette::ButtonText, Qt::white);
+    paint_button(profile_button, profile_colour, Qt::white);
     connect(profile_button, &QPushButton::clicked, this, [this] { change_settings(); });
     stack(column, profile_button, 20, 20, 20, true);
 }
@@ -315,14 +329,12 @@ void App::refresh_table() {
 
 void App::show_new_entry_look() {
     btn_save->setText(QStringLiteral("Speichern"));
-    set_fill(btn_save, QPalette::Button, save_colour);
-    set_fill(btn_save, QPalette::ButtonText, Qt::white);
+    paint_button(btn_save, save_colour, dark_text);
 }
 
 void App::show_edit_look() {
     btn_save->setText(QStringLiteral("Update"));
-    set_fill(btn_save, QPalette::Button, update_colour);
-    set_fill(btn_save, QPalette::ButtonText, Qt::black);
+    paint_button(btn_save, update_colour, dark_text);
 }
 
 void App::save() {

@@ -2,7 +2,6 @@
 
 #include "entry_model.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,28 +28,27 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     if (fill.alpha() > 0)
         painter->fillRect(option.rect.adjusted(0, 1, 0, -1), fill); // 1 px between rows
 
-    const QWidget* widget = option.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
-
     if (is_button_column(index)) {
-        QStyleOptionButton button;
-        if (widget)
-            button.initFrom(widget);
-        button.rect = button_rect(option.rect);
-        button.text = index.data(Qt::DisplayRole).toString();
-        button.state = QStyle::State_Enabled;
-        if (option.state & QStyle::State_MouseOver)
-            button.state |= QStyle::State_MouseOver;
-        button.state |=
-            (pressed_.isValid() && pressed_ == index) ? QStyle::State_Sunken : QStyle::State_Raised;
-        if (option.state & QStyle::State_HasFocus)
-            button.state |= QStyle::State_HasFocus;
-        button.palette = option.palette;
-        if (index.column() == EntryModel::delete_column) {
-            button.palette.setColor(QPalette::Button, delete_colour);
-            button.palette.setColor(QPalette::ButtonText, Qt::white);
-        }
-        style->drawControl(QStyle::CE_PushButton, &button, painter, widget);
+        const bool deletes = index.column() == EntryModel::delete_column;
+        QColor fill = deletes ? delete_colour : option.palette.color(QPalette::Button);
+        if (pressed_.isValid() && pressed_ == index)
+            fill = fill.darker(120);
+        else if (option.state & QStyle::State_MouseOver)
+            fill = fill.lighter(120);
+        const QRect area = button_rect(option.rect);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(option.state & QStyle::State_HasFocus
+                            ? QPen(option.palette.color(QPalette::Text), 1)
+                            : QPen(Qt::NoPen));
+        painter->setBrush(fill);
+        painter->drawRoundedRect(QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+
+        QFont glyph_font = option.font;
+        glyph_font.setFamilies({option.font.family(), QStringLiteral("Noto Color Emoji")});
+        glyph_font.setPointSizeF(option.font.pointSizeF() * 1.15);
+        painter->setFont(glyph_font);
+        painter->setPen(deletes ? QColor(Qt::white) : option.palette.color(QPalette::ButtonText));
+        painter->drawText(area, Qt::AlignCenter, index.data(Qt::DisplayRole).toString());
     } else if (index.column() != EntryModel::filler_column) {
         const QRect text_area = option.rect.adjusted(text_margin, 0, -text_margin, 0);
         const auto alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());

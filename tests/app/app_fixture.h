@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QImage>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <deque>
 #include <functional>
@@ -82,6 +84,11 @@ inline QApplication& qt_application() {
     static char* argv[] = {name, nullptr};
     static auto* application = new QApplication(argc, argv); // lives to the end of the process
     return *application;
+}
+
+// The colour a widget shows near its left edge, half way down.
+inline QColor fill_of(QWidget* widget) {
+    return widget->grab().toImage().pixelColor(3, widget->height() / 2);
 }
 
 class AppTest : public ::testing::Test {

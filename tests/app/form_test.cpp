@@ -38,7 +38,7 @@ protected:
     }
     static bool in_new_entry_look(const app::App& window) {
         return !window.edit_id && window.btn_save->text() == "Speichern" &&
-               window.btn_save->palette().color(QPalette::Button) == QColor("#2ecc71");
+               fill_of(window.btn_save) == QColor("#2ecc71");
     }
     std::vector<store::Arbeitseinsatz> stored() const { return db().list_entries(); }
     void expect_error_box() {
@@ -133,7 +133,7 @@ TEST_F(FormTest, LoadedEntryShowsItsHoursAndUpdateWritesItBackUnchanged) {
         EXPECT_EQ(window.edit_id, before.id);
         EXPECT_EQ(form_of(window), (Form{c.shown_date, "Kasse prüfen", c.shown_hours}));
         EXPECT_EQ(window.btn_save->text(), "Update");
-        EXPECT_EQ(window.btn_save->palette().color(QPalette::Button), QColor("orange"));
+        EXPECT_EQ(fill_of(window.btn_save), QColor("orange"));
 
         window.save();
         EXPECT_TRUE(dialogs->errors.empty());

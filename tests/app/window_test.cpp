@@ -160,7 +160,7 @@ TEST_F(AppTest, WindowIsBuiltAsDescribed) {
     EXPECT_EQ(window.ent_task->placeholderText(), "Tätigkeit");
     EXPECT_EQ(window.ent_hours->accessibleName(), "Stunden");
     EXPECT_EQ(window.btn_save->text(), "Speichern");
-    EXPECT_EQ(window.btn_save->palette().color(QPalette::Button), QColor("#2ecc71"));
+    EXPECT_EQ(fill_of(window.btn_save), QColor("#2ecc71"));
     EXPECT_EQ(period_of(window)->currentText(), "Aktueller Monat");
     EXPECT_EQ(window.filter_var, "Aktueller Monat");
     EXPECT_FALSE(window.edit_id);
