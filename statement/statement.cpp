@@ -34,8 +34,22 @@ int days_in_month(int month, int year) {
     return month == 2 && is_leap_year(year) ? 29 : days[month - 1];
 }
 
+// The date as it can stand in a one-line message: control bytes as \xNN.
+std::string printable(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f)
+            shown.append("\\x").append(1, hex[byte >> 4]).append(1, hex[byte & 0xf]);
+        else
+            shown.append(1, c);
+    }
+    return shown;
+}
+
 [[noreturn]] void bad_date(std::string_view datum) {
-    throw StatementError("Ungültiges Datum \"" + std::string(datum) +
+    throw StatementError("Ungültiges Datum \"" + printable(datum) +
                          "\": erwartet wird ein Tag in der Form JJJJ-MM-TT");
 }
 
