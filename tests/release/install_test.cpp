@@ -218,6 +218,10 @@ TEST_F(Installed, PackageDependsOnEveryLibraryTheProgramLinks) {
     const QString shlibdeps = QStandardPaths::findExecutable(QStringLiteral("dpkg-shlibdeps"));
     if (shlibdeps.isEmpty())
         GTEST_SKIP() << "dpkg-shlibdeps is not installed";
+    // Instrumented builds link differently (sanitizer runtimes, no --as-needed) and are
+    // never packaged.
+    if (EINSATZBUCH_SANITIZED)
+        GTEST_SKIP() << "sanitizer build";
     QTemporaryDir source;
     ASSERT_TRUE(source.isValid());
     ASSERT_TRUE(QDir(source.path()).mkdir(QStringLiteral("debian")));
@@ -235,12 +239,7 @@ TEST_F(Installed, PackageDependsOnEveryLibraryTheProgramLinks) {
 
     const QSet<QString> declared = package_names(QStringLiteral(EINSATZBUCH_DEB_DEPENDS));
     for (const QString& relation : r.out.mid(prefix.size()).trimmed().split(QLatin1Char(','))) {
-        const QSet<QString> needed = package_names(relation);
-        // Sanitizer runtimes appear only in instrumented builds, never in a package.
-        if (relation.trimmed().startsWith(QStringLiteral("libasan")) ||
-            relation.trimmed().startsWith(QStringLiteral("libubsan")))
-            continue;
-        EXPECT_TRUE(needed.intersects(declared)) << relation.toStdString();
+        EXPECT_TRUE(package_names(relation).intersects(declared)) << relation.toStdString();
     }
 }
 
