@@ -50,7 +50,8 @@ struct FakeDialogs : app::Dialogs {
             on_ask();
         if (answers.empty())
             return std::nullopt;
-        auto answer = answers.front();
+        std::optional<QString> answer;
+        answer.swap(answers.front());
         answers.pop_front();
         return answer;
     }
