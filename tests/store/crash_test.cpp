@@ -33,7 +33,7 @@ using namespace store_test;
     }
 }
 
-TEST(CrashSafety, InsertsThatReturnedSurviveAKillAtAnyMoment) {
+TEST(StoreCrashSafety, InsertsThatReturnedSurviveAKillAtAnyMoment) {
     TempDir dir;
     const std::string db = dir.file("log.db");
     quick_store(db).init_db();

@@ -65,7 +65,7 @@ bool journal_left(const std::string& db) {
     return fs::exists(db + "-journal");
 }
 
-TEST(Failures, AnOperationOnAMissingFileCreatesItEmptyAndFails) {
+TEST(StoreFailures, AnOperationOnAMissingFileCreatesItEmptyAndFails) {
     TempDir dir;
     const std::string db = dir.file("log.db");
     EXPECT_THROW(quick_store(db).list_entries(), store::StoreError);
@@ -75,7 +75,7 @@ TEST(Failures, AnOperationOnAMissingFileCreatesItEmptyAndFails) {
     EXPECT_EQ(quick_store(db).list_entries().size(), 1u);
 }
 
-TEST(Failures, AFileThatIsNoDatabaseFailsEveryOperationAndStaysAsItWas) {
+TEST(StoreFailures, AFileThatIsNoDatabaseFailsEveryOperationAndStaysAsItWas) {
     TempDir dir;
     const std::string db = dir.file("log.db");
     {
@@ -96,7 +96,7 @@ TEST(Failures, AFileThatIsNoDatabaseFailsEveryOperationAndStaysAsItWas) {
     EXPECT_FALSE(journal_left(db));
 }
 
-TEST(Failures, AReadOnlyFileServesReadsAndRefusesEveryWrite) {
+TEST(StoreFailures, AReadOnlyFileServesReadsAndRefusesEveryWrite) {
     TempDir dir;
     const std::string db = dir.file("log.db");
     fill(db);
@@ -131,7 +131,7 @@ TEST(Failures, AReadOnlyFileServesReadsAndRefusesEveryWrite) {
     EXPECT_FALSE(journal_left(db));
 }
 
-TEST(Failures, AFolderThatCannotBeWrittenGetsNoFile) {
+TEST(StoreFailures, AFolderThatCannotBeWrittenGetsNoFile) {
     TempDir dir;
     ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
     const std::string db = dir.file("log.db");
@@ -152,7 +152,7 @@ TEST(Failures, AFolderThatCannotBeWrittenGetsNoFile) {
     EXPECT_FALSE(fs::exists(db));
 }
 
-TEST(Failures, ATableWithOtherColumnsIsLeftAloneAndStatementsOnItFail) {
+TEST(StoreFailures, ATableWithOtherColumnsIsLeftAloneAndStatementsOnItFail) {
     TempDir dir;
     const std::string db = dir.file("log.db");
     exec(db, "CREATE TABLE arbeitseinsaetze (id INTEGER PRIMARY KEY, notiz TEXT);"
@@ -178,7 +178,7 @@ TEST(Failures, ATableWithOtherColumnsIsLeftAloneAndStatementsOnItFail) {
     EXPECT_EQ(column(db, "SELECT notiz FROM arbeitseinsaetze"), std::vector<std::string>{"alt"});
 }
 
-TEST(Failures, WhenTheSecondProfileStatementFailsNeitherValueChanges) {
+TEST(StoreFailures, WhenTheSecondProfileStatementFailsNeitherValueChanges) {
     TempDir dir;
     const std::string db = dir.file("log.db");
     fill(db);
@@ -195,7 +195,7 @@ TEST(Failures, WhenTheSecondProfileStatementFailsNeitherValueChanges) {
     EXPECT_FALSE(journal_left(db));
 }
 
-TEST(Failures, WhenTheSecondCreateFailsTheNextInitCompletesTheSchema) {
+TEST(StoreFailures, WhenTheSecondCreateFailsTheNextInitCompletesTheSchema) {
     TempDir dir;
     const std::string db = dir.file("log.db");
     exec(db, "CREATE TABLE andere (x); CREATE INDEX einstellungen ON andere (x)");
@@ -210,7 +210,7 @@ TEST(Failures, WhenTheSecondCreateFailsTheNextInitCompletesTheSchema) {
 
 // Another connection holds a lock: the store waits its busy timeout, then
 // fails without writing.
-TEST(Failures, ALockHeldElsewhereIsWaitedForThenFails) {
+TEST(StoreFailures, ALockHeldElsewhereIsWaitedForThenFails) {
     struct Case {
         const char* begin;
         bool reads_work;

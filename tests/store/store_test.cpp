@@ -25,7 +25,7 @@ std::vector<std::int64_t> ids(const store::Store& s) {
     return result;
 }
 
-TEST(Schema, InitCreatesBothTablesOnceAndIdsAreNeverReused) {
+TEST(StoreSchema, InitCreatesBothTablesOnceAndIdsAreNeverReused) {
     TempDir dir;
     const std::string db = dir.file("log.db");
     const auto s = quick_store(db);
@@ -56,7 +56,7 @@ TEST(Schema, InitCreatesBothTablesOnceAndIdsAreNeverReused) {
     EXPECT_EQ(ids(s), (std::vector<std::int64_t>{5}));
 }
 
-TEST(Entries, UpdateAndDeleteBindInOrderAndIgnoreUnknownIds) {
+TEST(StoreEntries, UpdateAndDeleteBindInOrderAndIgnoreUnknownIds) {
     TempDir dir;
     const auto s = quick_store(dir.file("log.db"));
     s.init_db();
@@ -77,7 +77,7 @@ TEST(Entries, UpdateAndDeleteBindInOrderAndIgnoreUnknownIds) {
     EXPECT_EQ(rows[1].taetigkeit, "Kasse");
 }
 
-TEST(Entries, ValuesComeBackWithTheColumnsAffinity) {
+TEST(StoreEntries, ValuesComeBackWithTheColumnsAffinity) {
     struct Case {
         std::string typed;
         Datum stored;
@@ -138,7 +138,7 @@ TEST(Entries, ValuesComeBackWithTheColumnsAffinity) {
     }
 }
 
-TEST(Entries, DatumTextWritesEachStoredKind) {
+TEST(StoreEntries, DatumTextWritesEachStoredKind) {
     const std::vector<std::pair<Datum, std::string>> cases = {
         {std::string("2024-03-05"), "2024-03-05"},
         {std::string(" a b "), " a b "},
@@ -164,7 +164,7 @@ std::string current_utc_month() {
 }
 
 // Which month a stored date belongs to, "" for none. SQLite's date rules.
-TEST(Months, StoredDatesBelongToTheMonthSqliteReadsInThem) {
+TEST(StoreMonths, StoredDatesBelongToTheMonthSqliteReadsInThem) {
     const std::string now = current_utc_month();
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"2024-03-05", "2024-03"},
@@ -247,14 +247,14 @@ TEST(Months, StoredDatesBelongToTheMonthSqliteReadsInThem) {
     }
 }
 
-TEST(Months, MonatsFilterWritesWhatStrftimeWrites) {
+TEST(StoreMonths, MonatsFilterWritesWhatStrftimeWrites) {
     EXPECT_EQ(store::monats_filter(3, 2024).monat, "03");
     EXPECT_EQ(store::monats_filter(3, 2024).jahr, "2024");
     EXPECT_EQ(store::monats_filter(12, 999).monat, "12");
     EXPECT_EQ(store::monats_filter(12, 999).jahr, "0999");
 }
 
-TEST(Order, ListIsNewestFirstWithNumbersLastAndMonthIsOldestFirst) {
+TEST(StoreOrder, ListIsNewestFirstWithNumbersLastAndMonthIsOldestFirst) {
     TempDir dir;
     const auto s = quick_store(dir.file("log.db"));
     s.init_db();
@@ -282,7 +282,7 @@ TEST(Order, ListIsNewestFirstWithNumbersLastAndMonthIsOldestFirst) {
     EXPECT_EQ(filtered, std::vector<std::string>(ascending.rbegin(), ascending.rend()));
 }
 
-TEST(Profile, SettingsFallBackOnlyWhenTheKeyHasNoRow) {
+TEST(StoreProfile, SettingsFallBackOnlyWhenTheKeyHasNoRow) {
     TempDir dir;
     const std::string db = dir.file("log.db");
     const auto s = quick_store(db);
@@ -315,7 +315,7 @@ private:
     std::filesystem::path previous_;
 };
 
-TEST(WorkingDirectoryStore, FreeFunctionsUseTheFileInTheCurrentDirectory) {
+TEST(StoreWorkingDirectory, FreeFunctionsUseTheFileInTheCurrentDirectory) {
     TempDir first, second;
     {
         WorkingDirectory here(first.path());

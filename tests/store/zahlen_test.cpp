@@ -22,7 +22,7 @@ std::uint64_t bits(double value) {
     return std::bit_cast<std::uint64_t>(value);
 }
 
-TEST(TwoDecimals, RoundsTheExactValueWithTiesToEven) {
+TEST(ZahlenTwoDecimals, RoundsTheExactValueWithTiesToEven) {
     const std::vector<std::pair<double, std::string>> cases = {
         {2.675, "2.67"}, // just below the tie in binary
         {0.125, "0.12"}, // exact tie, to even
@@ -42,7 +42,7 @@ TEST(TwoDecimals, RoundsTheExactValueWithTiesToEven) {
         EXPECT_EQ(store::two_decimals(value), text) << "for " << value;
 }
 
-TEST(ParseHours, ReadsPlainDecimalsWithPointOrCommaAndRejectsTheRest) {
+TEST(ZahlenParseHours, ReadsPlainDecimalsWithPointOrCommaAndRejectsTheRest) {
     const double none = std::numeric_limits<double>::quiet_NaN();
     const std::vector<std::pair<std::string, double>> cases = {
         {"2", 2.0},
@@ -114,7 +114,7 @@ TEST(ParseHours, ReadsPlainDecimalsWithPointOrCommaAndRejectsTheRest) {
     }
 }
 
-TEST(ShortestText, UsesFixedFormForOrdinaryMagnitudesAndExponentsOutside) {
+TEST(ZahlenShortestText, UsesFixedFormForOrdinaryMagnitudesAndExponentsOutside) {
     const std::vector<std::pair<double, std::string>> cases = {
         {2.0, "2.0"},
         {1.5, "1.5"},
@@ -144,7 +144,7 @@ void expect_round_trip(double value) {
     ASSERT_EQ(bits(*back), bits(value)) << text << " read back as " << *back;
 }
 
-TEST(ShortestText, ReadsBackToTheSameBits) {
+TEST(ZahlenShortestText, ReadsBackToTheSameBits) {
     for (double value :
          {0.1, 1.0 / 3.0, 5e-324, DBL_MAX, -DBL_MAX, DBL_MIN, 1e16, std::nextafter(1e16, 0.0), 1e-4,
           std::nextafter(1e-4, 0.0), -0.0, 0.0, 2.675, 1e23, 9007199254740993.0})
@@ -161,7 +161,7 @@ TEST(ShortestText, ReadsBackToTheSameBits) {
 }
 
 // The fuzzer's seed corpus, checked with the fuzzer's own properties.
-TEST(ParseHours, FuzzCorpusKeepsEveryProperty) {
+TEST(ZahlenParseHours, FuzzCorpusKeepsEveryProperty) {
     const std::filesystem::path folder = EINSATZBUCH_HOURS_CORPUS;
     ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
     bool any = false;
