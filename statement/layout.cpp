@@ -100,8 +100,21 @@ PreparedRow prepare(const Row& row, const Table& table, const TextMeasure& measu
     return prepared;
 }
 
-// The lowest break in [c0, limit] that cuts through no line of any cell, or
-// a value <= c0 when not even one line fits.
+// A line belongs to the segment [c0, c1) in which it begins.
+bool in_segment(const Line& line, double c0, double c1) {
+    return line.top >= c0 - eps && (line.top < c1 - eps || line.bottom() <= c1 + eps);
+}
+
+bool has_lines_from(const PreparedRow& row, double c0) {
+    for (const PreparedCell& cell : row.cells)
+        for (const Line& line : cell.lines)
+            if (line.top >= c0 - eps && line.height > 0.0)
+                return true;
+    return false;
+}
+
+// The lowest break in [c0, limit] that cuts through no line of any cell that
+// begins there, or a value <= c0 when not even one line fits.
 double break_at(const PreparedRow& row, double c0, double limit) {
     double c1 = std::min(limit, row.content_height);
     bool moved = true;
@@ -109,7 +122,7 @@ double break_at(const PreparedRow& row, double c0, double limit) {
         moved = false;
         for (const PreparedCell& cell : row.cells) {
             for (const Line& line : cell.lines) {
-                if (line.top < c1 - eps && line.bottom() > c1 + eps) {
+                if (line.top >= c0 - eps && line.top < c1 - eps && line.bottom() > c1 + eps) {
                     c1 = line.top;
                     moved = true;
                 }
@@ -119,12 +132,13 @@ double break_at(const PreparedRow& row, double c0, double limit) {
     return c1 > c0 + eps ? c1 : c0;
 }
 
-// The end of the first line below c0 in any cell: a break that always moves on.
+// The end of the first line from c0 on in any cell: a break that always
+// moves on, letting that line run over the page's bottom.
 double forced_break(const PreparedRow& row, double c0) {
     double c1 = row.content_height;
     for (const PreparedCell& cell : row.cells)
         for (const Line& line : cell.lines)
-            if (line.bottom() > c0 + eps)
+            if (line.top >= c0 - eps && line.bottom() > c0 + eps)
                 c1 = std::min(c1, line.bottom());
     return std::max(c1, std::min(c0 + 1.0, row.content_height));
 }
@@ -178,7 +192,7 @@ public:
                 const PreparedCell& cell = row.cells[i];
                 const double offset = split ? -c0 : (row.content_height - cell.height) / 2.0;
                 for (const Line& line : cell.lines) {
-                    if (line.top < c0 - eps || line.bottom() > c1 + eps)
+                    if (!in_segment(line, c0, c1))
                         continue;
                     const double top = y_ + table.pad_y + offset + line.top;
                     const double x = cell.align == HAlign::Center
@@ -242,7 +256,7 @@ public:
             }
             // Taller than a page: split between lines.
             double c0 = 0.0;
-            while (c0 < row.content_height - eps) {
+            while (c0 < row.content_height - eps && has_lines_from(row, c0)) {
                 double c1 = break_at(row, c0, c0 + (bottom() - y_ - 2.0 * table.pad_y));
                 if (c1 <= c0 + eps) {
                     const bool page_has_more_room = row_on_page || grid_top > g_.top + eps;
@@ -255,7 +269,7 @@ public:
                 emit_row(row, c0, c1, true);
                 row_on_page = true;
                 c0 = c1;
-                if (c0 < row.content_height - eps)
+                if (c0 < row.content_height - eps && has_lines_from(row, c0))
                     page_break();
             }
         }
