@@ -4,6 +4,8 @@
 #   scripts/setup.sh --run    the same, plus what the running application needs
 #   scripts/setup.sh --extra  the same as --run, plus the tools for screenshots
 #                             and packaging checks
+#   scripts/setup.sh --fuzz   build and test dependencies, plus clang and
+#                             libFuzzer for the "fuzz" preset
 set -euo pipefail
 
 packages=(
@@ -17,8 +19,9 @@ packages=(
 case "${1:-}" in
   --run) packages+=(okular) ;;
   --extra) packages+=(okular xvfb xauth x11-apps imagemagick appstream desktop-file-utils dpkg-dev file) ;;
+  --fuzz) packages+=(clang libclang-rt-dev) ;;
   "") ;;
-  *) echo "usage: $0 [--run|--extra]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--run|--extra|--fuzz]" >&2; exit 2 ;;
 esac
 
 missing=()
