@@ -1,0 +1,74 @@
+// A statement writer killed with SIGKILL at random moments never leaves a
+// damaged file at the statement's path: the earlier statement stays as it
+// was, or a complete new statement has replaced it.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <chrono>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <random>
+#include <thread>
+
+#include "pdf_reader.h"
+#include "statement.h"
+
+namespace {
+
+QByteArray bytes(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(CrashSafety, KilledWriterLeavesTheEarlierOrACompleteStatement) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("abrechnung.pdf");
+    statement::write_statement(path, "Alt", "TSV", 3, 2025,
+                               {{std::string("2025-03-01"), "Alter Eintrag", 1.0}}, QString());
+    QByteArray current = bytes(path);
+
+    std::mt19937 random(20250305);
+    std::uniform_int_distribution<int> delay_us(0, 120000);
+    int unchanged = 0, replaced = 0, damaged = 0, leftovers = 0;
+    const int rounds = 100;
+    for (int round = 0; round < rounds; ++round) {
+        QProcess writer;
+        writer.start(QStringLiteral(EINSATZBUCH_CRASH_WRITER), {path});
+        ASSERT_TRUE(writer.waitForStarted(10000));
+        ASSERT_TRUE(writer.waitForReadyRead(10000)) << "round " << round;
+        std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+        ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
+        ASSERT_TRUE(writer.waitForFinished(10000));
+
+        const QByteArray now = bytes(path);
+        if (now == current) {
+            ++unchanged;
+        } else if (now.startsWith("%PDF-") && now.trimmed().endsWith("%%EOF") &&
+                   pdf::text(pdf::words(path)).contains("Neuer Eintrag 149 1.50 GESAMTSUMME 225.00")) {
+            ++replaced;
+            current = now;
+        } else {
+            ++damaged;
+            ADD_FAILURE() << "round " << round << ": damaged file of " << now.size() << " bytes";
+            current = now;
+        }
+        // A killed writer may leave its unfinished temporary file beside the
+        // statement, never at its path.
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files)) {
+            if (name != QLatin1String("abrechnung.pdf")) {
+                ++leftovers;
+                QFile::remove(dir.filePath(name));
+            }
+        }
+    }
+    std::cout << "crash rounds: " << rounds << ", unchanged " << unchanged << ", replaced "
+              << replaced << ", damaged " << damaged << ", temporary files left " << leftovers
+              << '\n';
+    EXPECT_EQ(damaged, 0);
+    EXPECT_GT(replaced, 0);   // the kills did not all land before a write ended
+    EXPECT_GT(unchanged, 0);  // nor all between writes
+}
+
+} // namespace
