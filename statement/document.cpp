@@ -234,9 +234,9 @@ QtMeasure::QtMeasure(QPaintDevice* device)
     : device_(device), scale_(device->logicalDpiY() / 72.0) {
     for (int i = 0; i < layout::font_role_count; ++i) {
         fonts_[std::size_t(i)] = statement_font(static_cast<FontRole>(i));
-        const QFontMetricsF metrics(fonts_[std::size_t(i)], device_);
-        ascent_[std::size_t(i)] = metrics.ascent() / scale_;
-        line_height_[std::size_t(i)] = metrics.lineSpacing() / scale_;
+        metrics_.emplace_back(fonts_[std::size_t(i)], device_);
+        ascent_[std::size_t(i)] = metrics_.back().ascent() / scale_;
+        line_height_[std::size_t(i)] = metrics_.back().lineSpacing() / scale_;
     }
 }
 
@@ -245,13 +245,15 @@ double QtMeasure::ascent(FontRole role) const { return ascent_[index(role)]; }
 double QtMeasure::line_height(FontRole role) const { return line_height_[index(role)]; }
 
 double QtMeasure::width(FontRole role, const QString& text) const {
-    return QFontMetricsF(fonts_[index(role)], device_).horizontalAdvance(text) / scale_;
+    return metrics_[index(role)].horizontalAdvance(text) / scale_;
 }
 
-std::vector<QString> QtMeasure::wrap(FontRole role, const QString& text, double width) const {
-    if (this->width(role, text) <= width)
-        return {text};
-    std::vector<QString> lines;
+std::vector<layout::TextMeasure::Line> QtMeasure::wrap(FontRole role, const QString& text,
+                                                       double width) const {
+    const double whole = this->width(role, text);
+    if (whole <= width)
+        return {{text, whole}};
+    std::vector<Line> lines;
     QTextLayout text_layout(text, fonts_[index(role)], device_);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -260,11 +262,13 @@ std::vector<QString> QtMeasure::wrap(FontRole role, const QString& text, double 
     for (QTextLine line = text_layout.createLine(); line.isValid();
          line = text_layout.createLine()) {
         line.setLineWidth(width * scale_);
-        lines.push_back(trimmed_right(text.mid(line.textStart(), line.textLength())));
+        // naturalTextWidth() leaves out the blanks at the line's end.
+        lines.push_back({trimmed_right(text.mid(line.textStart(), line.textLength())),
+                         line.naturalTextWidth() / scale_});
     }
     text_layout.endLayout();
     if (lines.empty())
-        lines.emplace_back();
+        lines.push_back({QString(), 0.0});
     return lines;
 }
 
@@ -338,8 +342,11 @@ void paint_pdf(QIODevice& device, const StatementContent& content, const QImage&
             painter.drawText(QPointF(item.origin.x() * k, item.origin.y() * k), item.text);
         }
         painter.setPen(grid_pen);
+        std::vector<QLineF> lines;
+        lines.reserve(page.lines.size());
         for (const QLineF& line : page.lines)
-            painter.drawLine(QLineF(line.p1() * k, line.p2() * k));
+            lines.emplace_back(line.p1() * k, line.p2() * k);
+        painter.drawLines(lines.data(), int(lines.size()));
     }
     if (!painter.end())
         throw StatementError("Das PDF-Dokument kann nicht abgeschlossen werden");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QIODevice>
 #include <QImage>
 #include <QString>
@@ -54,14 +55,15 @@ public:
     double ascent(layout::FontRole role) const override;
     double line_height(layout::FontRole role) const override;
     double width(layout::FontRole role, const QString& text) const override;
-    std::vector<QString> wrap(layout::FontRole role, const QString& text,
-                              double width) const override;
+    std::vector<Line> wrap(layout::FontRole role, const QString& text,
+                           double width) const override;
     const QFont& font(layout::FontRole role) const;
 
 private:
     QPaintDevice* device_;
     double scale_; // device units per point
     std::array<QFont, layout::font_role_count> fonts_;
+    std::vector<QFontMetricsF> metrics_;
     std::array<double, layout::font_role_count> ascent_{};
     std::array<double, layout::font_role_count> line_height_{};
 };

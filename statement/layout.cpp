@@ -78,13 +78,13 @@ PreparedRow prepare(const Row& row, const Table& table, const TextMeasure& measu
                 const double height = measure.line_height(paragraph.role);
                 const double ascent = measure.ascent(paragraph.role);
                 for (const QString& piece : split_lines(paragraph.text)) {
-                    for (QString& text : measure.wrap(paragraph.role, piece, inner)) {
+                    for (TextMeasure::Line& wrapped : measure.wrap(paragraph.role, piece, inner)) {
                         Line line;
                         line.top = y;
                         line.height = height;
                         line.ascent = ascent;
-                        line.width = measure.width(paragraph.role, text);
-                        line.text = std::move(text);
+                        line.width = wrapped.width;
+                        line.text = std::move(wrapped.text);
                         line.role = paragraph.role;
                         line.color = paragraph.color;
                         cell.lines.push_back(std::move(line));

@@ -27,10 +27,14 @@ public:
     // Distance from one line's top to the next, in points.
     virtual double line_height(FontRole role) const = 0;
     virtual double width(FontRole role, const QString& text) const = 0;
+    struct Line {
+        QString text;
+        double width;
+    };
     // Breaks `text` (holding no line break) into lines no wider than `width`,
-    // at word boundaries where possible, anywhere else. Returns at least one
-    // line; an empty text gives one empty line.
-    virtual std::vector<QString> wrap(FontRole role, const QString& text, double width) const = 0;
+    // at word boundaries where possible, anywhere else, each with its width.
+    // Returns at least one line; an empty text gives one empty line.
+    virtual std::vector<Line> wrap(FontRole role, const QString& text, double width) const = 0;
 };
 
 struct PageGeometry {

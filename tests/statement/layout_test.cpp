@@ -14,9 +14,9 @@ public:
     double ascent(FontRole) const override { return 9.0; }
     double line_height(FontRole) const override { return 12.0; }
     double width(FontRole, const QString& text) const override { return 5.0 * text.size(); }
-    std::vector<QString> wrap(FontRole, const QString& text, double width) const override {
+    std::vector<Line> wrap(FontRole, const QString& text, double width) const override {
         const qsizetype per_line = std::max<qsizetype>(1, qsizetype(width / 5.0));
-        std::vector<QString> lines;
+        std::vector<Line> lines;
         QString line;
         for (const QString& word : text.split(' ')) {
             for (qsizetype i = 0; i < word.size(); i += per_line) {
@@ -26,12 +26,12 @@ public:
                     line = joined;
                 } else {
                     if (!line.isEmpty())
-                        lines.push_back(line);
+                        lines.push_back({line, 5.0 * line.size()});
                     line = piece;
                 }
             }
         }
-        lines.push_back(line);
+        lines.push_back({line, 5.0 * line.size()});
         return lines;
     }
 };

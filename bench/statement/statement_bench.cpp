@@ -1,0 +1,101 @@
+// The statement of 30 and 1,000 entries, beside a bare QPdfWriter that draws
+// the same strings at fixed positions without any layout: the floor.
+#include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include "statement.h"
+#include "zahlen.h"
+
+namespace {
+
+std::vector<store::MonatsEintrag> month_of(int count) {
+    static const char* activities[] = {
+        "Platzpflege", "Training Jugend", "Kasse beim Heimspiel",
+        "Aufbau und Abbau des Sommerfests mit Getränkeausschank, Grillstand und anschließender "
+        "Reinigung der Vereinsräume sowie des Geländes"};
+    std::vector<store::MonatsEintrag> entries;
+    for (int i = 0; i < count; ++i)
+        entries.push_back({std::string("2025-03-") + (i % 28 < 9 ? "0" : "") +
+                               std::to_string(i % 28 + 1),
+                           activities[i % 4], 0.25 * (i % 17)});
+    return entries;
+}
+
+void write_statement(benchmark::State& state) {
+    const auto entries = month_of(int(state.range(0)));
+    QTemporaryDir dir;
+    const QString file = dir.filePath("abrechnung.pdf");
+    for (auto _ : state)
+        statement::write_statement(file, "Vorname Nachname", "TSV Beispiel", 3, 2025, entries,
+                                   QString());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The same strings, each at a fixed place, 40 rows a page, into a plain file.
+void bare_pdf_writer(benchmark::State& state) {
+    const auto entries = month_of(int(state.range(0)));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bare.pdf");
+    QFont font;
+    font.setFamilies({QStringLiteral("Nimbus Sans")});
+    font.setPointSizeF(10.0);
+    QFont bold = font;
+    bold.setBold(true);
+    for (auto _ : state) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        QPdfWriter writer(&file);
+        writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+        writer.setResolution(1200);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        const double k = 1200 / 72.0;
+        painter.setFont(bold);
+        painter.drawText(QPointF(110 * k, 60 * k), "Zeitaufwand Vorname Nachname");
+        painter.setFont(font);
+        painter.drawText(QPointF(110 * k, 80 * k), "TSV Beispiel");
+        painter.drawText(QPointF(40 * k, 120 * k), "Abrechnung für März 2025");
+        int row = 0;
+        double total = 0.0;
+        for (const auto& entry : entries) {
+            if (row == 40) {
+                writer.newPage();
+                row = 0;
+            }
+            const double y = (160 + 16 * row++) * k;
+            painter.drawText(QPointF(45 * k, y), QString::fromStdString(
+                                                     statement::de_datum_eintrag(entry.datum)));
+            painter.drawText(QPointF(130 * k, y), QString::fromStdString(entry.taetigkeit));
+            painter.drawText(QPointF(500 * k, y),
+                             QString::fromStdString(store::two_decimals(entry.stunden)));
+            total += entry.stunden;
+        }
+        painter.setFont(bold);
+        painter.drawText(QPointF(130 * k, 800 * k), "GESAMTSUMME");
+        painter.drawText(QPointF(500 * k, 800 * k), QString::fromStdString(store::two_decimals(total)));
+        painter.end();
+        file.close();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(write_statement)->Arg(30)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(bare_pdf_writer)->Arg(30)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
+                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
