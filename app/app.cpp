@@ -13,6 +13,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -72,6 +74,17 @@ void stack(QVBoxLayout* column, QWidget* widget, int horizontal, int top, int bo
     column->addLayout(row);
 }
 
+// The logo as an image, or a null image when there is no readable file.
+QImage read_logo(const QString& path) {
+    try {
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            return {};
+        return QImageReader(path).read();
+    } catch (...) {
+        return {};
+    }
+}
+
 // Runs one user action's work; a failure ends it with one line on stderr.
 template <typename Work> void handle(const char* action, Work&& work) {
     try {
@@ -93,23 +106,24 @@ App::App(Environment environment) : env_(std::move(environment)) {
     setWindowTitle(QStringLiteral("Einsatzbuch"));
     resize(1100, 800);
     apply_dark_mode();
-    set_window_icon();
+    // Read once: the icon and the sidebar picture are both made from it.
+    const QImage logo = read_logo(env_.logo_file);
+    set_window_icon(logo);
     if (env_.store.get_setting("name", "").empty())
         ask_profile();
-    build_layout();
+    build_layout(logo);
     refresh_table();
 }
 
 App::~App() = default;
 
-void App::set_window_icon() {
+void App::set_window_icon(const QImage& logo) {
+    if (logo.isNull())
+        return;
     try {
-        if (env_.logo_file.isEmpty() || !QFileInfo::exists(env_.logo_file))
+        icon_photo = QPixmap::fromImage(logo);
+        if (icon_photo.isNull())
             return;
-        QPixmap image;
-        if (!image.load(env_.logo_file) || image.isNull())
-            return;
-        icon_photo = image;
         setWindowIcon(QIcon(icon_photo));
     } catch (...) {
         icon_photo = QPixmap();
@@ -135,14 +149,14 @@ void App::ask_profile() {
     }
 }
 
-void App::build_layout() {
+void App::build_layout(const QImage& logo) {
     auto* central = new QWidget(this);
     auto* grid = new QGridLayout(central);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
     setCentralWidget(central);
 
-    build_sidebar();
+    build_sidebar(logo);
     grid->addWidget(sidebar, 0, 0);
 
     build_main();
@@ -157,7 +171,7 @@ void App::build_layout() {
     grid->setRowStretch(0, 1);
 }
 
-void App::build_sidebar() {
+void App::build_sidebar(const QImage& logo) {
     sidebar = new QFrame(this);
     sidebar->setObjectName(QStringLiteral("sidebar"));
     sidebar->setFixedWidth(sidebar_width);
@@ -167,13 +181,13 @@ void App::build_sidebar() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    QPixmap picture;
-    if (QFileInfo::exists(env_.logo_file) && picture.load(env_.logo_file) && !picture.isNull()) {
-        auto* logo = new QLabel(sidebar);
-        logo->setObjectName(QStringLiteral("logo"));
-        logo->setPixmap(picture.scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        logo->setAccessibleName(QStringLiteral("Vereinslogo"));
-        stack(column, logo, 0, 20, 20, false);
+    if (!logo.isNull()) {
+        auto* picture = new QLabel(sidebar);
+        picture->setObjectName(QStringLiteral("logo"));
+        picture->setPixmap(
+            QPixmap::fromImage(logo.scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        picture->setAccessibleName(QStringLiteral("Vereinslogo"));
+        stack(column, picture, 0, 20, 20, false);
     }
 
     lbl_user = new QLabel(QString::fromStdString(env_.store.get_setting("name", "")), sidebar);

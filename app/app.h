@@ -13,6 +13,7 @@
 #include <optional>
 
 class QFrame;
+class QImage;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -66,9 +67,9 @@ public:
 
 private:
     void ask_profile();
-    void set_window_icon();
-    void build_layout();
-    void build_sidebar();
+    void set_window_icon(const QImage& logo);
+    void build_layout(const QImage& logo);
+    void build_sidebar(const QImage& logo);
     void build_main();
     void show_new_entry_look();
     void show_edit_look();

@@ -1,0 +1,105 @@
+// The list's rebuild under "Alle anzeigen" beside the bare store read it
+// makes, on databases of growing size. The window is shown (offscreen unless
+// QT_QPA_PLATFORM says otherwise) and each rebuild is painted before the
+// next one.
+#include "app.h"
+#include "period.h"
+#include "sqlite.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <sqlite3.h>
+
+namespace {
+
+struct NoDialogs : app::Dialogs {
+    std::optional<QString> ask_text(QWidget*, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    void show_error(QWidget*, const QString&, const QString&) override {}
+    bool ask_yes_no(QWidget*, const QString&, const QString&) override { return false; }
+    void show_info(QWidget*, const QString&, const QString&) override {}
+};
+
+struct FixedClock : app::Clock {
+    QDate today() const override { return QDate(2025, 3, 15); }
+};
+
+// A database with `count` entries spread over five years.
+class Database {
+public:
+    explicit Database(int count) : path_(dir_.filePath("bench.db").toStdString()) {
+        const store::Store db(path_);
+        db.init_db();
+        db.save_profile("Erika Muster", "TSV Beispiel");
+        store::sql::Connection connection(path_, 5000);
+        store::sql::Transaction tx(connection);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(connection.handle(),
+                           "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
+                           "VALUES (?,?,?)",
+                           -1, &insert, nullptr);
+        const QDate first(2021, 1, 1);
+        for (int i = 0; i < count; ++i) {
+            const std::string datum = first.addDays(i % 1826).toString(Qt::ISODate).toStdString();
+            sqlite3_bind_text(insert, 1, datum.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 2, "Training der Jugendmannschaft", -1, SQLITE_STATIC);
+            sqlite3_bind_double(insert, 3, 0.25 * (1 + i % 16));
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        tx.commit();
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    QTemporaryDir dir_;
+    std::string path_;
+};
+
+Database& database(int count) {
+    static std::map<int, std::unique_ptr<Database>> made;
+    auto& slot = made[count];
+    if (!slot)
+        slot = std::make_unique<Database>(count);
+    return *slot;
+}
+
+void BM_list_entries(benchmark::State& state) {
+    const store::Store db(database(static_cast<int>(state.range(0))).path());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(db.list_entries());
+}
+
+void BM_refresh_table(benchmark::State& state) {
+    app::App window(app::Environment{
+        std::make_unique<NoDialogs>(), std::make_unique<FixedClock>(),
+        store::Store(database(static_cast<int>(state.range(0))).path()), QString()});
+    window.filter_var = app::alle_anzeigen;
+    window.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        window.refresh_table();
+        QCoreApplication::processEvents(); // the repaint of the visible rows
+    }
+}
+
+BENCHMARK(BM_list_entries)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_refresh_table)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
