@@ -29,24 +29,45 @@ TEST(CrashSafety, KilledWriterLeavesTheEarlierOrACompleteStatement) {
                                {{std::string("2025-03-01"), "Alter Eintrag", 1.0}}, QString());
     QByteArray current = bytes(path);
 
+    // How long one statement takes here, so that the kills fall before,
+    // inside and after writes whatever the build's speed.
+    auto start_writer = [&](QProcess& writer) {
+        writer.start(QStringLiteral(EINSATZBUCH_CRASH_WRITER), {path});
+        return writer.waitForStarted(10000) && writer.waitForReadyRead(10000) &&
+               writer.readLine().startsWith("ready");
+    };
+    auto stop_writer = [](QProcess& writer) {
+        ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
+        return writer.waitForFinished(10000);
+    };
+    std::chrono::microseconds one_write{};
+    {
+        QProcess writer;
+        ASSERT_TRUE(start_writer(writer));
+        const auto begin = std::chrono::steady_clock::now();
+        while (!writer.canReadLine())
+            ASSERT_TRUE(writer.waitForReadyRead(20000));
+        one_write = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - begin);
+        ASSERT_TRUE(stop_writer(writer));
+        current = bytes(path);
+    }
+
     std::mt19937 random(20250305);
-    std::uniform_int_distribution<int> delay_us(0, 120000);
+    std::uniform_int_distribution<long> delay_us(0, 3 * one_write.count());
     int unchanged = 0, replaced = 0, damaged = 0, leftovers = 0;
     const int rounds = 100;
     for (int round = 0; round < rounds; ++round) {
         QProcess writer;
-        writer.start(QStringLiteral(EINSATZBUCH_CRASH_WRITER), {path});
-        ASSERT_TRUE(writer.waitForStarted(10000));
-        ASSERT_TRUE(writer.waitForReadyRead(10000)) << "round " << round;
+        ASSERT_TRUE(start_writer(writer)) << "round " << round;
         std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
-        ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
-        ASSERT_TRUE(writer.waitForFinished(10000));
+        ASSERT_TRUE(stop_writer(writer));
 
         const QByteArray now = bytes(path);
         if (now == current) {
             ++unchanged;
         } else if (now.startsWith("%PDF-") && now.trimmed().endsWith("%%EOF") &&
-                   pdf::text(pdf::words(path)).contains("Neuer Eintrag 149 1.50 GESAMTSUMME 225.00")) {
+                   pdf::text(pdf::words(path)).contains("Neuer Eintrag 59 1.50 GESAMTSUMME 90.00")) {
             ++replaced;
             current = now;
         } else {
@@ -63,7 +84,7 @@ TEST(CrashSafety, KilledWriterLeavesTheEarlierOrACompleteStatement) {
             }
         }
     }
-    std::cout << "crash rounds: " << rounds << ", unchanged " << unchanged << ", replaced "
+    std::cout << "one statement takes " << one_write.count() / 1000 << " ms; crash rounds: " << rounds << ", unchanged " << unchanged << ", replaced "
               << replaced << ", damaged " << damaged << ", temporary files left " << leftovers
               << '\n';
     EXPECT_EQ(damaged, 0);

@@ -187,8 +187,17 @@ TEST_F(StatementTest, UsesHelveticaFacesAndOnlyTheTotalRowIsBoldInTheTable) {
 }
 
 TEST_F(StatementTest, TitleBeginsSeventyPointsRightOfTheTableWithOrWithoutLogo) {
-    for (const bool with_logo : {false, true}) {
-        const QString logo = with_logo ? make_logo(200, 100) : QString();
+    enum class Logo { none, png, unreadable };
+    for (const Logo kind : {Logo::none, Logo::png, Logo::unreadable}) {
+        QString logo;
+        if (kind == Logo::png) {
+            logo = make_logo(200, 100);
+        } else if (kind == Logo::unreadable) {
+            logo = dir.filePath("kaputt.png");
+            QFile file(logo);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("kein Bild");
+        }
         const QString file = write(entries_of({{"2025-03-05", 1.0}}), "Vorname Nachname",
                                    "TSV Beispiel", 3, 2025, logo);
         const auto words = pdf::words(file);
@@ -197,11 +206,11 @@ TEST_F(StatementTest, TitleBeginsSeventyPointsRightOfTheTableWithOrWithoutLogo) 
         ASSERT_TRUE(title && datum);
         // "Datum" is centred in the 90 pt first column.
         const double table_left = (datum->x_min + datum->x_max) / 2.0 - 45.0;
-        EXPECT_NEAR(title->x_min - table_left, 70.0, 0.5) << with_logo;
+        EXPECT_NEAR(title->x_min - table_left, 70.0, 0.5) << int(kind);
 
         const auto images = pdf::images(file);
-        if (!with_logo) {
-            EXPECT_TRUE(images.empty());
+        if (kind != Logo::png) {
+            EXPECT_TRUE(images.empty()) << int(kind);
             continue;
         }
         // 200 x 100 pixels drawn into 50 x 50 pt: 288 x 144 pixels per inch.
