@@ -219,7 +219,6 @@ void App::build_sidebar(const QImage& logo) {
 
     btn_save = new QPushButton(sidebar);
     btn_save->setMinimumHeight(32);
-    btn_save->setAccessibleName(QStringLiteral("Eintrag speichern"));
     show_new_entry_look();
     connect(btn_save, &QPushButton::clicked, this, [this] { save(); });
     stack(column, btn_save, 20, 15, 15, true);
@@ -343,11 +342,13 @@ void App::refresh_table() {
 
 void App::show_new_entry_look() {
     btn_save->setText(QStringLiteral("Speichern"));
+    btn_save->setAccessibleName(QStringLiteral("Eintrag speichern"));
     paint_button(btn_save, save_colour, dark_text);
 }
 
 void App::show_edit_look() {
     btn_save->setText(QStringLiteral("Update"));
+    btn_save->setAccessibleName(QStringLiteral("Eintrag aktualisieren"));
     paint_button(btn_save, update_colour, dark_text);
 }
 

@@ -2,33 +2,56 @@
 
 #include "resource_path.h"
 
+#include <QAbstractButton>
 #include <QInputDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 
 namespace app {
 
+// The dialogs are built here rather than through Qt's static helpers, so
+// that every button carries a German text without a translation package.
+
 std::optional<QString> QtDialogs::ask_text(QWidget* parent, const QString& title,
                                            const QString& prompt) {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, QString(), &ok);
-    if (!ok)
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(QString());
+    dialog.setOkButtonText(QStringLiteral("OK"));
+    dialog.setCancelButtonText(QStringLiteral("Abbrechen"));
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return dialog.textValue();
 }
 
+namespace {
+
+int show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+             bool yes_no) {
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+    if (yes_no) {
+        box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
+        box.setDefaultButton(box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole));
+    } else {
+        box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    }
+    box.exec();
+    const QAbstractButton* clicked = box.clickedButton();
+    return clicked ? box.buttonRole(const_cast<QAbstractButton*>(clicked)) : -1;
+}
+
+} // namespace
+
 void QtDialogs::show_error(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::critical(parent, title, text);
+    show_box(parent, QMessageBox::Critical, title, text, false);
 }
 
 bool QtDialogs::ask_yes_no(QWidget* parent, const QString& title, const QString& text) {
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    return show_box(parent, QMessageBox::Question, title, text, true) == QMessageBox::YesRole;
 }
 
 void QtDialogs::show_info(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::information(parent, title, text);
+    show_box(parent, QMessageBox::Information, title, text, false);
 }
 
 QDate SystemClock::today() const {

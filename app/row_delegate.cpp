@@ -2,6 +2,7 @@
 
 #include "entry_model.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -31,7 +32,8 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     if (is_button_column(index)) {
         const bool deletes = index.column() == EntryModel::delete_column;
         QColor fill = deletes ? delete_colour : option.palette.color(QPalette::Button);
-        if (pressed_.isValid() && pressed_ == index)
+        if (pressed_.isValid() && pressed_ == index &&
+            (QGuiApplication::mouseButtons() & Qt::LeftButton))
             fill = fill.darker(120);
         else if (option.state & QStyle::State_MouseOver)
             fill = fill.lighter(120);

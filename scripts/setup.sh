@@ -17,8 +17,8 @@ packages=(
   fonts-urw-base35 fonts-liberation2 fonts-noto-color-emoji
 )
 case "${1:-}" in
-  --run) packages+=(okular) ;;
-  --extra) packages+=(okular xvfb xauth x11-apps imagemagick appstream desktop-file-utils dpkg-dev file) ;;
+  --run) packages+=(okular qt6-translations-l10n) ;;
+  --extra) packages+=(okular qt6-translations-l10n xvfb xauth x11-apps imagemagick appstream desktop-file-utils dpkg-dev file) ;;
   --fuzz) packages+=(clang libclang-rt-dev) ;;
   "") ;;
   *) echo "usage: $0 [--run|--extra|--fuzz]" >&2; exit 2 ;;
