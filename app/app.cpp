@@ -86,14 +86,17 @@ QImage read_logo(const QString& path) {
 }
 
 // Runs one user action's work; a failure ends it with one line on stderr.
-template <typename Work> void handle(const char* action, Work&& work) {
+// Returns whether the work ran to its end.
+template <typename Work> bool handle(const char* action, Work&& work) {
     try {
         work();
+        return true;
     } catch (const std::exception& error) {
         std::cerr << "einsatzbuch: " << action << ": " << error.what() << '\n';
     } catch (...) {
         std::cerr << "einsatzbuch: " << action << ": unknown failure\n";
     }
+    return false;
 }
 
 } // namespace
@@ -353,7 +356,7 @@ void App::show_edit_look() {
 }
 
 void App::save() {
-    try {
+    const bool saved = handle("save", [this] {
         const QString datum = ent_date->text();
         const QString taetigkeit = ent_task->text();
         const std::optional<double> stunden = store::parse_hours(utf8(ent_hours->text()));
@@ -378,10 +381,12 @@ void App::save() {
         ent_task->clear();
         ent_hours->clear();
         refresh_table();
-    } catch (const std::exception& error) {
-        std::cerr << "einsatzbuch: save: " << error.what() << '\n';
-        env_.dialogs->show_error(this, QStringLiteral("Fehler"), QStringLiteral("Daten prüfen!"));
-    }
+    });
+    if (!saved) // every failure, wherever it happened, gets the same box
+        handle("save", [this] {
+            env_.dialogs->show_error(this, QStringLiteral("Fehler"),
+                                     QStringLiteral("Daten prüfen!"));
+        });
 }
 
 void App::edit(const store::Arbeitseinsatz& row) {
