@@ -3,8 +3,10 @@
 // build the same vector of entries, so the difference is what our layer adds.
 #include "store.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -147,6 +149,60 @@ void raw(benchmark::State& state, bool month) {
     state.counters["rows"] = static_cast<double>(rows);
 }
 
+double thread_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Store and raw calls in pairs, in alternating order, each timed by this
+// thread's CPU clock. On a shared machine the two calls of a pair meet the
+// same conditions, so the median of the per-pair ratios is far steadier than
+// the ratio of two separately measured figures.
+void paired(benchmark::State& state, bool month) {
+    const std::string& path = databases().with_rows(static_cast<int>(state.range(0)));
+    const store::Store s(path);
+    std::optional<store::MonatsFilter> filter;
+    if (month)
+        filter = march_2024;
+    const auto time_store = [&] {
+        const double start = thread_cpu_seconds();
+        auto entries = s.list_entries(filter);
+        benchmark::DoNotOptimize(entries.data());
+        return thread_cpu_seconds() - start;
+    };
+    const auto time_raw = [&] {
+        const double start = thread_cpu_seconds();
+        auto entries = raw_list(path, month);
+        benchmark::DoNotOptimize(entries.data());
+        return thread_cpu_seconds() - start;
+    };
+    std::vector<double> ratios;
+    double store_total = 0.0;
+    double raw_total = 0.0;
+    bool store_first = true;
+    for (auto _ : state) {
+        double store_time;
+        double raw_time;
+        if (store_first) {
+            store_time = time_store();
+            raw_time = time_raw();
+        } else {
+            raw_time = time_raw();
+            store_time = time_store();
+        }
+        store_first = !store_first;
+        store_total += store_time;
+        raw_total += raw_time;
+        ratios.push_back(store_time / raw_time);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const double pairs = static_cast<double>(ratios.size());
+    state.counters["store_ms"] = store_total / pairs * 1e3;
+    state.counters["raw_ms"] = raw_total / pairs * 1e3;
+    state.counters["ratio"] = ratios[ratios.size() / 2];
+}
+
 void BM_list_entries_all(benchmark::State& state) {
     store_list(state, false);
 }
@@ -158,6 +214,12 @@ void BM_list_entries_month(benchmark::State& state) {
 }
 void BM_raw_sqlite_month(benchmark::State& state) {
     raw(state, true);
+}
+void BM_paired_all(benchmark::State& state) {
+    paired(state, false);
+}
+void BM_paired_month(benchmark::State& state) {
+    paired(state, true);
 }
 
 // Run with --benchmark_enable_random_interleaving=true and repetitions, so
@@ -178,6 +240,10 @@ BENCHMARK(BM_raw_sqlite_month)
     ->Arg(10'000)
     ->Arg(100'000)
     ->Unit(benchmark::kMicrosecond);
+
+// The figure to read for the layer's overhead: the "ratio" counter.
+BENCHMARK(BM_paired_all)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_paired_month)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
