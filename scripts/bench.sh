@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Builds the benchmarks with the release preset, runs them and writes the
+# summary table into README.md between the bench markers.
+#   scripts/bench.sh            run and update README.md
+#   scripts/bench.sh --print    run and only print the table
+set -euo pipefail
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$repo"
+
+bash scripts/setup.sh
+command -v python3 >/dev/null || { echo "python3 fehlt" >&2; exit 1; }
+cmake --preset release >/dev/null
+cmake --build --preset release --parallel --target store_bench app_refresh_bench \
+  app_startup_bench statement_bench
+
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+bin="build/release/bin"
+export QT_QPA_PLATFORM=offscreen
+"$bin/store_bench" --benchmark_filter='BM_raw_sqlite_all/100000' \
+  --benchmark_repetitions=5 --benchmark_format=json >"$out/store.json"
+"$bin/app_refresh_bench" --benchmark_filter='/100000' \
+  --benchmark_repetitions=5 --benchmark_format=json >"$out/refresh.json"
+"$bin/app_startup_bench" --benchmark_filter='bare_window|einsatzbuch' \
+  --benchmark_repetitions=3 --benchmark_format=json >"$out/startup.json"
+"$bin/statement_bench" --benchmark_filter='/1000$' \
+  --benchmark_repetitions=5 --benchmark_format=json >"$out/statement.json"
+
+python3 - "$out" "${1:-}" <<'PY'
+import json, sys, pathlib, datetime, platform
+out = pathlib.Path(sys.argv[1])
+
+def median(file, name):
+    data = json.loads((out / file).read_text())
+    for b in data["benchmarks"]:
+        if b.get("aggregate_name") == "median" and b["run_name"] == name:
+            scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+            return b["real_time"] * scale
+    raise SystemExit(f"no result for {name} in {file}")
+
+rows = [
+    ("List refresh, 100,000 entries (\"Alle anzeigen\")",
+     median("refresh.json", "BM_refresh_table/100000"),
+     "bare SQL fetch through the sqlite3 C API",
+     median("store.json", "BM_raw_sqlite_all/100000")),
+    ("Start-up to the first painted window",
+     median("startup.json", "BM_startup_einsatzbuch"),
+     "bare QMainWindow",
+     median("startup.json", "BM_startup_bare_window")),
+    ("Statement of 1,000 entries",
+     median("statement.json", "write_statement/1000"),
+     "bare QPdfWriter, same strings at fixed places",
+     median("statement.json", "bare_pdf_writer/1000")),
+]
+lines = [
+    f"Medians of repeated runs, release build, {platform.machine()}, "
+    f"{datetime.date.today().isoformat()} (`scripts/bench.sh`).",
+    "",
+    "| measure | Einsatzbuch | floor | floor time | ratio |",
+    "| --- | ---: | --- | ---: | ---: |",
+]
+for name, ours, floor_name, floor in rows:
+    lines.append(f"| {name} | {ours:.1f} ms | {floor_name} | {floor:.1f} ms | {ours / floor:.2f}× |")
+table = "\n".join(lines)
+print(table)
+if sys.argv[2] != "--print":
+    readme = pathlib.Path("README.md")
+    text = readme.read_text()
+    begin, end = "<!-- bench:begin -->", "<!-- bench:end -->"
+    head, rest = text.split(begin, 1)
+    _, tail = rest.split(end, 1)
+    readme.write_text(f"{head}{begin}\n{table}\n{end}{tail}")
+PY
