@@ -94,7 +94,7 @@ template <typename Work> bool handle(const char* action, Work&& work) {
     } catch (const std::exception& error) {
         std::cerr << "einsatzbuch: " << action << ": " << error.what() << '\n';
     } catch (...) {
-        std::cerr << "einsatzbuch: " << action << ": unknown failure\n";
+        std::cerr << "einsatzbuch: " << action << ": unbekannter Fehler\n";
     }
     return false;
 }
@@ -356,12 +356,12 @@ void App::show_edit_look() {
 }
 
 void App::save() {
-    const bool saved = handle("save", [this] {
+    const bool saved = handle("Speichern", [this] {
         const QString datum = ent_date->text();
         const QString taetigkeit = ent_task->text();
         const std::optional<double> stunden = store::parse_hours(utf8(ent_hours->text()));
         if (!stunden)
-            throw std::invalid_argument("unreadable hours: \"" + utf8(ent_hours->text()) + '"');
+            throw std::invalid_argument("Stunden nicht lesbar: \"" + utf8(ent_hours->text()) + '"');
 
         if (edit_id) {
             const std::int64_t id = *edit_id;
@@ -370,7 +370,7 @@ void App::save() {
                 // save stores it as a new entry.
                 edit_id.reset();
                 show_new_entry_look();
-                throw std::runtime_error("entry " + std::to_string(id) + " no longer exists");
+                throw std::runtime_error("Eintrag " + std::to_string(id) + " gibt es nicht mehr");
             }
         } else {
             env_.store.insert_entry(utf8(datum), utf8(taetigkeit), *stunden);
@@ -383,14 +383,14 @@ void App::save() {
         refresh_table();
     });
     if (!saved) // every failure, wherever it happened, gets the same box
-        handle("save", [this] {
+        handle("Speichern", [this] {
             env_.dialogs->show_error(this, QStringLiteral("Fehler"),
                                      QStringLiteral("Daten prüfen!"));
         });
 }
 
 void App::edit(const store::Arbeitseinsatz& row) {
-    handle("edit", [&] {
+    handle("Bearbeiten", [&] {
         edit_id = row.id;
         ent_date->setText(QString::fromStdString(store::datum_text(row.datum)));
         ent_task->setText(QString::fromStdString(row.taetigkeit));
@@ -400,7 +400,7 @@ void App::edit(const store::Arbeitseinsatz& row) {
 }
 
 void App::delete_(std::int64_t idx) {
-    handle("delete", [&] {
+    handle("Löschen", [&] {
         if (!env_.dialogs->ask_yes_no(this, QStringLiteral("Löschen"),
                                       QStringLiteral("Eintrag entfernen?")))
             return;
@@ -410,7 +410,7 @@ void App::delete_(std::int64_t idx) {
 }
 
 void App::export_pdf() {
-    handle("export", [this] {
+    handle("PDF-Export", [this] {
         const Monat monat = export_month(filter_var, env_.clock->today());
         const statement::ExportErgebnis result =
             statement::erstelle_und_oeffne_pdf(monat.monat, monat.jahr);
