@@ -100,11 +100,15 @@ TEST(ZahlenParseHours, ReadsPlainDecimalsWithPointOrCommaAndRejectsTheRest) {
         {std::string(400, '9') + ".5", none},
         {"1e99999999999999999999", none},
         {"0." + std::string(5000, '0') + "1e5000", 0.1},
+        // More leading zeros than a small exponent limit would allow for:
+        // the value is 1e9999999, far too large.
+        {"0." + std::string(10'000'000, '0') + "1e20000000", none},
         {"\u0663", none}, // a digit of another script
         {std::string("1\0", 2), none},
     };
-    for (const auto& [text, expected] : cases) {
-        const std::optional<double> value = store::parse_hours(text);
+    for (const auto& [input, expected] : cases) {
+        const std::optional<double> value = store::parse_hours(input);
+        const std::string text = input.size() > 60 ? input.substr(0, 60) + "..." : input;
         if (std::isnan(expected)) {
             EXPECT_FALSE(value.has_value()) << "'" << text << "' read as " << *value;
         } else {
