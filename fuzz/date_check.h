@@ -3,13 +3,13 @@
 // description of the first broken property, or nothing when the text behaves.
 #pragma once
 
+#include "statement.h"
+
 #include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "statement.h"
 
 namespace fuzz {
 

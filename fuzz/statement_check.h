@@ -6,6 +6,9 @@
 // property, or nothing when the statement behaves.
 #pragma once
 
+#include "statement.h"
+#include "zahlen.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -13,9 +16,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "statement.h"
-#include "zahlen.h"
 
 namespace fuzz {
 
@@ -42,7 +42,8 @@ inline StatementInput split_statement_input(std::string_view data) {
         store::MonatsEintrag entry;
         entry.datum = fields[i];
         entry.taetigkeit = i + 1 < fields.size() ? fields[i + 1] : std::string();
-        entry.stunden = i + 2 < fields.size() ? store::parse_hours(fields[i + 2]).value_or(1.0) : 1.0;
+        entry.stunden =
+            i + 2 < fields.size() ? store::parse_hours(fields[i + 2]).value_or(1.0) : 1.0;
         input.entries.push_back(std::move(entry));
     }
     if (input.entries.empty())

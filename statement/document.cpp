@@ -1,5 +1,8 @@
 #include "document.h"
 
+#include "statement.h"
+#include "zahlen.h"
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QFontMetricsF>
@@ -7,9 +10,6 @@
 #include <QPdfWriter>
 #include <QTextLayout>
 #include <cmath>
-
-#include "statement.h"
-#include "zahlen.h"
 
 namespace statement {
 namespace {
@@ -24,7 +24,9 @@ constexpr int pdf_resolution = 1200; // device units per inch; layout works in p
 const QColor club_grey(0x80, 0x80, 0x80);
 const QColor whitesmoke(0xF5, 0xF5, 0xF5);
 
-std::size_t index(FontRole role) { return static_cast<std::size_t>(role); }
+std::size_t index(FontRole role) {
+    return static_cast<std::size_t>(role);
+}
 
 Cell text_cell(const QString& text, FontRole role, HAlign align) {
     Cell cell;
@@ -160,8 +162,8 @@ std::vector<layout::Block> statement_blocks(const StatementContent& content, boo
     else
         logo.paragraphs.push_back({FontRole::Cell, QString(), Qt::black});
     Cell title;
-    title.paragraphs.push_back({FontRole::Title, QStringLiteral("Zeitaufwand ") + content.user,
-                                Qt::black});
+    title.paragraphs.push_back(
+        {FontRole::Title, QStringLiteral("Zeitaufwand ") + content.user, Qt::black});
     title.paragraphs.push_back({FontRole::Club, content.verein, club_grey});
     header.rows.push_back(Row{{logo, title}, std::nullopt});
     blocks.emplace_back(std::move(header));
@@ -169,8 +171,8 @@ std::vector<layout::Block> statement_blocks(const StatementContent& content, boo
     blocks.emplace_back(layout::Space{20.0});
     layout::Table heading;
     heading.columns = {520.0};
-    heading.rows.push_back(Row{{text_cell(content.heading, FontRole::Heading, HAlign::Left)},
-                               std::nullopt});
+    heading.rows.push_back(
+        Row{{text_cell(content.heading, FontRole::Heading, HAlign::Left)}, std::nullopt});
     blocks.emplace_back(std::move(heading));
     blocks.emplace_back(layout::Space{15.0});
 
@@ -230,8 +232,7 @@ QFont statement_font(FontRole role) {
     return font;
 }
 
-QtMeasure::QtMeasure(QPaintDevice* device)
-    : device_(device), scale_(device->logicalDpiY() / 72.0) {
+QtMeasure::QtMeasure(QPaintDevice* device) : device_(device), scale_(device->logicalDpiY() / 72.0) {
     for (int i = 0; i < layout::font_role_count; ++i) {
         fonts_[std::size_t(i)] = statement_font(static_cast<FontRole>(i));
         metrics_.emplace_back(fonts_[std::size_t(i)], device_);
@@ -240,9 +241,13 @@ QtMeasure::QtMeasure(QPaintDevice* device)
     }
 }
 
-double QtMeasure::ascent(FontRole role) const { return ascent_[index(role)]; }
+double QtMeasure::ascent(FontRole role) const {
+    return ascent_[index(role)];
+}
 
-double QtMeasure::line_height(FontRole role) const { return line_height_[index(role)]; }
+double QtMeasure::line_height(FontRole role) const {
+    return line_height_[index(role)];
+}
 
 double QtMeasure::width(FontRole role, const QString& text) const {
     return metrics_[index(role)].horizontalAdvance(text) / scale_;
@@ -272,7 +277,9 @@ std::vector<layout::TextMeasure::Line> QtMeasure::wrap(FontRole role, const QStr
     return lines;
 }
 
-const QFont& QtMeasure::font(FontRole role) const { return fonts_[index(role)]; }
+const QFont& QtMeasure::font(FontRole role) const {
+    return fonts_[index(role)];
+}
 
 void paint_statement(QIODevice& device, const StatementContent& content, const QImage& logo) {
     // The writer dates its information dictionary itself when painting

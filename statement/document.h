@@ -2,6 +2,9 @@
 // entries and the PDF, each callable on its own.
 #pragma once
 
+#include "layout.h"
+#include "store.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QIODevice>
@@ -9,9 +12,6 @@
 #include <QString>
 #include <array>
 #include <vector>
-
-#include "layout.h"
-#include "store.h"
 
 class QPaintDevice;
 
@@ -55,8 +55,7 @@ public:
     double ascent(layout::FontRole role) const override;
     double line_height(layout::FontRole role) const override;
     double width(layout::FontRole role, const QString& text) const override;
-    std::vector<Line> wrap(layout::FontRole role, const QString& text,
-                           double width) const override;
+    std::vector<Line> wrap(layout::FontRole role, const QString& text, double width) const override;
     const QFont& font(layout::FontRole role) const;
 
 private:

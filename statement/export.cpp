@@ -1,12 +1,12 @@
 #include "export.h"
 
+#include "statement.h"
+#include "store.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <iostream>
-
-#include "statement.h"
-#include "store.h"
 
 namespace statement {
 

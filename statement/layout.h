@@ -54,8 +54,8 @@ struct Paragraph {
 enum class HAlign { Left, Center };
 
 struct Cell {
-    std::vector<Paragraph> paragraphs;  // stacked from the top
-    std::optional<QSizeF> image;        // an image box instead of text
+    std::vector<Paragraph> paragraphs; // stacked from the top
+    std::optional<QSizeF> image;       // an image box instead of text
     HAlign align = HAlign::Left;
 };
 

@@ -1,5 +1,9 @@
 #include "statement.h"
 
+#include "document.h"
+#include "layout.h"
+#include "zahlen.h"
+
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
@@ -11,14 +15,12 @@
 #include <cmath>
 #include <memory>
 
-#include "layout.h"
-#include "document.h"
-#include "zahlen.h"
-
 namespace statement {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int number(std::string_view text) {
     int value = 0;
@@ -27,7 +29,9 @@ int number(std::string_view text) {
     return value;
 }
 
-bool is_leap_year(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool is_leap_year(int year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 
 int days_in_month(int month, int year) {
     static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -96,9 +100,9 @@ void write_statement(const QString& filename, const QString& user, const QString
                              "\" geschrieben werden: " + file.errorString().toStdString());
     paint_statement(file, content, image);
     if (!file.commit())
-        throw StatementError("Die Abrechnung \"" + filename.toStdString() +
-                             "\" konnte nicht gespeichert werden: " +
-                             file.errorString().toStdString());
+        throw StatementError(
+            "Die Abrechnung \"" + filename.toStdString() +
+            "\" konnte nicht gespeichert werden: " + file.errorString().toStdString());
 }
 
 } // namespace statement

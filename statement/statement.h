@@ -3,6 +3,9 @@
 // with their total.
 #pragma once
 
+#include "resource_path.h"
+#include "store.h"
+
 #include <QString>
 #include <array>
 #include <stdexcept>
@@ -10,14 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "resource_path.h"
-#include "store.h"
-
 namespace statement {
 
 // German month names indexed by month number; index 0 is empty.
 inline constexpr std::array<std::string_view, 13> monate_de = {
-    "",     "Januar", "Februar", "März",    "April",    "Mai",      "Juni",
+    "",     "Januar", "Februar",   "März",    "April",    "Mai",     "Juni",
     "Juli", "August", "September", "Oktober", "November", "Dezember"};
 
 // A statement that cannot be made or written; the message says why.

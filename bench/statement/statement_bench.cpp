@@ -1,5 +1,8 @@
 // The statement of 30 and 1,000 entries, beside a bare QPdfWriter that draws
 // the same strings at fixed positions without any layout: the floor.
+#include "statement.h"
+#include "zahlen.h"
+
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
@@ -7,9 +10,6 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-
-#include "statement.h"
-#include "zahlen.h"
 
 namespace {
 
@@ -20,9 +20,9 @@ std::vector<store::MonatsEintrag> month_of(int count) {
         "Reinigung der Vereinsräume sowie des Geländes"};
     std::vector<store::MonatsEintrag> entries;
     for (int i = 0; i < count; ++i)
-        entries.push_back({std::string("2025-03-") + (i % 28 < 9 ? "0" : "") +
-                               std::to_string(i % 28 + 1),
-                           activities[i % 4], 0.25 * (i % 17)});
+        entries.push_back(
+            {std::string("2025-03-") + (i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1),
+             activities[i % 4], 0.25 * (i % 17)});
     return entries;
 }
 
@@ -69,8 +69,8 @@ void bare_pdf_writer(benchmark::State& state) {
                 row = 0;
             }
             const double y = (160 + 16 * row++) * k;
-            painter.drawText(QPointF(45 * k, y), QString::fromStdString(
-                                                     statement::de_datum_eintrag(entry.datum)));
+            painter.drawText(QPointF(45 * k, y),
+                             QString::fromStdString(statement::de_datum_eintrag(entry.datum)));
             painter.drawText(QPointF(130 * k, y), QString::fromStdString(entry.taetigkeit));
             painter.drawText(QPointF(500 * k, y),
                              QString::fromStdString(store::two_decimals(entry.stunden)));
@@ -78,7 +78,8 @@ void bare_pdf_writer(benchmark::State& state) {
         }
         painter.setFont(bold);
         painter.drawText(QPointF(130 * k, 800 * k), "GESAMTSUMME");
-        painter.drawText(QPointF(500 * k, 800 * k), QString::fromStdString(store::two_decimals(total)));
+        painter.drawText(QPointF(500 * k, 800 * k),
+                         QString::fromStdString(store::two_decimals(total)));
         painter.end();
         file.close();
     }
@@ -91,8 +92,8 @@ BENCHMARK(bare_pdf_writer)->Arg(30)->Arg(1000)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
-                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

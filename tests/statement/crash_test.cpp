@@ -1,6 +1,9 @@
 // A statement writer killed with SIGKILL at random moments never leaves a
 // damaged file at the statement's path: the earlier statement stays as it
 // was, or a complete new statement has replaced it.
+#include "pdf_reader.h"
+#include "statement.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -11,9 +14,6 @@
 #include <iostream>
 #include <random>
 #include <thread>
-
-#include "pdf_reader.h"
-#include "statement.h"
 
 namespace {
 
@@ -67,7 +67,8 @@ TEST(CrashSafety, KilledWriterLeavesTheEarlierOrACompleteStatement) {
         if (now == current) {
             ++unchanged;
         } else if (now.startsWith("%PDF-") && now.trimmed().endsWith("%%EOF") &&
-                   pdf::text(pdf::words(path)).contains("Neuer Eintrag 59 1.50 GESAMTSUMME 90.00")) {
+                   pdf::text(pdf::words(path))
+                       .contains("Neuer Eintrag 59 1.50 GESAMTSUMME 90.00")) {
             ++replaced;
             current = now;
         } else {
@@ -84,12 +85,13 @@ TEST(CrashSafety, KilledWriterLeavesTheEarlierOrACompleteStatement) {
             }
         }
     }
-    std::cout << "one statement takes " << one_write.count() / 1000 << " ms; crash rounds: " << rounds << ", unchanged " << unchanged << ", replaced "
+    std::cout << "one statement takes " << one_write.count() / 1000
+              << " ms; crash rounds: " << rounds << ", unchanged " << unchanged << ", replaced "
               << replaced << ", damaged " << damaged << ", temporary files left " << leftovers
               << '\n';
     EXPECT_EQ(damaged, 0);
-    EXPECT_GT(replaced, 0);   // the kills did not all land before a write ended
-    EXPECT_GT(unchanged, 0);  // nor all between writes
+    EXPECT_GT(replaced, 0);  // the kills did not all land before a write ended
+    EXPECT_GT(unchanged, 0); // nor all between writes
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 // Helper for the crash test: writes statements to the path in argv[1] over
 // and over until it is killed. Prints "ready" once it can draw and
 // "written" after each statement.
+#include "statement.h"
+
 #include <QGuiApplication>
 #include <cstdio>
-
-#include "statement.h"
 
 int main(int argc, char** argv) {
     if (argc < 2)
@@ -12,9 +12,9 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     std::vector<store::MonatsEintrag> entries;
     for (int i = 0; i < 60; ++i)
-        entries.push_back({std::string("2025-03-") + (i % 28 < 9 ? "0" : "") +
-                               std::to_string(i % 28 + 1),
-                           "Neuer Eintrag " + std::to_string(i), 1.5});
+        entries.push_back(
+            {std::string("2025-03-") + (i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1),
+             "Neuer Eintrag " + std::to_string(i), 1.5});
     std::puts("ready");
     std::fflush(stdout);
     for (;;) {

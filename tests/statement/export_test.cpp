@@ -1,5 +1,10 @@
 // The month export with the home folder, the database and the viewer in a
 // temporary folder: a stand-in okular script records its arguments.
+#include "export.h"
+#include "pdf_reader.h"
+#include "statement.h"
+#include "store.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,11 +14,6 @@
 #include <gtest/gtest.h>
 #include <thread>
 #include <unistd.h>
-
-#include "export.h"
-#include "pdf_reader.h"
-#include "statement.h"
-#include "store.h"
 
 namespace {
 
@@ -83,7 +83,8 @@ protected:
 TEST(StatementFileName, ReplacesBlanksSlashesAndNul) {
     const std::tuple<QString, int, int, QString> cases[] = {
         {"Vorname Nachname", 3, 2025, "Abrechnung_2025_03_Vorname_Nachname.pdf"},
-        {"Vorname Zweitname Nachname", 11, 2024, "Abrechnung_2024_11_Vorname_Zweitname_Nachname.pdf"},
+        {"Vorname Zweitname Nachname", 11, 2024,
+         "Abrechnung_2024_11_Vorname_Zweitname_Nachname.pdf"},
         {"Vorname ", 1, 2025, "Abrechnung_2025_01_Vorname_.pdf"},
         {"Vorname\tNachname", 3, 2025, "Abrechnung_2025_03_Vorname\tNachname.pdf"},
         {"../../x", 3, 2025, "Abrechnung_2025_03_.._.._x.pdf"},
@@ -165,7 +166,8 @@ TEST_F(ExportTest, ExportingTwiceReplacesTheFileAndStartsTheViewerAgain) {
     EXPECT_TRUE(text.contains("Zweiter")) << text.toStdString();
     EXPECT_TRUE(text.contains("3.00")) << text.toStdString();
     EXPECT_EQ(viewer_calls(2), QStringList({"1|" + first.text, "1|" + first.text}));
-    EXPECT_EQ(QDir(year_dir(2025)).entryList(QDir::Files), QStringList{QFileInfo(first.text).fileName()});
+    EXPECT_EQ(QDir(year_dir(2025)).entryList(QDir::Files),
+              QStringList{QFileInfo(first.text).fileName()});
 }
 
 TEST_F(ExportTest, EmptyMonthLeavesTheFolderOnly) {

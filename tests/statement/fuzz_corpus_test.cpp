@@ -1,12 +1,12 @@
 // The fuzzers' seed corpora, checked with the fuzzers' own properties.
+#include "date_check.h"
+#include "statement_check.h"
+
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-
-#include "date_check.h"
-#include "statement_check.h"
 
 namespace {
 
@@ -15,7 +15,8 @@ template <typename Check> void replay(const std::filesystem::path& folder, Check
     bool any = false;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         std::ifstream in(entry.path(), std::ios::binary);
-        const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string data{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
         if (const auto failure = check(data))
             ADD_FAILURE() << entry.path().filename() << ": " << *failure;
         any = true;
@@ -24,7 +25,8 @@ template <typename Check> void replay(const std::filesystem::path& folder, Check
 }
 
 TEST(FuzzCorpus, DateConversionKeepsEveryProperty) {
-    replay(EINSATZBUCH_DATE_CORPUS, [](const std::string& data) { return fuzz::check_de_datum(data); });
+    replay(EINSATZBUCH_DATE_CORPUS,
+           [](const std::string& data) { return fuzz::check_de_datum(data); });
 }
 
 TEST(FuzzCorpus, StatementKeepsEveryProperty) {

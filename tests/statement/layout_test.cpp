@@ -1,9 +1,9 @@
 // The layout layer with a fake measure: every character 5 pt wide, lines
 // 12 pt apart.
+#include "layout.h"
+
 #include <QStringList>
 #include <gtest/gtest.h>
-
-#include "layout.h"
 
 namespace {
 
@@ -48,11 +48,10 @@ Table grid_table(int rows, const QString& middle = QString()) {
     table.pad_y = 3.0;
     table.header = Row{{cell("H1", HAlign::Center), cell("H2"), cell("H3", HAlign::Center)}, {}};
     for (int i = 0; i < rows; ++i)
-        table.rows.push_back(
-            Row{{cell(QString("d%1").arg(i), HAlign::Center),
-                 cell(middle.isEmpty() ? QString("t%1").arg(i) : middle),
-                 cell("1.00", HAlign::Center)},
-                {}});
+        table.rows.push_back(Row{{cell(QString("d%1").arg(i), HAlign::Center),
+                                  cell(middle.isEmpty() ? QString("t%1").arg(i) : middle),
+                                  cell("1.00", HAlign::Center)},
+                                 {}});
     return table;
 }
 
@@ -154,7 +153,8 @@ TEST(Layout, PathologicalContentStillEnds) {
     narrow.rows.push_back(Row{{cell(QString(200, 'n'))}, {}});
     Table tall_image; // an image taller than a page
     tall_image.columns = {70.0, 450.0};
-    tall_image.rows.push_back(Row{{Cell{{}, QSizeF(50.0, 2000.0), HAlign::Left}, cell("title")}, {}});
+    tall_image.rows.push_back(
+        Row{{Cell{{}, QSizeF(50.0, 2000.0), HAlign::Left}, cell("title")}, {}});
     for (const Table& table : {narrow, tall_image}) {
         const auto pages = layout_document({Space{700.0}, table, grid_table(3)}, measure);
         std::size_t images = 0, texts = 0;

@@ -59,7 +59,9 @@ const Word* find(const std::vector<Word>& words, const QString& text, int page) 
     return nullptr;
 }
 
-int page_count(const std::vector<Word>& words) { return words.empty() ? 0 : words.back().page; }
+int page_count(const std::vector<Word>& words) {
+    return words.empty() ? 0 : words.back().page;
+}
 
 std::vector<Span> spans(const QString& file) {
     std::vector<Span> result;
@@ -74,8 +76,11 @@ std::vector<Span> spans(const QString& file) {
             page = attributes.value("number").toInt();
         } else if (xml.name() == QLatin1String("text")) {
             // A bold run is wrapped in <b>.
-            Span span{page, attributes.value("top").toDouble(),
-                      attributes.value("left").toDouble(), {}, false};
+            Span span{page,
+                      attributes.value("top").toDouble(),
+                      attributes.value("left").toDouble(),
+                      {},
+                      false};
             int depth = 1;
             while (depth > 0 && !xml.atEnd()) {
                 const auto token = xml.readNext();
@@ -115,15 +120,14 @@ std::vector<Image> images(const QString& file) {
     for (const QString& line : lines.mid(2)) {
         const QStringList c = line.split(' ', Qt::SkipEmptyParts);
         if (c.size() >= 14)
-            result.push_back({c[0].toInt(), c[3].toInt(), c[4].toInt(), c[12].toDouble(),
-                              c[13].toDouble()});
+            result.push_back(
+                {c[0].toInt(), c[3].toInt(), c[4].toInt(), c[12].toDouble(), c[13].toDouble()});
     }
     return result;
 }
 
 QString info(const QString& file) {
-    return run(QStringLiteral("pdfinfo"), {"-meta", file}) +
-           run(QStringLiteral("pdfinfo"), {file});
+    return run(QStringLiteral("pdfinfo"), {"-meta", file}) + run(QStringLiteral("pdfinfo"), {file});
 }
 
 } // namespace pdf

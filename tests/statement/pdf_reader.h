@@ -12,7 +12,7 @@ namespace pdf {
 QString run(const QString& program, const QStringList& arguments);
 
 struct Word {
-    int page; // from 1
+    int page;                          // from 1
     double x_min, y_min, x_max, y_max; // points, y from the page's top
     QString text;
 };

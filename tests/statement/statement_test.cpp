@@ -1,4 +1,7 @@
 // The statement PDF, read back with poppler.
+#include "pdf_reader.h"
+#include "statement.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -6,9 +9,6 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
-
-#include "pdf_reader.h"
-#include "statement.h"
 
 namespace {
 
@@ -68,10 +68,11 @@ TEST(DeDatum, ConvertsRealDaysOnly) {
     for (const auto& [in, out] : good)
         EXPECT_EQ(statement::de_datum(in), out) << in;
 
-    const char* bad[] = {"2025-03-05 10:00", "2025-03-05 ", " 2025-03-05", "2025-02-30",
-                         "2023-02-29",       "1900-02-29",  "2025-13-01",  "2025-00-10",
-                         "2025-04-31",       "2025-03-00",  "2025/03/05",  "25-03-05",
-                         "2025-3-5",         "",            "2025-03-0x",  "२०२५-०३-०५"};
+    const char* bad[] = {
+        "2025-03-05 10:00", "2025-03-05 ", " 2025-03-05", "2025-02-30", "2023-02-29",
+        "1900-02-29",       "2025-13-01",  "2025-00-10",  "2025-04-31", "2025-03-00",
+        "2025/03/05",       "25-03-05",    "2025-3-5",    "",           "2025-03-0x",
+        "२०२५-०३-०५"};
     for (const char* in : bad) {
         try {
             statement::de_datum(in);
@@ -123,9 +124,8 @@ TEST_F(StatementTest, ListsDatesHoursAndTotal) {
 }
 
 TEST_F(StatementTest, TotalIsSummedUnrounded) {
-    const auto words = pdf::words(write(entries_of({{"2025-03-01", 0.333},
-                                                    {"2025-03-02", 0.333},
-                                                    {"2025-03-03", 0.333}})));
+    const auto words = pdf::words(
+        write(entries_of({{"2025-03-01", 0.333}, {"2025-03-02", 0.333}, {"2025-03-03", 0.333}})));
     EXPECT_EQ(std::count_if(words.begin(), words.end(),
                             [](const pdf::Word& w) { return w.text == "0.33"; }),
               3);
@@ -178,9 +178,14 @@ TEST_F(StatementTest, UsesHelveticaFacesAndOnlyTheTotalRowIsBoldInTheTable) {
     for (const pdf::Span& span : pdf::spans(file))
         bold_by_text[span.text.trimmed()].push_back(span.bold);
     const std::pair<const char*, std::vector<bool>> expected[] = {
-        {"Datum", {false}},          {"Tätigkeit", {false}}, {"Zeit (Std)", {false}},
-        {"05.03.2025", {false}},     {"2.50", {false, true}}, {"GESAMTSUMME", {false, true}},
-        {"Zeitaufwand Vorname Nachname", {true}}, {"TSV Beispiel", {false}},
+        {"Datum", {false}},
+        {"Tätigkeit", {false}},
+        {"Zeit (Std)", {false}},
+        {"05.03.2025", {false}},
+        {"2.50", {false, true}},
+        {"GESAMTSUMME", {false, true}},
+        {"Zeitaufwand Vorname Nachname", {true}},
+        {"TSV Beispiel", {false}},
     };
     for (const auto& [text, bold] : expected)
         EXPECT_EQ(bold_by_text[text], bold) << text;
@@ -294,9 +299,9 @@ TEST_F(StatementTest, ReplacesAnEarlierFileCompletely) {
 TEST_F(StatementTest, LongTablesContinueBelowARepeatedHeaderRow) {
     std::vector<MonatsEintrag> entries;
     for (int i = 0; i < 300; ++i)
-        entries.push_back({std::string("2025-03-") + (i % 28 < 9 ? "0" : "") +
-                               std::to_string(i % 28 + 1),
-                           "Eintrag" + std::to_string(i), 1.0});
+        entries.push_back(
+            {std::string("2025-03-") + (i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1),
+             "Eintrag" + std::to_string(i), 1.0});
     const auto words = pdf::words(write(entries));
     const int pages = pdf::page_count(words);
     EXPECT_GE(pages, 3);
