@@ -226,6 +226,29 @@ TEST_F(StatementTest, TitleBeginsSeventyPointsRightOfTheTableWithOrWithoutLogo) 
     }
 }
 
+TEST_F(StatementTest, OnlyTheHeaderRowHasABackground) {
+    std::vector<MonatsEintrag> entries = {{std::string("2025-03-05"), "Platzpflege", 1.0}};
+    const QString file = write(entries);
+    const auto words = pdf::words(file);
+    pdf::run("pdftoppm", {"-png", "-r", "144", "-f", "1", "-l", "1", "-singlefile", file,
+                          dir.filePath("seite")});
+    const QImage page(dir.filePath("seite.png"));
+    ASSERT_FALSE(page.isNull());
+    const pdf::Word* datum = pdf::find(words, "Datum");
+    ASSERT_NE(datum, nullptr);
+    // Sample the middle column right of its text, halfway down each row.
+    const double x = (datum->x_min + datum->x_max) / 2.0 - 45.0 + 420.0;
+    const std::pair<const char*, QColor> rows[] = {{"Datum", QColor(0xF5, 0xF5, 0xF5)},
+                                                   {"Platzpflege", Qt::white},
+                                                   {"GESAMTSUMME", Qt::white}};
+    for (const auto& [text, colour] : rows) {
+        const pdf::Word* word = pdf::find(words, text);
+        ASSERT_NE(word, nullptr) << text;
+        const QColor pixel = page.pixelColor(int(x * 2), int((word->y_min + word->y_max) * 1.0));
+        EXPECT_EQ(pixel.name(), colour.name()) << text;
+    }
+}
+
 TEST_F(StatementTest, IsPdfA1bWithTitleAndAuthor) {
     const QString meta = pdf::info(write(entries_of({{"2025-03-05", 1.0}}), "Anna <Müller>"));
     EXPECT_TRUE(meta.contains("pdfaid:part=\"1\"")) << meta.toStdString();
