@@ -3,6 +3,7 @@
 #include "dark_mode.h"
 #include "entry_model.h"
 #include "export.h"
+#include "flat_button.h"
 #include "period.h"
 #include "row_delegate.h"
 #include "zahlen.h"
@@ -40,18 +41,6 @@ void set_fill(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
     QPalette palette = widget->palette();
     palette.setColor(role, colour);
     widget->setPalette(palette);
-}
-
-// A flat button filled with `fill`, lighter under the mouse, darker while
-// pressed, outlined while it has the keyboard focus.
-void paint_button(QPushButton* button, const QColor& fill, const QColor& text) {
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %1;"
-                       " border-radius: 6px; padding: 6px 12px; }"
-                       "QPushButton:hover { background-color: %3; border-color: %3; }"
-                       "QPushButton:pressed { background-color: %4; border-color: %4; }"
-                       "QPushButton:focus { border-color: #dce4ee; }")
-            .arg(fill.name(), text.name(), fill.lighter(115).name(), fill.darker(120).name()));
 }
 
 QFont arial(int point_size, bool bold) {
@@ -220,8 +209,7 @@ void App::build_sidebar(const QImage& logo) {
     ent_task = entry(QStringLiteral("Tätigkeit"));
     ent_hours = entry(QStringLiteral("Stunden"));
 
-    btn_save = new QPushButton(sidebar);
-    btn_save->setMinimumHeight(32);
+    btn_save = new FlatButton(QString(), sidebar);
     show_new_entry_look();
     connect(btn_save, &QPushButton::clicked, this, [this] { save(); });
     stack(column, btn_save, 20, 15, 15, true);
@@ -239,22 +227,18 @@ void App::build_sidebar(const QImage& logo) {
     });
     stack(column, period, 20, 10, 10, true);
 
-    auto* export_button = new QPushButton(QStringLiteral("PDF Export (Okular)"), sidebar);
+    auto* export_button = new FlatButton(QStringLiteral("PDF Export (Okular)"), sidebar);
     export_button->setObjectName(QStringLiteral("export"));
     export_button->setAccessibleName(export_button->text());
-    export_button->setMinimumHeight(32);
-    paint_button(export_button, dark_palette().color(QPalette::Button),
-                 dark_palette().color(QPalette::ButtonText));
     connect(export_button, &QPushButton::clicked, this, [this] { export_pdf(); });
     stack(column, export_button, 20, 5, 5, true);
 
     column->addStretch(1);
 
-    auto* profile_button = new QPushButton(QStringLiteral("Profil bearbeiten"), sidebar);
+    auto* profile_button = new FlatButton(QStringLiteral("Profil bearbeiten"), sidebar);
     profile_button->setObjectName(QStringLiteral("profile"));
     profile_button->setAccessibleName(profile_button->text());
-    profile_button->setMinimumHeight(32);
-    paint_button(profile_button, profile_colour, Qt::white);
+    profile_button->set_colours(profile_colour, Qt::white);
     connect(profile_button, &QPushButton::clicked, this, [this] { change_settings(); });
     stack(column, profile_button, 20, 20, 20, true);
 }
@@ -346,13 +330,13 @@ void App::refresh_table() {
 void App::show_new_entry_look() {
     btn_save->setText(QStringLiteral("Speichern"));
     btn_save->setAccessibleName(QStringLiteral("Eintrag speichern"));
-    paint_button(btn_save, save_colour, dark_text);
+    btn_save->set_colours(save_colour, dark_text);
 }
 
 void App::show_edit_look() {
     btn_save->setText(QStringLiteral("Update"));
     btn_save->setAccessibleName(QStringLiteral("Eintrag aktualisieren"));
-    paint_button(btn_save, update_colour, dark_text);
+    btn_save->set_colours(update_colour, dark_text);
 }
 
 void App::save() {

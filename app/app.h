@@ -16,12 +16,12 @@ class QFrame;
 class QImage;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QTableView;
 
 namespace app {
 
 class EntryModel;
+class FlatButton;
 class RowDelegate;
 
 class App : public QMainWindow {
@@ -57,7 +57,7 @@ public:
     QLineEdit* ent_date = nullptr;
     QLineEdit* ent_task = nullptr;
     QLineEdit* ent_hours = nullptr;
-    QPushButton* btn_save = nullptr;
+    FlatButton* btn_save = nullptr;
     QString filter_var;
     QFrame* main = nullptr;
     QTableView* scroll = nullptr;

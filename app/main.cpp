@@ -1,12 +1,12 @@
+#include "app.h"
+#include "resource_path.h"
+
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <exception>
 #include <iostream>
 #include <memory>
-
-#include "app.h"
-#include "resource_path.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);

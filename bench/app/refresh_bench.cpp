@@ -73,8 +73,14 @@ Database& database(int count) {
 
 void BM_list_entries(benchmark::State& state) {
     const store::Store db(database(static_cast<int>(state.range(0))).path());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(db.list_entries());
+    // Like the list's model, hold the previous result until the next one is
+    // read, so that both pay the same for allocating and freeing.
+    std::vector<store::Arbeitseinsatz> held;
+    for (auto _ : state) {
+        std::vector<store::Arbeitseinsatz> rows = db.list_entries();
+        held.swap(rows);
+        benchmark::DoNotOptimize(held.data());
+    }
 }
 
 void BM_refresh_table(benchmark::State& state) {

@@ -5,6 +5,7 @@
 #include "app.h"
 #include "entry_model.h"
 #include "environment.h"
+#include "flat_button.h"
 #include "store.h"
 
 #include <QApplication>

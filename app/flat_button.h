@@ -1,0 +1,27 @@
+// A push button painted flat in a fill colour of its own: lighter under the
+// mouse, darker while pressed, outlined while it has the keyboard focus.
+#pragma once
+
+#include <QColor>
+#include <QPushButton>
+
+namespace app {
+
+class FlatButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit FlatButton(const QString& text, QWidget* parent = nullptr);
+
+    // Without colours of its own it uses the palette's button colours.
+    void set_colours(const QColor& fill, const QColor& text);
+    QColor fill() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor fill_; // invalid: the palette's
+    QColor text_;
+};
+
+} // namespace app
