@@ -63,12 +63,26 @@ void stack(QVBoxLayout* column, QWidget* widget, int horizontal, int top, int bo
     column->addLayout(row);
 }
 
-// The logo as an image, or a null image when there is no readable file.
-QImage read_logo(const QString& path) {
+// The logo at its own size and as the sidebar's 80 x 80 picture, both from
+// one reading of the file; both null when there is no readable image.
+struct LogoImages {
+    QImage full;
+    QPixmap picture;
+};
+
+LogoImages read_logo(const QString& path) {
     try {
         if (path.isEmpty() || !QFileInfo::exists(path))
             return {};
-        return QImageReader(path).read();
+        QImage image = QImageReader(path).read();
+        if (image.isNull())
+            return {};
+        // Painting wants premultiplied pixels; converting once here spares
+        // the scaling and the icon a conversion each.
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+        QPixmap picture =
+            QPixmap::fromImage(image.scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        return {std::move(image), std::move(picture)};
     } catch (...) {
         return {};
     }
@@ -99,21 +113,21 @@ App::App(Environment environment) : env_(std::move(environment)) {
     resize(1100, 800);
     apply_dark_mode();
     // Read once: the icon and the sidebar picture are both made from it.
-    const QImage logo = read_logo(env_.logo_file);
-    set_window_icon(logo);
+    LogoImages logo = read_logo(env_.logo_file);
+    set_window_icon(std::move(logo.full));
     if (env_.store.get_setting("name", "").empty())
         ask_profile();
-    build_layout(logo);
+    build_layout(logo.picture);
     refresh_table();
 }
 
 App::~App() = default;
 
-void App::set_window_icon(const QImage& logo) {
+void App::set_window_icon(QImage logo) {
     if (logo.isNull())
         return;
     try {
-        icon_photo = QPixmap::fromImage(logo);
+        icon_photo = QPixmap::fromImage(std::move(logo));
         if (icon_photo.isNull())
             return;
         setWindowIcon(QIcon(icon_photo));
@@ -141,7 +155,7 @@ void App::ask_profile() {
     }
 }
 
-void App::build_layout(const QImage& logo) {
+void App::build_layout(const QPixmap& logo) {
     auto* central = new QWidget(this);
     auto* grid = new QGridLayout(central);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -163,7 +177,7 @@ void App::build_layout(const QImage& logo) {
     grid->setRowStretch(0, 1);
 }
 
-void App::build_sidebar(const QImage& logo) {
+void App::build_sidebar(const QPixmap& logo) {
     sidebar = new QFrame(this);
     sidebar->setObjectName(QStringLiteral("sidebar"));
     sidebar->setFixedWidth(sidebar_width);
@@ -176,8 +190,7 @@ void App::build_sidebar(const QImage& logo) {
     if (!logo.isNull()) {
         auto* picture = new QLabel(sidebar);
         picture->setObjectName(QStringLiteral("logo"));
-        picture->setPixmap(
-            QPixmap::fromImage(logo.scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        picture->setPixmap(logo);
         picture->setAccessibleName(QStringLiteral("Vereinslogo"));
         stack(column, picture, 0, 20, 20, false);
     }

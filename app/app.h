@@ -6,6 +6,7 @@
 
 #include "environment.h"
 
+#include <QImage>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QString>
@@ -13,7 +14,6 @@
 #include <optional>
 
 class QFrame;
-class QImage;
 class QLabel;
 class QLineEdit;
 class QTableView;
@@ -67,9 +67,9 @@ public:
 
 private:
     void ask_profile();
-    void set_window_icon(const QImage& logo);
-    void build_layout(const QImage& logo);
-    void build_sidebar(const QImage& logo);
+    void set_window_icon(QImage logo);
+    void build_layout(const QPixmap& logo);
+    void build_sidebar(const QPixmap& logo);
     void build_main();
     void show_new_entry_look();
     void show_edit_look();

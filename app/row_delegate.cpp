@@ -46,7 +46,8 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         painter->drawRoundedRect(QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
 
         QFont glyph_font = option.font;
-        glyph_font.setFamilies({option.font.family(), QStringLiteral("Noto Color Emoji")});
+        if (deletes) // the wastebasket is an emoji; naming its font first spares a fallback search
+            glyph_font.setFamilies({QStringLiteral("Noto Color Emoji"), option.font.family()});
         glyph_font.setPointSizeF(option.font.pointSizeF() * 1.15);
         painter->setFont(glyph_font);
         painter->setPen(deletes ? QColor(Qt::white) : option.palette.color(QPalette::ButtonText));
