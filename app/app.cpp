@@ -284,7 +284,7 @@ void App::build_main() {
     scroll->horizontalHeader()->hide();
     scroll->verticalHeader()->hide();
     scroll->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    scroll->verticalHeader()->setDefaultSectionSize(34);
+    scroll->verticalHeader()->setDefaultSectionSize(RowDelegate::row_height);
     set_fill(scroll->viewport(), QPalette::Base, QColor(window_colour));
 
     QHeaderView* columns = scroll->horizontalHeader();

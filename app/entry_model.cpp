@@ -57,8 +57,8 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
         return data(index, Qt::DisplayRole);
     case Qt::TextAlignmentRole:
         if (column == taetigkeit_column)
-            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-        return QVariant::fromValue(Qt::AlignCenter);
+            return static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter);
+        return static_cast<int>(Qt::AlignCenter);
     case Qt::BackgroundRole:
         return row_colour(index.row());
     default:

@@ -31,18 +31,18 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 
     if (is_button_column(index)) {
         const bool deletes = index.column() == EntryModel::delete_column;
-        QColor fill = deletes ? delete_colour : option.palette.color(QPalette::Button);
+        QColor button = deletes ? delete_colour : option.palette.color(QPalette::Button);
         if (pressed_.isValid() && pressed_ == index &&
             (QGuiApplication::mouseButtons() & Qt::LeftButton))
-            fill = fill.darker(120);
+            button = button.darker(120);
         else if (option.state & QStyle::State_MouseOver)
-            fill = fill.lighter(120);
+            button = button.lighter(120);
         const QRect area = button_rect(option.rect);
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(option.state & QStyle::State_HasFocus
                             ? QPen(option.palette.color(QPalette::Text), 1)
                             : QPen(Qt::NoPen));
-        painter->setBrush(fill);
+        painter->setBrush(button);
         painter->drawRoundedRect(QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
 
         QFont glyph_font = option.font;
@@ -61,12 +61,6 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         painter->drawText(text_area, static_cast<int>(alignment), text);
     }
     painter->restore();
-}
-
-QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.setHeight(std::max(size.height(), 34));
-    return size;
 }
 
 bool RowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,

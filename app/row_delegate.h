@@ -14,12 +14,12 @@ public:
     static constexpr int text_margin = 5;
     static constexpr int button_margin = 2;
     static constexpr int button_width = 30;
+    static constexpr int row_height = 34;
 
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     // The area of a row's button inside its cell.
     static QRect button_rect(const QRect& cell);
