@@ -265,10 +265,10 @@ void App::build_main() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    model_ = new EntryModel(this);
-    delegate_ = new RowDelegate(this);
-
     scroll = new QTableView(main);
+    // Owned by the view, so both outlive everything the view does on its way out.
+    model_ = new EntryModel(scroll);
+    delegate_ = new RowDelegate(scroll);
     scroll->setModel(model_);
     scroll->setItemDelegate(delegate_);
     scroll->setAccessibleName(QStringLiteral("Einträge"));
