@@ -10,15 +10,13 @@ cd "$repo"
 bash scripts/setup.sh
 command -v python3 >/dev/null || { echo "python3 fehlt" >&2; exit 1; }
 cmake --preset release >/dev/null
-cmake --build --preset release --parallel --target store_bench app_refresh_bench \
+cmake --build --preset release --parallel --target app_refresh_bench \
   app_startup_bench statement_bench
 
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 bin="build/release/bin"
 export QT_QPA_PLATFORM=offscreen
-"$bin/store_bench" --benchmark_filter='BM_raw_sqlite_all/100000' \
-  --benchmark_repetitions=5 --benchmark_format=json >"$out/store.json"
 "$bin/app_refresh_bench" --benchmark_filter='/100000' \
   --benchmark_repetitions=5 --benchmark_format=json >"$out/refresh.json"
 "$bin/app_startup_bench" --benchmark_filter='bare_window|einsatzbuch' \
@@ -33,7 +31,8 @@ out = pathlib.Path(sys.argv[1])
 def median(file, name):
     data = json.loads((out / file).read_text())
     for b in data["benchmarks"]:
-        if b.get("aggregate_name") == "median" and b["run_name"] == name:
+        run = b["run_name"]
+        if b.get("aggregate_name") == "median" and (run == name or run.startswith(name + "/")):
             scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
             return b["real_time"] * scale
     raise SystemExit(f"no result for {name} in {file}")
@@ -41,8 +40,8 @@ def median(file, name):
 rows = [
     ("List refresh, 100,000 entries (\"Alle anzeigen\")",
      median("refresh.json", "BM_refresh_table/100000"),
-     "bare SQL fetch through the sqlite3 C API",
-     median("store.json", "BM_raw_sqlite_all/100000")),
+     "the same SELECT through the bare sqlite3 C API",
+     median("refresh.json", "BM_bare_sql_fetch/100000")),
     ("Start-up to the first painted window",
      median("startup.json", "BM_startup_einsatzbuch"),
      "bare QMainWindow",

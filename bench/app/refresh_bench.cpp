@@ -83,6 +83,32 @@ void BM_list_entries(benchmark::State& state) {
     }
 }
 
+// The floor: the same SELECT through the bare sqlite3 C API on the same
+// database, every column of every row read once, nothing kept.
+void BM_bare_sql_fetch(benchmark::State& state) {
+    const std::string& path = database(static_cast<int>(state.range(0))).path();
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze "
+                           "ORDER BY datum DESC",
+                           -1, &stmt, nullptr);
+        std::size_t bytes = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_int64(stmt, 0));
+            benchmark::DoNotOptimize(sqlite3_column_text(stmt, 1));
+            benchmark::DoNotOptimize(sqlite3_column_text(stmt, 2));
+            benchmark::DoNotOptimize(sqlite3_column_double(stmt, 3));
+            bytes += static_cast<std::size_t>(sqlite3_column_bytes(stmt, 2));
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
 void BM_refresh_table(benchmark::State& state) {
     app::App window(app::Environment{
         std::make_unique<NoDialogs>(), std::make_unique<FixedClock>(),
@@ -96,6 +122,7 @@ void BM_refresh_table(benchmark::State& state) {
     }
 }
 
+BENCHMARK(BM_bare_sql_fetch)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_list_entries)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_refresh_table)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
