@@ -6,10 +6,11 @@
 //   g++ -std=c++20 -fPIC $(pkg-config --cflags Qt6Gui) resources/draw_logo.cpp
 //       -o /tmp/draw_logo $(pkg-config --libs Qt6Gui)
 //   export QT_QPA_PLATFORM=offscreen
-//   /tmp/draw_logo resources/logoplix.png 512
-//   for n in 16 24 32 48 64 128 256; do
+//   /tmp/draw_logo resources/logoplix.png 256
+//   for n in 16 24 32 48 64 128 256 512; do
 //     /tmp/draw_logo packaging/icons/${n}x${n}/org.einsatzbuch.Einsatzbuch.png $n; done
-// (The 512 px icon is logoplix.png itself.)
+// logoplix.png stays at 256 px: the window decodes it at every start, and
+// that is plenty for 80 px in the sidebar and 50 pt on the statement.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>

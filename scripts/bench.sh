@@ -10,7 +10,7 @@ cd "$repo"
 bash scripts/setup.sh
 command -v python3 >/dev/null || { echo "python3 fehlt" >&2; exit 1; }
 cmake --preset release >/dev/null
-cmake --build --preset release --parallel --target app_refresh_bench \
+cmake --build --preset release --parallel --target einsatzbuch app_refresh_bench \
   app_startup_bench statement_bench
 
 out="$(mktemp -d)"
@@ -19,8 +19,8 @@ bin="build/release/bin"
 export QT_QPA_PLATFORM=offscreen
 "$bin/app_refresh_bench" --benchmark_filter='/100000' \
   --benchmark_repetitions=5 --benchmark_format=json >"$out/refresh.json"
-"$bin/app_startup_bench" --benchmark_filter='bare_window|einsatzbuch' \
-  --benchmark_repetitions=3 --benchmark_format=json >"$out/startup.json"
+"$bin/app_startup_bench" --benchmark_filter='window|einsatzbuch' \
+  --benchmark_repetitions=5 --benchmark_format=json >"$out/startup.json"
 "$bin/statement_bench" --benchmark_filter='/1000$' \
   --benchmark_repetitions=5 --benchmark_format=json >"$out/statement.json"
 
@@ -46,6 +46,10 @@ rows = [
      median("startup.json", "BM_startup_einsatzbuch"),
      "bare QMainWindow",
      median("startup.json", "BM_startup_bare_window")),
+    ("Start-up, beside a window that shows text",
+     median("startup.json", "BM_startup_einsatzbuch"),
+     "QMainWindow with one label (pays the font set-up)",
+     median("startup.json", "BM_startup_text_window")),
     ("Statement of 1,000 entries",
      median("statement.json", "write_statement/1000"),
      "bare QPdfWriter, same strings at fixed places",

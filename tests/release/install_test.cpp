@@ -124,7 +124,7 @@ TEST_F(Installed, PutsEveryFileInItsPlace) {
         int image_size; // 0: not an image
     };
     const Case cases[] = {
-        {QStringLiteral("share/einsatzbuch/logoplix.png"), 512},
+        {QStringLiteral("share/einsatzbuch/logoplix.png"), 256},
         {QStringLiteral("share/applications/") + app_id + ".desktop", 0},
         {QStringLiteral("share/metainfo/") + app_id + ".metainfo.xml", 0},
         {QStringLiteral("share/doc/einsatzbuch/Benutzerhandbuch.md"), 0},
