@@ -28,6 +28,13 @@ protected:
         store_profile();
         return open(today);
     }
+    // Entries A (1 March) and B (2 March); the list shows B first.
+    app::App& open_with_a_and_b() {
+        store_profile();
+        db().insert_entry("2025-03-01", "A", 1.0);
+        db().insert_entry("2025-03-02", "B", 2.0);
+        return open();
+    }
     static void fill(app::App& window, const Form& form) {
         window.ent_date->setText(form.datum);
         window.ent_task->setText(form.taetigkeit);
@@ -150,10 +157,7 @@ TEST_F(FormTest, LoadedEntryShowsItsHoursAndUpdateWritesItBackUnchanged) {
 }
 
 TEST_F(FormTest, SaveChangesOnlyTheLastLoadedEntry) {
-    store_profile();
-    db().insert_entry("2025-03-01", "A", 1.0);
-    db().insert_entry("2025-03-02", "B", 2.0);
-    auto& window = open();
+    auto& window = open_with_a_and_b();
     const auto b = window.entries().row(0);
     const auto a = window.entries().row(1);
     window.edit(a);
@@ -164,10 +168,7 @@ TEST_F(FormTest, SaveChangesOnlyTheLastLoadedEntry) {
 }
 
 TEST_F(FormTest, DeleteAsksFirstAndLeavesTheFormAlone) {
-    store_profile();
-    db().insert_entry("2025-03-01", "A", 1.0);
-    db().insert_entry("2025-03-02", "B", 2.0);
-    auto& window = open();
+    auto& window = open_with_a_and_b();
     const auto b = window.entries().row(0);
     const auto a = window.entries().row(1);
     window.edit(a);
