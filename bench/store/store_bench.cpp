@@ -203,47 +203,20 @@ void paired(benchmark::State& state, bool month) {
     state.counters["ratio"] = ratios[ratios.size() / 2];
 }
 
-void BM_list_entries_all(benchmark::State& state) {
-    store_list(state, false);
-}
-void BM_raw_sqlite_all(benchmark::State& state) {
-    raw(state, false);
-}
-void BM_list_entries_month(benchmark::State& state) {
-    store_list(state, true);
-}
-void BM_raw_sqlite_month(benchmark::State& state) {
-    raw(state, true);
-}
-void BM_paired_all(benchmark::State& state) {
-    paired(state, false);
-}
-void BM_paired_month(benchmark::State& state) {
-    paired(state, true);
-}
-
 // Run with --benchmark_enable_random_interleaving=true and repetitions, so
 // drift on a shared machine hits store and raw runs alike.
-BENCHMARK(BM_list_entries_all)
-    ->Arg(1'000)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_raw_sqlite_all)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_list_entries_month)
-    ->Arg(1'000)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_raw_sqlite_month)
-    ->Arg(1'000)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Unit(benchmark::kMicrosecond);
+void row_counts(benchmark::internal::Benchmark* b) {
+    b->Arg(1'000)->Arg(10'000)->Arg(100'000);
+}
+
+BENCHMARK_CAPTURE(store_list, all, false)->Apply(row_counts)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(raw, all, false)->Apply(row_counts)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(store_list, month, true)->Apply(row_counts)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(raw, month, true)->Apply(row_counts)->Unit(benchmark::kMicrosecond);
 
 // The figure to read for the layer's overhead: the "ratio" counter.
-BENCHMARK(BM_paired_all)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_paired_month)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(paired, all, false)->Apply(row_counts)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(paired, month, true)->Apply(row_counts)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
