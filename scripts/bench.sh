@@ -37,23 +37,17 @@ def median(file, name):
             return b["real_time"] * scale
     raise SystemExit(f"no result for {name} in {file}")
 
+# measure, results file, our benchmark, floor, its benchmark
 rows = [
-    ("List refresh, 100,000 entries (\"Alle anzeigen\")",
-     median("refresh.json", "BM_refresh_table/100000"),
-     "the same SELECT through the bare sqlite3 C API",
-     median("refresh.json", "BM_bare_sql_fetch/100000")),
-    ("Start-up to the first painted window",
-     median("startup.json", "BM_startup_einsatzbuch"),
-     "bare QMainWindow",
-     median("startup.json", "BM_startup_bare_window")),
-    ("Start-up, beside a window that shows text",
-     median("startup.json", "BM_startup_einsatzbuch"),
-     "QMainWindow with one label (pays the font set-up)",
-     median("startup.json", "BM_startup_text_window")),
-    ("Statement of 1,000 entries",
-     median("statement.json", "write_statement/1000"),
-     "bare QPdfWriter, same strings at fixed places",
-     median("statement.json", "bare_pdf_writer/1000")),
+    ("List refresh, 100,000 entries (\"Alle anzeigen\")", "refresh.json",
+     "BM_refresh_table/100000",
+     "the same SELECT through the bare sqlite3 C API", "BM_bare_sql_fetch/100000"),
+    ("Start-up to the first painted window", "startup.json", "BM_startup_einsatzbuch",
+     "bare QMainWindow", "BM_startup_bare_window"),
+    ("Start-up, beside a window that shows text", "startup.json", "BM_startup_einsatzbuch",
+     "QMainWindow with one label (pays the font set-up)", "BM_startup_text_window"),
+    ("Statement of 1,000 entries", "statement.json", "write_statement/1000",
+     "bare QPdfWriter, same strings at fixed places", "bare_pdf_writer/1000"),
 ]
 lines = [
     f"Medians of repeated runs, release build, {platform.machine()}, "
@@ -62,7 +56,8 @@ lines = [
     "| measure | Einsatzbuch | floor | floor time | ratio |",
     "| --- | ---: | --- | ---: | ---: |",
 ]
-for name, ours, floor_name, floor in rows:
+for name, file, ours_run, floor_name, floor_run in rows:
+    ours, floor = median(file, ours_run), median(file, floor_run)
     lines.append(f"| {name} | {ours:.1f} ms | {floor_name} | {floor:.1f} ms | {ours / floor:.2f}× |")
 table = "\n".join(lines)
 print(table)
