@@ -204,31 +204,21 @@ QImage flatten_logo(const QImage& image) {
 }
 
 QFont statement_font(FontRole role) {
+    struct Style {
+        double size;
+        bool bold;
+    };
+    // Indexed by FontRole: Cell, CellBold, Title, Club, Heading.
+    static constexpr std::array<Style, layout::font_role_count> styles = {
+        {{10.0, false}, {10.0, true}, {16.0, true}, {12.0, false}, {14.0, true}}};
+    const Style& style = styles[index(role)];
     QFont font;
     font.setFamilies({QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
     font.setStyleHint(QFont::Helvetica);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(false);
-    switch (role) {
-    case FontRole::Cell:
-        font.setPointSizeF(10.0);
-        break;
-    case FontRole::CellBold:
-        font.setPointSizeF(10.0);
-        font.setBold(true);
-        break;
-    case FontRole::Title:
-        font.setPointSizeF(16.0);
-        font.setBold(true);
-        break;
-    case FontRole::Club:
-        font.setPointSizeF(12.0);
-        break;
-    case FontRole::Heading:
-        font.setPointSizeF(14.0);
-        font.setBold(true);
-        break;
-    }
+    font.setPointSizeF(style.size);
+    font.setBold(style.bold);
     return font;
 }
 
