@@ -195,19 +195,19 @@ void App::build_sidebar(const QPixmap& logo) {
         stack(column, picture, 0, 20, 20, false);
     }
 
-    lbl_user = new QLabel(QString::fromStdString(env_.store.get_setting("name", "")), sidebar);
-    lbl_user->setFont(arial(16, true));
-    lbl_user->setAlignment(Qt::AlignCenter);
-    lbl_user->setWordWrap(true);
-    lbl_user->setAccessibleName(QStringLiteral("Name"));
-    stack(column, lbl_user, 0, 0, 0, true);
-
-    lbl_verein = new QLabel(QString::fromStdString(env_.store.get_setting("verein", "")), sidebar);
-    lbl_verein->setFont(arial(12, false));
-    lbl_verein->setAlignment(Qt::AlignCenter);
-    lbl_verein->setWordWrap(true);
-    lbl_verein->setAccessibleName(QStringLiteral("Verein"));
-    stack(column, lbl_verein, 0, 0, 20, true);
+    const auto profile_line = [&](const char* setting, const QFont& font, const QString& name,
+                                  int bottom) {
+        auto* label =
+            new QLabel(QString::fromStdString(env_.store.get_setting(setting, "")), sidebar);
+        label->setFont(font);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        label->setAccessibleName(name);
+        stack(column, label, 0, 0, bottom, true);
+        return label;
+    };
+    lbl_user = profile_line("name", arial(16, true), QStringLiteral("Name"), 0);
+    lbl_verein = profile_line("verein", arial(12, false), QStringLiteral("Verein"), 20);
 
     const auto entry = [&](const QString& placeholder) {
         auto* field = new QLineEdit(sidebar);
