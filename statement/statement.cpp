@@ -1,19 +1,10 @@
 #include "statement.h"
 
 #include "document.h"
-#include "layout.h"
-#include "zahlen.h"
 
 #include <QFileInfo>
-#include <QFont>
-#include <QFontMetricsF>
 #include <QImage>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QSaveFile>
-#include <QTextLayout>
-#include <cmath>
-#include <memory>
 
 namespace statement {
 namespace {
@@ -90,8 +81,7 @@ void write_statement(const QString& filename, const QString& user, const QString
 
     // The logo is optional: a missing or unreadable file leaves its cell empty.
     QImage image;
-    const QFileInfo logo_info(logo);
-    if (!logo.isEmpty() && logo_info.exists() && logo_info.isFile())
+    if (QFileInfo(logo).isFile())
         image = flatten_logo(QImage(logo));
 
     QSaveFile file(filename);
