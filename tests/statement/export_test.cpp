@@ -8,12 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <chrono>
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -53,23 +50,25 @@ protected:
 
     QString year_dir(int jahr) const { return home + "/Einsatzbelege/" + QString::number(jahr); }
 
-    // The viewer's recorded calls, waiting up to five seconds for `expected`.
+    // The viewer's recorded calls, one line each.
+    QStringList recorded_calls() const {
+        QFile file(record);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    // The recorded calls once `expected` have arrived (at most five seconds);
+    // for none expected, after a pause in which a stray call would show.
     QStringList viewer_calls(int expected) const {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        QStringList calls;
-        do {
-            QFile file(record);
-            if (file.open(QIODevice::ReadOnly))
-                calls = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-            if (calls.size() >= expected && expected > 0)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        } while (std::chrono::steady_clock::now() < deadline && expected > 0);
         if (expected == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            QFile file(record);
-            if (file.open(QIODevice::ReadOnly))
-                calls = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+            return recorded_calls();
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        QStringList calls = recorded_calls();
+        while (calls.size() < expected && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            calls = recorded_calls();
         }
         return calls;
     }
