@@ -5,8 +5,9 @@
 
 #include "zahlen.h"
 
+#include <algorithm>
 #include <bit>
-#include <cerrno>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -24,30 +25,23 @@ inline std::string bits_text(double value) {
     return buffer;
 }
 
-// An independent reading of the same grammar: the C library's strtod on the
-// text without its outer blanks, limited to the characters of a plain
-// decimal number (which keeps out hex, inf and nan). Needs the "C" locale,
-// which a program has until it calls setlocale.
-inline std::optional<double> reference_hours(std::string text) {
-    for (char& c : text)
-        if (c == ',')
-            c = '.';
-    const auto blank = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    };
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && blank(text[begin]))
-        ++begin;
-    while (end > begin && blank(text[end - 1]))
-        --end;
-    text = text.substr(begin, end - begin);
-    if (text.empty() || text.find_first_not_of("0123456789+-.eE") != std::string::npos)
-        return std::nullopt;
+// An independent reading of the same grammar, given the text with its commas
+// already turned into points: the C library's strtod, which skips leading
+// white space itself and must be followed by nothing but white space, on a
+// text limited to white space and the characters of a plain decimal number
+// (which keeps out hex, inf and nan). Needs the "C" locale, which a program
+// has until it calls setlocale.
+inline std::optional<double> reference_hours(const std::string& pointed) {
+    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    for (const char c : pointed)
+        if (!blank(c) && std::string_view("0123456789+-.eE").find(c) == std::string_view::npos)
+            return std::nullopt;
+    const char* const start = pointed.c_str();
     char* stop = nullptr;
-    errno = 0;
-    const double value = std::strtod(text.c_str(), &stop);
-    if (stop != text.c_str() + text.size() || !std::isfinite(value))
+    const double value = std::strtod(start, &stop);
+    if (stop == start ||
+        !std::all_of(static_cast<const char*>(stop), start + pointed.size(), blank) ||
+        !std::isfinite(value))
         return std::nullopt;
     return value;
 }
@@ -65,7 +59,7 @@ inline std::optional<std::string> check_hours(std::string_view text) {
     if (value && bits_text(*value) != bits_text(*from_pointed))
         return "value differs once commas became points";
 
-    const std::optional<double> reference = reference_hours(std::string(text));
+    const std::optional<double> reference = reference_hours(pointed);
     if (value.has_value() != reference.has_value())
         return value ? "accepted a text that is no plain finite decimal number"
                      : "rejected a plain finite decimal number";
