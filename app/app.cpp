@@ -108,7 +108,6 @@ App::App() : App(Environment::standard()) {}
 
 App::App(Environment environment) : env_(std::move(environment)) {
     env_.store.init_db();
-    edit_id.reset();
     setWindowTitle(QStringLiteral("Einsatzbuch"));
     resize(1100, 800);
     apply_dark_mode();
@@ -223,7 +222,7 @@ void App::build_sidebar(const QPixmap& logo) {
     ent_hours = entry(QStringLiteral("Stunden"));
 
     btn_save = new FlatButton(QString(), sidebar);
-    show_new_entry_look();
+    set_edit_id(std::nullopt);
     connect(btn_save, &QPushButton::clicked, this, [this] { save(); });
     stack(column, btn_save, 20, 15, 15, true);
 
@@ -340,16 +339,13 @@ void App::refresh_table() {
                            .arg(QString::fromStdString(store::two_decimals(total))));
 }
 
-void App::show_new_entry_look() {
-    btn_save->setText(QStringLiteral("Speichern"));
-    btn_save->setAccessibleName(QStringLiteral("Eintrag speichern"));
-    btn_save->set_colours(save_colour, dark_text);
-}
-
-void App::show_edit_look() {
-    btn_save->setText(QStringLiteral("Update"));
-    btn_save->setAccessibleName(QStringLiteral("Eintrag aktualisieren"));
-    btn_save->set_colours(update_colour, dark_text);
+void App::set_edit_id(std::optional<std::int64_t> id) {
+    edit_id = id;
+    const bool editing = id.has_value();
+    btn_save->setText(editing ? QStringLiteral("Update") : QStringLiteral("Speichern"));
+    btn_save->setAccessibleName(editing ? QStringLiteral("Eintrag aktualisieren")
+                                        : QStringLiteral("Eintrag speichern"));
+    btn_save->set_colours(editing ? update_colour : save_colour, dark_text);
 }
 
 void App::save() {
@@ -365,16 +361,14 @@ void App::save() {
             if (env_.store.update_entry(id, utf8(datum), utf8(taetigkeit), *stunden) == 0) {
                 // The entry is gone: keep what was typed, so that the next
                 // save stores it as a new entry.
-                edit_id.reset();
-                show_new_entry_look();
+                set_edit_id(std::nullopt);
                 throw std::runtime_error("Eintrag " + std::to_string(id) + " gibt es nicht mehr");
             }
         } else {
             env_.store.insert_entry(utf8(datum), utf8(taetigkeit), *stunden);
         }
 
-        edit_id.reset();
-        show_new_entry_look();
+        set_edit_id(std::nullopt);
         ent_task->clear();
         ent_hours->clear();
         refresh_table();
@@ -388,11 +382,10 @@ void App::save() {
 
 void App::edit(const store::Arbeitseinsatz& row) {
     handle("Bearbeiten", [&] {
-        edit_id = row.id;
         ent_date->setText(QString::fromStdString(store::datum_text(row.datum)));
         ent_task->setText(QString::fromStdString(row.taetigkeit));
         ent_hours->setText(QString::fromStdString(store::shortest_text(row.stunden)));
-        show_edit_look();
+        set_edit_id(row.id);
     });
 }
 

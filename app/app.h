@@ -71,8 +71,9 @@ private:
     void build_layout(const QPixmap& logo);
     void build_sidebar(const QPixmap& logo);
     void build_main();
-    void show_new_entry_look();
-    void show_edit_look();
+    // Sets the entry the form changes (none: the form adds a new one) and
+    // gives the save button the matching text and colour.
+    void set_edit_id(std::optional<std::int64_t> id);
 
     Environment env_;
     EntryModel* model_ = nullptr;
