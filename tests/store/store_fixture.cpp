@@ -4,7 +4,6 @@
 #include <fstream>
 #include <grp.h>
 #include <iterator>
-#include <memory>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -26,48 +25,18 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-namespace {
-
-struct Closer {
-    void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-
-std::unique_ptr<sqlite3, Closer> open(const std::string& path) {
-    sqlite3* db = nullptr;
-    const int rc =
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    std::unique_ptr<sqlite3, Closer> handle(db);
-    if (rc != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(db));
-    return handle;
-}
-
-} // namespace
-
+// Plain connections of the store's SQLite layer, without a busy timeout.
 void exec(const std::string& db, const std::string& sql) {
-    auto handle = open(db);
-    char* error = nullptr;
-    if (sqlite3_exec(handle.get(), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string message = error ? error : "unknown error";
-        sqlite3_free(error);
-        throw std::runtime_error(message);
-    }
+    store::sql::Connection connection(db, 0);
+    connection.exec(sql.c_str());
 }
 
 std::vector<std::string> column(const std::string& db, const std::string& sql) {
-    auto handle = open(db);
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(handle.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(handle.get()));
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+    store::sql::Connection connection(db, 0);
+    store::sql::Statement stmt(connection, sql);
     std::vector<std::string> values;
-    int rc;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
-        values.push_back(text ? text : "NULL");
-    }
-    if (rc != SQLITE_DONE)
-        throw std::runtime_error(sqlite3_errmsg(handle.get()));
+    while (stmt.step())
+        values.push_back(stmt.column_type(0) == SQLITE_NULL ? "NULL" : stmt.column_text(0));
     return values;
 }
 

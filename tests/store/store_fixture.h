@@ -30,7 +30,7 @@ private:
 };
 
 // Runs statements straight through SQLite, outside the store; throws
-// std::runtime_error with SQLite's message on failure.
+// store::StoreError (a std::runtime_error) with SQLite's message on failure.
 void exec(const std::string& db, const std::string& sql);
 // The first column of every row, as text ("NULL" for null).
 std::vector<std::string> column(const std::string& db, const std::string& sql);
