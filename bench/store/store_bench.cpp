@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -48,29 +47,17 @@ public:
         const std::string path = (folder_ / ("rows" + std::to_string(rows) + ".db")).string();
         const store::Store s(path);
         s.init_db();
-        sqlite3* db = nullptr;
-        sqlite3_open(path.c_str(), &db);
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
-                           "VALUES (?,?,?)",
-                           -1, &insert, nullptr);
-        for (int i = 0; i < rows; ++i) {
-            const int month = i % 100;
-            char datum[16];
-            std::snprintf(datum, sizeof datum, "%04d-%02d-%02d", 2016 + month / 12, month % 12 + 1,
-                          i % 28 + 1);
-            const std::string taetigkeit = "Training Jugendmannschaft " + std::to_string(i % 7);
-            sqlite3_bind_text(insert, 1, datum, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 2, taetigkeit.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_double(insert, 3, 0.25 * (i % 16));
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
+        // One INSERT of generated rows, in the store's own SQLite layer so
+        // that a failure stops the benchmark instead of timing an empty file.
+        store::sql::Connection db(path, 0);
+        store::sql::Statement insert(
+            db,
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
+            "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
+            "SELECT printf('%04d-%02d-%02d', 2016 + i % 100 / 12, i % 100 % 12 + 1, i % 28 + 1), "
+            "'Training Jugendmannschaft ' || (i % 7), 0.25 * (i % 16) FROM n");
+        insert.bind(1, std::int64_t{rows});
+        insert.run();
         return paths_.emplace(rows, path).first->second;
     }
 
