@@ -360,6 +360,36 @@ TEST_F(AppTest, RowButtonsWorkFromInsideTheirOwnRow) {
     EXPECT_EQ(window.lbl_total->text(), "Gesamtstunden: 0.00 h");
 }
 
+TEST_F(AppTest, ColumnsNameThemselvesAndTheirButtons) {
+    store_profile();
+    db().insert_entry("2025-03-02", "Training", 1.5);
+    const EntryModel& model = open().entries();
+    // A null text: the model has no value for that role.
+    const auto expect_text = [](const QVariant& value, const QString& text) {
+        EXPECT_EQ(value.isValid(), !text.isNull());
+        EXPECT_EQ(value.toString(), text);
+    };
+    struct Case {
+        int column;
+        QString header, tool_tip, accessible;
+    };
+    for (const Case& c : {
+             Case{EntryModel::datum_column, "Datum", {}, "2025-03-02"},
+             Case{EntryModel::taetigkeit_column, "Tätigkeit", "Training", "Training"},
+             Case{EntryModel::stunden_column, "Stunden", {}, "1.50"},
+             Case{EntryModel::filler_column, {}, {}, {}},
+             Case{EntryModel::edit_column, {}, "Eintrag bearbeiten", "Eintrag bearbeiten"},
+             Case{EntryModel::delete_column, {}, "Eintrag löschen", "Eintrag löschen"},
+             Case{EntryModel::column_count, {}, {}, {}},
+         }) {
+        SCOPED_TRACE(c.column);
+        expect_text(model.headerData(c.column, Qt::Horizontal), c.header);
+        expect_text(model.headerData(c.column, Qt::Vertical), {});
+        expect_text(model.data(model.index(0, c.column), Qt::ToolTipRole), c.tool_tip);
+        expect_text(model.data(model.index(0, c.column), Qt::AccessibleTextRole), c.accessible);
+    }
+}
+
 TEST_F(AppTest, ColumnWidthsLeaveTheButtonsAtTheRightEdge) {
     store_profile();
     db().insert_entry("2025-03-02", std::string(300, 'W'), 1.5);
