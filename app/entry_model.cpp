@@ -20,6 +20,35 @@ int EntryModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : column_count;
 }
 
+namespace {
+
+// What a column shows besides an entry's own values: the header title of a
+// text column, the glyph and the hint of a button column.
+struct ColumnTexts {
+    const char* header;
+    const char* glyph;
+    const char* hint;
+};
+
+constexpr ColumnTexts column_texts[EntryModel::column_count] = {
+    {"Datum", nullptr, nullptr},
+    {"Tätigkeit", nullptr, nullptr},
+    {"Stunden", nullptr, nullptr},
+    {nullptr, nullptr, nullptr},
+    {nullptr, "\u270E", "Eintrag bearbeiten"},
+    {nullptr, "\U0001F5D1", "Eintrag löschen"},
+};
+
+// The text, or a null QVariant for a null pointer or a column out of range.
+QVariant column_text(int column, const char* ColumnTexts::*member) {
+    if (column < 0 || column >= EntryModel::column_count)
+        return {};
+    const char* text = column_texts[column].*member;
+    return text ? QVariant(QString::fromUtf8(text)) : QVariant();
+}
+
+} // namespace
+
 QColor row_colour(int row) {
     return row % 2 == 0 ? QColor(0x33, 0x33, 0x33) : QColor(Qt::transparent);
 }
@@ -39,19 +68,13 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
             return QString::fromStdString(entry.taetigkeit);
         case stunden_column:
             return QString::fromStdString(store::two_decimals(entry.stunden));
-        case edit_column:
-            return QStringLiteral("\u270E");
-        case delete_column:
-            return QStringLiteral("\U0001F5D1");
         default:
-            return {};
+            return column_text(column, &ColumnTexts::glyph);
         }
     case Qt::ToolTipRole:
     case Qt::AccessibleTextRole:
-        if (column == edit_column)
-            return QStringLiteral("Eintrag bearbeiten");
-        if (column == delete_column)
-            return QStringLiteral("Eintrag löschen");
+        if (const QVariant hint = column_text(column, &ColumnTexts::hint); hint.isValid())
+            return hint;
         if (role == Qt::ToolTipRole) // the activity may be cut off in its cell
             return column == taetigkeit_column ? data(index, Qt::DisplayRole) : QVariant();
         return data(index, Qt::DisplayRole);
@@ -69,16 +92,7 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
 QVariant EntryModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    switch (section) {
-    case datum_column:
-        return QStringLiteral("Datum");
-    case taetigkeit_column:
-        return QStringLiteral("Tätigkeit");
-    case stunden_column:
-        return QStringLiteral("Stunden");
-    default:
-        return {};
-    }
+    return column_text(section, &ColumnTexts::header);
 }
 
 } // namespace app
