@@ -37,23 +37,20 @@ public:
         const store::Store db(path_);
         db.init_db();
         db.save_profile("Erika Muster", "TSV Beispiel");
+        // Through the store's own layer, so that a failed insert stops the
+        // benchmark instead of timing a smaller database.
         store::sql::Connection connection(path_, 5000);
         store::sql::Transaction tx(connection);
-        sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(connection.handle(),
-                           "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
-                           "VALUES (?,?,?)",
-                           -1, &insert, nullptr);
         const QDate first(2021, 1, 1);
         for (int i = 0; i < count; ++i) {
-            const std::string datum = first.addDays(i % 1826).toString(Qt::ISODate).toStdString();
-            sqlite3_bind_text(insert, 1, datum.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 2, "Training der Jugendmannschaft", -1, SQLITE_STATIC);
-            sqlite3_bind_double(insert, 3, 0.25 * (1 + i % 16));
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
+            store::sql::Statement insert(
+                connection, "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
+                            "VALUES (?,?,?)");
+            insert.bind(1, first.addDays(i % 1826).toString(Qt::ISODate).toStdString());
+            insert.bind(2, std::string_view("Training der Jugendmannschaft"));
+            insert.bind(3, 0.25 * (1 + i % 16));
+            insert.run();
         }
-        sqlite3_finalize(insert);
         tx.commit();
     }
     const std::string& path() const { return path_; }
