@@ -17,17 +17,12 @@
 
 namespace {
 
-QByteArray bytes(const QString& file) {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 TEST(CrashSafety, KilledWriterLeavesTheEarlierOrACompleteStatement) {
     QTemporaryDir dir;
     const QString path = dir.filePath("abrechnung.pdf");
     statement::write_statement(path, "Alt", "TSV", 3, 2025,
                                {{std::string("2025-03-01"), "Alter Eintrag", 1.0}}, QString());
-    QByteArray current = bytes(path);
+    QByteArray current = pdf::bytes(path);
 
     // How long one statement takes here, so that the kills fall before,
     // inside and after writes whatever the build's speed.
@@ -50,7 +45,7 @@ TEST(CrashSafety, KilledWriterLeavesTheEarlierOrACompleteStatement) {
         one_write = std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now() - begin);
         ASSERT_TRUE(stop_writer(writer));
-        current = bytes(path);
+        current = pdf::bytes(path);
     }
 
     std::mt19937 random(20250305);
@@ -63,7 +58,7 @@ TEST(CrashSafety, KilledWriterLeavesTheEarlierOrACompleteStatement) {
         std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
         ASSERT_TRUE(stop_writer(writer));
 
-        const QByteArray now = bytes(path);
+        const QByteArray now = pdf::bytes(path);
         if (now == current) {
             ++unchanged;
         } else if (now.startsWith("%PDF-") && now.trimmed().endsWith("%%EOF") &&

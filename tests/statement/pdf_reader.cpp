@@ -1,5 +1,6 @@
 #include "pdf_reader.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -50,6 +51,11 @@ QString text(const std::vector<Word>& words, int page) {
         if (page == 0 || word.page == page)
             texts << word.text;
     return texts.join(' ');
+}
+
+QByteArray bytes(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 const Word* find(const std::vector<Word>& words, const QString& text, int page) {

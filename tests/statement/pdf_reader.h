@@ -1,6 +1,8 @@
-// Reads a written PDF back through poppler's command-line tools.
+// Reads a written PDF back: its raw bytes, and its contents through poppler's
+// command-line tools.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -22,6 +24,9 @@ std::vector<Word> words(const QString& file);
 
 // The words' texts of one page (or all pages for 0), joined by blanks.
 QString text(const std::vector<Word>& words, int page = 0);
+
+// The file's bytes as written, empty when it cannot be read.
+QByteArray bytes(const QString& file);
 
 // The first word with this text, or nullptr.
 const Word* find(const std::vector<Word>& words, const QString& text, int page = 0);

@@ -21,11 +21,6 @@ std::vector<MonatsEintrag> entries_of(std::initializer_list<std::pair<const char
     return entries;
 }
 
-QByteArray bytes(const QString& file) {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 class StatementTest : public ::testing::Test {
 protected:
     QString path(const QString& name = QStringLiteral("abrechnung.pdf")) const {
@@ -297,9 +292,9 @@ TEST_F(StatementTest, FailureLeavesNoFileAndAnEarlierFileUnchanged) {
 
         // Over an earlier statement: it stays as it was.
         const QString earlier = write(entries_of({{"2025-03-01", 4.0}}));
-        const QByteArray before = bytes(earlier);
+        const QByteArray before = pdf::bytes(earlier);
         EXPECT_THROW(write(entries), statement::StatementError) << c.what;
-        EXPECT_EQ(bytes(earlier), before) << c.what;
+        EXPECT_EQ(pdf::bytes(earlier), before) << c.what;
     }
 }
 
