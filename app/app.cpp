@@ -114,9 +114,9 @@ App::App(Environment environment) : env_(std::move(environment)) {
     // Read once: the icon and the sidebar picture are both made from it.
     LogoImages logo = read_logo(env_.logo_file);
     set_window_icon(std::move(logo.full));
-    if (env_.store.get_setting("name", "").empty())
-        ask_profile();
     build_layout(logo.picture);
+    if (lbl_user->text().isEmpty()) // the stored name, read once for the label
+        ask_profile();
     refresh_table();
 }
 
@@ -148,10 +148,8 @@ void App::ask_profile() {
     if (!name || !verein || name->isEmpty() || verein->isEmpty())
         return;
     env_.store.save_profile(utf8(*name), utf8(*verein));
-    if (lbl_user && lbl_verein) {
-        lbl_user->setText(*name);
-        lbl_verein->setText(*verein);
-    }
+    lbl_user->setText(*name);
+    lbl_verein->setText(*verein);
 }
 
 void App::build_layout(const QPixmap& logo) {
