@@ -167,6 +167,10 @@ public:
         std::optional<PreparedRow> header;
         if (table.header)
             header = prepare(*table.header, table, measure_);
+        std::vector<PreparedRow> rows;
+        rows.reserve(table.rows.size());
+        for (const Row& row : table.rows)
+            rows.push_back(prepare(row, table, measure_));
         const double header_h = header ? header->content_height + 2.0 * table.pad_y : 0.0;
 
         double grid_top = 0.0;
@@ -224,9 +228,9 @@ public:
         };
 
         const double fresh_space = bottom() - g_.top - header_h;
-        if (!table.rows.empty() && y_ > g_.top + eps) {
+        if (!rows.empty() && y_ > g_.top + eps) {
             // Keep the header with (the first lines of) the first row.
-            const PreparedRow first = prepare(table.rows.front(), table, measure_);
+            const PreparedRow& first = rows.front();
             const double first_h = first.content_height + 2.0 * table.pad_y;
             double need = first_h;
             if (first_h > fresh_space) {
@@ -240,8 +244,7 @@ public:
         }
         begin_on_page();
 
-        for (const Row& source : table.rows) {
-            const PreparedRow row = prepare(source, table, measure_);
+        for (const PreparedRow& row : rows) {
             const double height = row.content_height + 2.0 * table.pad_y;
             if (y_ + height <= bottom() + eps) {
                 emit_row(row, 0.0, row.content_height, false);
