@@ -331,13 +331,6 @@ TEST_F(AppTest, RowButtonsWorkFromInsideTheirOwnRow) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
     const EntryModel& model = window.entries();
-    EXPECT_EQ(model.data(model.index(0, EntryModel::edit_column), Qt::AccessibleTextRole),
-              "Eintrag bearbeiten");
-    EXPECT_EQ(model.data(model.index(0, EntryModel::delete_column), Qt::AccessibleTextRole),
-              "Eintrag löschen");
-    EXPECT_EQ(model.data(model.index(0, EntryModel::delete_column)).toString(), "\U0001F5D1");
-    EXPECT_EQ(model.data(model.index(0, EntryModel::edit_column)).toString(), "\u270E");
-
     const auto click = [&](int row, EntryModel::Column col) {
         const QRect cell = window.scroll->visualRect(model.index(row, col));
         EXPECT_EQ(cell.width(), 34);
@@ -371,18 +364,21 @@ TEST_F(AppTest, ColumnsNameThemselvesAndTheirButtons) {
     };
     struct Case {
         int column;
-        QString header, tool_tip, accessible;
+        QString header, shown, tool_tip, accessible;
     };
     for (const Case& c : {
-             Case{EntryModel::datum_column, "Datum", {}, "2025-03-02"},
-             Case{EntryModel::taetigkeit_column, "Tätigkeit", "Training", "Training"},
-             Case{EntryModel::stunden_column, "Stunden", {}, "1.50"},
-             Case{EntryModel::filler_column, {}, {}, {}},
-             Case{EntryModel::edit_column, {}, "Eintrag bearbeiten", "Eintrag bearbeiten"},
-             Case{EntryModel::delete_column, {}, "Eintrag löschen", "Eintrag löschen"},
-             Case{EntryModel::column_count, {}, {}, {}},
+             Case{EntryModel::datum_column, "Datum", "2025-03-02", {}, "2025-03-02"},
+             Case{EntryModel::taetigkeit_column, "Tätigkeit", "Training", "Training", "Training"},
+             Case{EntryModel::stunden_column, "Stunden", "1.50", {}, "1.50"},
+             Case{EntryModel::filler_column, {}, {}, {}, {}},
+             Case{
+                 EntryModel::edit_column, {}, "\u270E", "Eintrag bearbeiten", "Eintrag bearbeiten"},
+             Case{
+                 EntryModel::delete_column, {}, "\U0001F5D1", "Eintrag löschen", "Eintrag löschen"},
+             Case{EntryModel::column_count, {}, {}, {}, {}},
          }) {
         SCOPED_TRACE(c.column);
+        expect_text(model.data(model.index(0, c.column)), c.shown);
         expect_text(model.headerData(c.column, Qt::Horizontal), c.header);
         expect_text(model.headerData(c.column, Qt::Vertical), {});
         expect_text(model.data(model.index(0, c.column), Qt::ToolTipRole), c.tool_tip);
