@@ -9,7 +9,6 @@
 #include "zahlen.h"
 
 #include <QComboBox>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -72,9 +71,9 @@ struct LogoImages {
 
 LogoImages read_logo(const QString& path) {
     try {
-        if (path.isEmpty() || !QFileInfo::exists(path))
+        if (path.isEmpty())
             return {};
-        QImage image = QImageReader(path).read();
+        QImage image = QImageReader(path).read(); // null for a missing file too
         if (image.isNull())
             return {};
         // Painting wants premultiplied pixels; converting once here spares
