@@ -79,8 +79,8 @@ TEST_F(FormTest, HoursAreReadOrRefused) {
         window.save();
         if (c.stored) {
             EXPECT_TRUE(dialogs->errors.empty());
-            ASSERT_EQ(stored().size(), before + 1);
-            const auto entries = db().list_entries();
+            const auto entries = stored();
+            ASSERT_EQ(entries.size(), before + 1);
             EXPECT_EQ(std::bit_cast<std::uint64_t>(entries.back().stunden),
                       std::bit_cast<std::uint64_t>(*c.stored));
             EXPECT_EQ(form_of(window), (Form{"2025-03-10", "", ""}));
