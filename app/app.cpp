@@ -113,9 +113,9 @@ App::App(Environment environment) : env_(std::move(environment)) {
     // Read once: the icon and the sidebar picture are both made from it.
     LogoImages logo = read_logo(env_.logo_file);
     set_window_icon(std::move(logo.full));
-    build_layout(logo.picture);
-    if (lbl_user->text().isEmpty()) // the stored name, read once for the label
+    if (env_.store.get_setting("name", "").empty())
         ask_profile();
+    build_layout(logo.picture);
     refresh_table();
 }
 
@@ -147,8 +147,10 @@ void App::ask_profile() {
     if (!name || !verein || name->isEmpty() || verein->isEmpty())
         return;
     env_.store.save_profile(utf8(*name), utf8(*verein));
-    lbl_user->setText(*name);
-    lbl_verein->setText(*verein);
+    if (lbl_user && lbl_verein) {
+        lbl_user->setText(*name);
+        lbl_verein->setText(*verein);
+    }
 }
 
 void App::build_layout(const QPixmap& logo) {
