@@ -42,11 +42,18 @@ TEST_P(FirstStart, AsksOnlyWithoutNameAndStoresOnlyBothAnswers) {
         store_profile(*c.stored_name, c.stored_verein.value_or(""));
     next_answers = c.answers;
     bool db_ready_when_asked = false;
+    bool window_bare_when_asked = false;
     next_on_ask = [&] {
         db_ready_when_asked = QFileInfo::exists(store::DB_NAME) && db().list_entries().empty();
+        // The question comes before the window has any widget of its own.
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* window = qobject_cast<app::App*>(widget))
+                window_bare_when_asked = !window->sidebar && !window->lbl_user &&
+                                         window->findChildren<QWidget*>().isEmpty();
     };
     auto& window = open();
     EXPECT_EQ(db_ready_when_asked, c.asks);
+    EXPECT_EQ(window_bare_when_asked, c.asks);
 
     if (c.asks) {
         ASSERT_EQ(dialogs->prompts.size(), 2u);
