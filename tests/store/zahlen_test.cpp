@@ -1,5 +1,6 @@
 // Number texts: hours with two decimals, reading typed hours, and the
 // shortest text that reads back as the same double.
+#include "corpus.h"
 #include "hours_check.h"
 #include "zahlen.h"
 
@@ -7,10 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <random>
@@ -166,18 +164,7 @@ TEST(ZahlenShortestText, ReadsBackToTheSameBits) {
 
 // The fuzzer's seed corpus, checked with the fuzzer's own properties.
 TEST(ZahlenParseHours, FuzzCorpusKeepsEveryProperty) {
-    const std::filesystem::path folder = EINSATZBUCH_HOURS_CORPUS;
-    ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
-    bool any = false;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(in),
-                               std::istreambuf_iterator<char>()};
-        if (const auto failure = fuzz::check_hours(text))
-            ADD_FAILURE() << entry.path().filename() << ": " << *failure;
-        any = true;
-    }
-    EXPECT_TRUE(any) << "empty corpus folder " << folder;
+    fuzz::replay_corpus(EINSATZBUCH_HOURS_CORPUS, fuzz::check_hours);
 }
 
 } // namespace
