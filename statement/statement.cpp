@@ -1,5 +1,6 @@
 #include "statement.h"
 
+#include "datum.h"
 #include "document.h"
 
 #include <QFileInfo>
@@ -8,26 +9,6 @@
 
 namespace statement {
 namespace {
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-int number(std::string_view text) {
-    int value = 0;
-    for (char c : text)
-        value = value * 10 + (c - '0');
-    return value;
-}
-
-bool is_leap_year(int year) {
-    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
-
-int days_in_month(int month, int year) {
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && is_leap_year(year) ? 29 : days[month - 1];
-}
 
 // The date as it can stand in a one-line message: control bytes as \xNN.
 std::string printable(std::string_view text) {
@@ -51,15 +32,7 @@ std::string printable(std::string_view text) {
 } // namespace
 
 std::string de_datum(std::string_view datum) {
-    if (datum.size() != 10 || datum[4] != '-' || datum[7] != '-')
-        bad_date(datum);
-    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (!is_digit(datum[i]))
-            bad_date(datum);
-    const int year = number(datum.substr(0, 4));
-    const int month = number(datum.substr(5, 2));
-    const int day = number(datum.substr(8, 2));
-    if (month < 1 || month > 12 || day < 1 || day > days_in_month(month, year))
+    if (!store::plain_day(datum))
         bad_date(datum);
     std::string result;
     result.reserve(10);
