@@ -1,7 +1,11 @@
 #include "app.h"
 
 #include "dark_mode.h"
+#include "date_hint.h"
+#include "datum.h"
+#include "elided_label.h"
 #include "entry_model.h"
+#include "entry_view.h"
 #include "export.h"
 #include "flat_button.h"
 #include "period.h"
@@ -12,16 +16,16 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableView>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <exception>
 #include <iostream>
+#include <limits>
 #include <stdexcept>
 
 namespace app {
@@ -116,6 +120,7 @@ App::App(Environment environment) : env_(std::move(environment)) {
     if (env_.store.get_setting("name", "").empty())
         ask_profile();
     build_layout(logo.picture);
+    bind_keys();
     refresh_table();
 }
 
@@ -193,29 +198,32 @@ void App::build_sidebar(const QPixmap& logo) {
         stack(column, picture, 0, 20, 20, false);
     }
 
-    const auto profile_line = [&](const char* setting, const QFont& font, const QString& name,
-                                  int bottom) {
+    // Without an accessible name of their own, the labels are announced by
+    // their text: the name and the club as they stand on the screen.
+    const auto profile_line = [&](const char* setting, const QFont& font, int bottom) {
         auto* label =
             new QLabel(QString::fromStdString(env_.store.get_setting(setting, "")), sidebar);
         label->setFont(font);
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
-        label->setAccessibleName(name);
         stack(column, label, 0, 0, bottom, true);
         return label;
     };
-    lbl_user = profile_line("name", arial(16, true), QStringLiteral("Name"), 0);
-    lbl_verein = profile_line("verein", arial(12, false), QStringLiteral("Verein"), 20);
+    lbl_user = profile_line("name", arial(16, true), 0);
+    lbl_verein = profile_line("verein", arial(12, false), 20);
 
     const auto entry = [&](const QString& placeholder) {
         auto* field = new QLineEdit(sidebar);
         field->setPlaceholderText(placeholder);
-        field->setAccessibleName(placeholder);
+        field->setAccessibleName(placeholder); // the field has no label but its placeholder
         field->setMinimumHeight(30);
+        field->setMaxLength(std::numeric_limits<int>::max()); // what is typed is what is stored
+        connect(field, &QLineEdit::returnPressed, this, [this] { save(); });
         stack(column, field, 20, 5, 5, true);
         return field;
     };
     ent_date = entry(QStringLiteral("Datum"));
+    connect(ent_date, &QLineEdit::textChanged, this, [this] { show_date_hint(); });
     ent_date->setText(env_.clock->today().toString(Qt::ISODate));
     ent_task = entry(QStringLiteral("Tätigkeit"));
     ent_hours = entry(QStringLiteral("Stunden"));
@@ -230,7 +238,8 @@ void App::build_sidebar(const QPixmap& logo) {
     period->addItems({alle_anzeigen, aktueller_monat, letzter_monat});
     filter_var = aktueller_monat;
     period->setCurrentText(filter_var);
-    period->setAccessibleName(QStringLiteral("Zeitraum"));
+    // Announced by the period it shows; what it chooses goes into the description.
+    period->setAccessibleDescription(QStringLiteral("Zeitraum der Liste und des PDF-Exports"));
     period->setMinimumHeight(30);
     connect(period, &QComboBox::currentTextChanged, this, [this](const QString& label) {
         filter_var = label;
@@ -240,7 +249,6 @@ void App::build_sidebar(const QPixmap& logo) {
 
     auto* export_button = new FlatButton(QStringLiteral("PDF Export (Okular)"), sidebar);
     export_button->setObjectName(QStringLiteral("export"));
-    export_button->setAccessibleName(export_button->text());
     connect(export_button, &QPushButton::clicked, this, [this] { export_pdf(); });
     stack(column, export_button, 20, 5, 5, true);
 
@@ -248,7 +256,6 @@ void App::build_sidebar(const QPixmap& logo) {
 
     auto* profile_button = new FlatButton(QStringLiteral("Profil bearbeiten"), sidebar);
     profile_button->setObjectName(QStringLiteral("profile"));
-    profile_button->setAccessibleName(profile_button->text());
     profile_button->set_colours(profile_colour, Qt::white);
     connect(profile_button, &QPushButton::clicked, this, [this] { change_settings(); });
     stack(column, profile_button, 20, 20, 20, true);
@@ -263,39 +270,10 @@ void App::build_main() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    scroll = new QTableView(main);
-    // Owned by the view, so both outlive everything the view does on its way out.
-    model_ = new EntryModel(scroll);
-    delegate_ = new RowDelegate(scroll);
-    scroll->setModel(model_);
-    scroll->setItemDelegate(delegate_);
-    scroll->setAccessibleName(QStringLiteral("Einträge"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setShowGrid(false);
-    scroll->setWordWrap(false);
-    scroll->setSelectionMode(QAbstractItemView::NoSelection);
-    scroll->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    scroll->setMouseTracking(true);
-    scroll->viewport()->setAttribute(Qt::WA_Hover);
-    scroll->horizontalHeader()->hide();
-    scroll->verticalHeader()->hide();
-    scroll->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    scroll->verticalHeader()->setDefaultSectionSize(RowDelegate::row_height);
+    scroll = new EntryView(main);
+    model_ = &scroll->model();
+    delegate_ = &scroll->delegate();
     set_fill(scroll->viewport(), QPalette::Base, QColor(window_colour));
-
-    QHeaderView* columns = scroll->horizontalHeader();
-    columns->setMinimumSectionSize(1);
-    columns->setSectionResizeMode(QHeaderView::Fixed);
-    columns->setSectionResizeMode(EntryModel::filler_column, QHeaderView::Stretch);
-    const int text = 2 * RowDelegate::text_margin;
-    const int button = RowDelegate::button_width + 2 * RowDelegate::button_margin;
-    scroll->setColumnWidth(EntryModel::datum_column, 100 + text);
-    scroll->setColumnWidth(EntryModel::taetigkeit_column, 400 + text);
-    scroll->setColumnWidth(EntryModel::stunden_column, 60 + text);
-    scroll->setColumnWidth(EntryModel::edit_column, button);
-    scroll->setColumnWidth(EntryModel::delete_column, button);
 
     // The click arrives inside the view's event handler; the work runs once
     // that handler has returned, because it may reset the model.
@@ -309,15 +287,17 @@ void App::build_main() {
         QMetaObject::invokeMethod(
             this, [this, id] { delete_(id); }, Qt::QueuedConnection);
     });
+    // The keys of the focused row do what its buttons do.
+    connect(scroll, &EntryView::edit_requested, delegate_, &RowDelegate::edit_clicked);
+    connect(scroll, &EntryView::delete_requested, delegate_, &RowDelegate::delete_clicked);
 
     auto* list_area = new QVBoxLayout;
     list_area->setContentsMargins(10, 10, 10, 10);
     list_area->addWidget(scroll);
     column->addLayout(list_area, 1);
 
-    lbl_total = new QLabel(main);
+    lbl_total = new ElidedLabel(main); // a total of any length never widens the window
     lbl_total->setFont(arial(16, true));
-    lbl_total->setAccessibleName(QStringLiteral("Gesamtstunden"));
     stack(column, lbl_total, 0, 10, 10, false);
 }
 
@@ -338,12 +318,26 @@ void App::refresh_table() {
                            .arg(QString::fromStdString(store::two_decimals(total))));
 }
 
+void App::bind_keys() {
+    // Tab walks the form, the sidebar's buttons and then the list, which it
+    // leaves again with one press.
+    QWidget* order[] = {ent_date, ent_task, ent_hours, btn_save,
+                        findChild<QComboBox*>(QStringLiteral("period")),
+                        findChild<QPushButton*>(QStringLiteral("export")),
+                        findChild<QPushButton*>(QStringLiteral("profile")), scroll};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] { cancel_edit(); });
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
+}
+
 void App::set_edit_id(std::optional<std::int64_t> id) {
     edit_id = id;
     const bool editing = id.has_value();
     btn_save->setText(editing ? QStringLiteral("Update") : QStringLiteral("Speichern"));
-    btn_save->setAccessibleName(editing ? QStringLiteral("Eintrag aktualisieren")
-                                        : QStringLiteral("Eintrag speichern"));
     btn_save->set_colours(editing ? update_colour : save_colour, dark_text);
 }
 
@@ -386,6 +380,24 @@ void App::edit(const store::Arbeitseinsatz& row) {
         ent_hours->setText(QString::fromStdString(store::shortest_text(row.stunden)));
         set_edit_id(row.id);
     });
+}
+
+void App::cancel_edit() {
+    if (!edit_id)
+        return;
+    set_edit_id(std::nullopt);
+    ent_task->clear();
+    ent_hours->clear();
+}
+
+void App::show_date_hint() {
+    const QString hint = date_hint(store::datum_art_text(utf8(ent_date->text())));
+    ent_date->setToolTip(hint);
+    ent_date->setAccessibleDescription(hint);
+    ent_date->setStyleSheet(hint.isEmpty() ? QString()
+                                           : QStringLiteral("QLineEdit { border: 2px solid %1; "
+                                                            "border-radius: 3px; }")
+                                                 .arg(warning_colour.name()));
 }
 
 void App::delete_(std::int64_t idx) {

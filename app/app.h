@@ -16,11 +16,11 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QTableView;
 
 namespace app {
 
 class EntryModel;
+class EntryView;
 class FlatButton;
 class RowDelegate;
 
@@ -48,6 +48,9 @@ public:
     void delete_(std::int64_t idx);
     // Writes this or last month's statement and opens it in the viewer.
     void export_pdf();
+    // Leaves edit mode without saving: the form adds a new entry again,
+    // activity and hours are emptied, the date stays. Nothing in new-entry mode.
+    void cancel_edit();
 
     EntryModel& entries() const { return *model_; }
 
@@ -60,7 +63,7 @@ public:
     FlatButton* btn_save = nullptr;
     QString filter_var;
     QFrame* main = nullptr;
-    QTableView* scroll = nullptr;
+    EntryView* scroll = nullptr;
     QLabel* lbl_total = nullptr;
     std::optional<std::int64_t> edit_id;
     QPixmap icon_photo;
@@ -71,6 +74,10 @@ private:
     void build_layout(const QPixmap& logo);
     void build_sidebar(const QPixmap& logo);
     void build_main();
+    void bind_keys();
+    // Marks the date field while its text is no plain day, saying what the
+    // entry would miss.
+    void show_date_hint();
     // Sets the entry the form changes (none: the form adds a new one) and
     // gives the save button the matching text and colour.
     void set_edit_id(std::optional<std::int64_t> id);

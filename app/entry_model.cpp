@@ -1,5 +1,7 @@
 #include "entry_model.h"
 
+#include "date_hint.h"
+#include "datum.h"
 #include "zahlen.h"
 
 #include <QColor>
@@ -71,7 +73,19 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
         default:
             return column_text(column, &ColumnTexts::glyph);
         }
+    case Qt::ForegroundRole:
+    case Qt::AccessibleDescriptionRole:
     case Qt::ToolTipRole:
+        // A date that misses a month view or the statement says so.
+        if (column == datum_column) {
+            const store::DatumArt art = store::datum_art(entry.datum);
+            if (art == store::DatumArt::tag)
+                return {};
+            return role == Qt::ForegroundRole ? QVariant(warning_colour) : QVariant(date_hint(art));
+        }
+        if (role != Qt::ToolTipRole)
+            return {};
+        [[fallthrough]];
     case Qt::AccessibleTextRole:
         if (const QVariant hint = column_text(column, &ColumnTexts::hint); hint.isValid())
             return hint;
@@ -87,6 +101,13 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
     default:
         return {};
     }
+}
+
+Qt::ItemFlags EntryModel::flags(const QModelIndex& index) const {
+    // The filler is only space: the keyboard's focus passes over it.
+    if (index.column() == filler_column)
+        return Qt::NoItemFlags;
+    return QAbstractTableModel::flags(index);
 }
 
 QVariant EntryModel::headerData(int section, Qt::Orientation orientation, int role) const {

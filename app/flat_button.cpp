@@ -6,6 +6,7 @@ namespace app {
 
 FlatButton::FlatButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
     setAttribute(Qt::WA_Hover);
+    setAutoDefault(true); // Return presses the focused button, as Space does
     setMinimumHeight(32);
 }
 

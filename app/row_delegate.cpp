@@ -57,7 +57,9 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         const auto alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
         const QString text = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
                                                            Qt::ElideRight, text_area.width());
-        painter->setPen(option.palette.color(QPalette::Text));
+        const QVariant foreground = index.data(Qt::ForegroundRole);
+        painter->setPen(foreground.isValid() ? foreground.value<QColor>()
+                                             : option.palette.color(QPalette::Text));
         painter->drawText(text_area, static_cast<int>(alignment), text);
     }
     painter->restore();

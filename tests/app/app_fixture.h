@@ -4,6 +4,7 @@
 
 #include "app.h"
 #include "entry_model.h"
+#include "entry_view.h"
 #include "environment.h"
 #include "flat_button.h"
 #include "store.h"

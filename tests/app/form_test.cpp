@@ -258,5 +258,20 @@ TEST_F(FormTest, RebuildFailureAfterASaveIsReportedWithTheFormAlreadyReset) {
     EXPECT_EQ(stored().size(), 2u) << "the entry was committed before the rebuild";
 }
 
+TEST_F(FormTest, LongTextsAreStoredWhole) {
+    auto& window = open_with_profile();
+    const QString activity(100000, QChar(u'ä'));
+    const QString date = "2025-03-05" + QString(99990, QChar(' '));
+    fill(window, {date, activity, "1" + QString(99999, QChar(' '))});
+    EXPECT_EQ(form_of(window), (Form{date, activity, "1" + QString(99999, QChar(' '))}));
+    window.save();
+    EXPECT_TRUE(dialogs->errors.empty());
+    const std::vector<store::Arbeitseinsatz> rows = stored();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(rows[0].taetigkeit), activity);
+    EXPECT_EQ(QString::fromStdString(store::datum_text(rows[0].datum)), date);
+    EXPECT_EQ(rows[0].stunden, 1.0);
+}
+
 } // namespace
 } // namespace testing_app

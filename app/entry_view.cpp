@@ -1,0 +1,138 @@
+#include "entry_view.h"
+
+#include "dark_mode.h"
+#include "entry_model.h"
+#include "row_delegate.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+
+namespace app {
+namespace {
+
+// Stands out on the grey rows and on the window colour alike.
+const QColor focus_colour(0x3b, 0x8e, 0xd0);
+
+constexpr int text_width(int label_width) {
+    return label_width + 2 * RowDelegate::text_margin;
+}
+constexpr int button_column_width = RowDelegate::button_width + 2 * RowDelegate::button_margin;
+
+} // namespace
+
+EntryView::EntryView(QWidget* parent)
+    : QTableView(parent), model_(new EntryModel(this)), delegate_(new RowDelegate(this)) {
+    // Both are owned by the view, so they outlive everything it does on its way out.
+    setModel(model_);
+    setItemDelegate(delegate_);
+    setAccessibleName(QStringLiteral("Einträge"));
+    setFrameShape(QFrame::NoFrame);
+    setShowGrid(false);
+    setWordWrap(false);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_Hover);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(RowDelegate::row_height);
+
+    QHeaderView* columns = horizontalHeader();
+    columns->setMinimumSectionSize(1);
+    columns->setSectionResizeMode(QHeaderView::Fixed);
+    columns->setSectionResizeMode(EntryModel::filler_column, QHeaderView::Stretch);
+    setColumnWidth(EntryModel::datum_column, text_width(100));
+    setColumnWidth(EntryModel::taetigkeit_column, text_width(400));
+    setColumnWidth(EntryModel::stunden_column, text_width(60));
+    setColumnWidth(EntryModel::edit_column, button_column_width);
+    setColumnWidth(EntryModel::delete_column, button_column_width);
+    setMinimumWidth(minimum_width());
+    setMinimumHeight(3 * RowDelegate::row_height);
+
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, &EntryView::remember_current);
+    connect(model_, &QAbstractItemModel::modelReset, this, &EntryView::restore_current);
+}
+
+int EntryView::minimum_width() const {
+    const int columns = text_width(100) + text_width(400) + text_width(60) + 2 * button_column_width;
+    return columns + 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+}
+
+void EntryView::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && event->modifiers() == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_F2:
+            emit edit_requested(current.row());
+            return;
+        case Qt::Key_Delete:
+            emit delete_requested(current.row());
+            return;
+        default:
+            break;
+        }
+    }
+    // Keypad Enter arrives with the keypad modifier.
+    if (current.isValid() && event->key() == Qt::Key_Enter &&
+        event->modifiers() == Qt::KeypadModifier) {
+        emit edit_requested(current.row());
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void EntryView::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !hasFocus())
+        return;
+    const QRect row = visualRect(model_->index(current.row(), 0))
+                          .united(visualRect(model_->index(current.row(), EntryModel::column_count - 1)));
+    QPainter painter(viewport());
+    painter.setPen(QPen(focus_colour, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(row).adjusted(1, 1, -1, -1));
+}
+
+void EntryView::focusInEvent(QFocusEvent* event) {
+    QTableView::focusInEvent(event);
+    if (!currentIndex().isValid() && model_->rowCount() > 0)
+        setCurrentIndex(model_->index(0, EntryModel::datum_column));
+    viewport()->update();
+}
+
+void EntryView::focusOutEvent(QFocusEvent* event) {
+    QTableView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void EntryView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    viewport()->update(); // the frame spans the whole row, old and new
+}
+
+void EntryView::remember_current() {
+    const QModelIndex current = currentIndex();
+    row_before_reset_ = current.isValid() ? current.row() : -1;
+    column_before_reset_ = current.isValid() ? current.column() : 0;
+}
+
+// After a rebuild the focus stays on the same place in the list, so that
+// deleting row after row from the keyboard needs no walk back.
+void EntryView::restore_current() {
+    if (row_before_reset_ < 0 || model_->rowCount() == 0)
+        return;
+    const int row = std::min(row_before_reset_, model_->rowCount() - 1);
+    setCurrentIndex(model_->index(row, column_before_reset_));
+}
+
+} // namespace app

@@ -1,0 +1,48 @@
+// The entry list as a table view: the columns at their fixed widths, a frame
+// around the row that has the keyboard focus, and keys for that row (Return
+// or F2 to change it, Delete to remove it). Tab leaves the list at once.
+#pragma once
+
+#include <QTableView>
+
+namespace app {
+
+class EntryModel;
+class RowDelegate;
+
+class EntryView : public QTableView {
+    Q_OBJECT
+public:
+    explicit EntryView(QWidget* parent = nullptr);
+
+    EntryModel& model() const { return *model_; }
+    RowDelegate& delegate() const { return *delegate_; }
+
+    // The narrowest width at which every column and both buttons are whole,
+    // with room for the vertical scroll bar.
+    int minimum_width() const;
+
+signals:
+    // Emitted from the view's key handling; receivers that reset the model
+    // must queue their work, as for the delegate's button signals.
+    void edit_requested(int row);
+    void delete_requested(int row);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    void remember_current();
+    void restore_current();
+
+    EntryModel* model_;
+    RowDelegate* delegate_;
+    int row_before_reset_ = -1;
+    int column_before_reset_ = 0;
+};
+
+} // namespace app

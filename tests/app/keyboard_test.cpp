@@ -1,0 +1,358 @@
+// The window as the keyboard and a screen reader meet it: what each control
+// is announced as, which keys do what, the date warning and the smallest size.
+#include "app_fixture.h"
+#include "dark_mode.h"
+#include "date_hint.h"
+#include "datum.h"
+#include "period.h"
+#include "row_delegate.h"
+#include "zahlen.h"
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace testing_app {
+namespace {
+
+using app::EntryModel;
+
+QString accessible(QObject* object, QAccessible::Text text = QAccessible::Name) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(object);
+    return face ? face->text(text) : QStringLiteral("<none>");
+}
+
+class KeyboardTest : public AppTest {
+protected:
+    app::App& open_shown(QDate today = QDate(2025, 3, 15)) {
+        app::App& window = open(today);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        return window;
+    }
+    static QComboBox* period(app::App& window) {
+        return window.findChild<QComboBox*>(QStringLiteral("period"));
+    }
+    static QPushButton* button(app::App& window, const char* name) {
+        return window.findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+    // Presses `key` on `widget` and lets queued work run.
+    static void press(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(widget, Qt::Key(key), modifiers);
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(KeyboardTest, ControlsAreAnnouncedByWhatTheyShow) {
+    store_profile("Erika Muster", "TSV Beispiel");
+    db().insert_entry("2025-03-02", "Training", 1.5);
+    auto& window = open_shown();
+    const auto cell = [&](int row, int col) {
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(window.scroll);
+        QAccessibleInterface* face = list->tableInterface()->cellAt(row, col);
+        return face ? face->text(QAccessible::Name) : QStringLiteral("<none>");
+    };
+    struct Case {
+        QObject* control;
+        QString name;
+    };
+    const auto expect_names = [](std::initializer_list<Case> cases) {
+        for (const Case& c : cases)
+            EXPECT_EQ(accessible(c.control), c.name) << c.control->metaObject()->className();
+    };
+    expect_names({
+        {window.lbl_user, "Erika Muster"},
+        {window.lbl_verein, "TSV Beispiel"},
+        {window.lbl_total, "Gesamtstunden: 1.50 h"},
+        {window.ent_date, "Datum"},
+        {window.ent_task, "Tätigkeit"},
+        {window.ent_hours, "Stunden"},
+        {window.btn_save, "Speichern"},
+        {period(window), "Aktueller Monat"},
+        {button(window, "export"), "PDF Export (Okular)"},
+        {button(window, "profile"), "Profil bearbeiten"},
+        {window.scroll, "Einträge"},
+    });
+    EXPECT_EQ(accessible(window.ent_date, QAccessible::Value), "2025-03-15");
+    EXPECT_FALSE(accessible(period(window), QAccessible::Description).isEmpty());
+    EXPECT_EQ(cell(0, EntryModel::datum_column), "2025-03-02");
+    EXPECT_EQ(cell(0, EntryModel::taetigkeit_column), "Training");
+    EXPECT_EQ(cell(0, EntryModel::stunden_column), "1.50");
+    EXPECT_EQ(cell(0, EntryModel::edit_column), "Eintrag bearbeiten");
+    EXPECT_EQ(cell(0, EntryModel::delete_column), "Eintrag löschen");
+
+    // Edit mode, a save, the profile changed: the names follow the texts.
+    window.edit(window.entries().row(0));
+    expect_names({{window.btn_save, "Update"}});
+    window.ent_hours->setText("2,25");
+    window.save();
+    dialogs->answers = {QString("Max Mustermann"), QString("SV Nord")};
+    window.change_settings();
+    expect_names({
+        {window.btn_save, "Speichern"},
+        {window.lbl_total, "Gesamtstunden: 2.25 h"},
+        {window.lbl_user, "Max Mustermann"},
+        {window.lbl_verein, "SV Nord"},
+    });
+    period(window)->setCurrentText(app::alle_anzeigen);
+    expect_names({{period(window), "Alle anzeigen"}});
+}
+
+// The real dialogs: every button and text is announced by its label.
+TEST_F(KeyboardTest, DialogsAnnounceTheirTextsAndButtons) {
+    qt_application();
+    app::QtDialogs dialogs;
+    QStringList seen;
+    const auto inspect_then = [&](const QString& press_text) {
+        QTimer::singleShot(0, [&seen, press_text] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            for (QLabel* label : box->findChildren<QLabel*>())
+                if (!label->text().isEmpty())
+                    seen << accessible(label);
+            for (QLineEdit* field : box->findChildren<QLineEdit*>())
+                seen << accessible(field);
+            for (QPushButton* b : box->findChildren<QPushButton*>()) {
+                seen << accessible(b);
+                if (b->text() == press_text)
+                    QTimer::singleShot(0, b, &QPushButton::click);
+            }
+        });
+    };
+    inspect_then("Nein");
+    EXPECT_FALSE(dialogs.ask_yes_no(nullptr, "Löschen", "Eintrag entfernen?"));
+    EXPECT_EQ(seen, (QStringList{"Eintrag entfernen?", "Ja", "Nein"}));
+
+    seen.clear();
+    inspect_then("OK");
+    dialogs.show_error(nullptr, "Fehler", "Daten prüfen!");
+    EXPECT_EQ(seen, (QStringList{"Daten prüfen!", "OK"}));
+
+    seen.clear();
+    inspect_then("Abbrechen");
+    EXPECT_FALSE(dialogs.ask_text(nullptr, "Einstellungen", "Dein Name:"));
+    EXPECT_TRUE(seen.contains("Dein Name:"));
+    EXPECT_EQ(seen.count("Dein Name:"), 2) << "the field is named by its prompt";
+    EXPECT_TRUE(seen.contains("OK") && seen.contains("Abbrechen"));
+}
+
+TEST_F(KeyboardTest, ReturnInEveryFieldSavesAsTheButtonDoes) {
+    store_profile();
+    auto& window = open_shown();
+    int saved = 0;
+    for (QLineEdit* field : {window.ent_date, window.ent_task, window.ent_hours}) {
+        for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+            SCOPED_TRACE(field->accessibleName().toStdString() + " " + std::to_string(key));
+            window.ent_task->setText("Training");
+            window.ent_hours->setText("1,5");
+            field->setFocus();
+            press(field, key);
+            EXPECT_EQ(db().list_entries().size(), std::size_t(++saved));
+            EXPECT_TRUE(window.ent_task->text().isEmpty());
+        }
+    }
+    // Return with nothing in the hours field is the save's error, as a click is.
+    press(window.ent_task, Qt::Key_Return);
+    EXPECT_EQ(dialogs->errors.size(), 1u);
+    EXPECT_EQ(db().list_entries().size(), std::size_t(saved));
+}
+
+TEST_F(KeyboardTest, ReturnPressesTheFocusedButton) {
+    store_profile();
+    auto& window = open_shown();
+    window.ent_task->setText("Training");
+    window.ent_hours->setText("2");
+    window.btn_save->setFocus();
+    press(window.btn_save, Qt::Key_Return);
+    EXPECT_EQ(db().list_entries().size(), 1u);
+
+    QPushButton* profile = button(window, "profile");
+    profile->setFocus();
+    press(profile, Qt::Key_Return);
+    EXPECT_EQ(dialogs->prompts.size(), 2u);
+}
+
+TEST_F(KeyboardTest, TabWalksTheFormThenTheSidebarThenTheListAndLeavesIt) {
+    store_profile();
+    db().insert_entry("2025-03-02", "Training", 1.5);
+    db().insert_entry("2025-03-01", "Platzwart", 2.0);
+    auto& window = open_shown();
+    window.ent_date->setFocus();
+    const std::vector<QWidget*> expected = {
+        window.ent_task,          window.ent_hours,          window.btn_save, period(window),
+        button(window, "export"), button(window, "profile"), window.scroll,   window.ent_date};
+    for (QWidget* next : expected) {
+        press(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
+    }
+}
+
+TEST_F(KeyboardTest, TheFocusedRowIsEditedAndDeletedFromTheKeyboard) {
+    store_profile();
+    db().insert_entry("2025-03-03", "C", 3.0);
+    db().insert_entry("2025-03-02", "B", 2.0);
+    db().insert_entry("2025-03-01", "A", 1.0);
+    auto& window = open_shown();
+    window.scroll->setFocus();
+    EXPECT_EQ(window.scroll->currentIndex().row(), 0);
+    press(window.scroll, Qt::Key_Down);
+    EXPECT_EQ(window.scroll->currentIndex().row(), 1);
+
+    // The focus frame is drawn around the row, in the row's own colours.
+    const QImage shot = window.scroll->viewport()->grab().toImage();
+    const QRect row = window.scroll->visualRect(window.entries().index(1, 0));
+    EXPECT_NE(shot.pixelColor(row.left() + 1, row.center().y()), QColor(app::window_colour));
+    EXPECT_EQ(shot.pixelColor(row.left() + 5, row.center().y()), QColor(app::window_colour));
+
+    for (int key : {Qt::Key_Return, Qt::Key_F2}) {
+        window.cancel_edit();
+        press(window.scroll, key);
+        EXPECT_EQ(window.ent_task->text(), "B") << key;
+        EXPECT_EQ(window.btn_save->text(), "Update");
+    }
+
+    // Escape leaves edit mode and keeps the date; a second Escape does nothing.
+    press(window.scroll, Qt::Key_Escape);
+    EXPECT_FALSE(window.edit_id);
+    EXPECT_EQ(window.btn_save->text(), "Speichern");
+    EXPECT_EQ(fill_of(window.btn_save), QColor("#2ecc71"));
+    EXPECT_EQ(window.ent_date->text(), "2025-03-02");
+    EXPECT_TRUE(window.ent_task->text().isEmpty() && window.ent_hours->text().isEmpty());
+    window.ent_task->setText("typed");
+    window.ent_task->setFocus();
+    press(window.ent_task, Qt::Key_Escape);
+    EXPECT_EQ(window.ent_task->text(), "typed");
+
+    window.scroll->setFocus();
+    dialogs->answer_yes = false;
+    press(window.scroll, Qt::Key_Delete);
+    ASSERT_EQ(dialogs->questions.size(), 1u);
+    EXPECT_EQ(dialogs->questions[0].title, "Löschen");
+    EXPECT_EQ(dialogs->questions[0].text, "Eintrag entfernen?");
+    EXPECT_EQ(db().list_entries().size(), 3u);
+
+    dialogs->answer_yes = true;
+    press(window.scroll, Qt::Key_Delete);
+    EXPECT_EQ(column(EntryModel::taetigkeit_column), (QStringList{"C", "A"}));
+    EXPECT_EQ(window.scroll->currentIndex().row(), 1) << "the focus stays in place";
+}
+
+TEST_F(KeyboardTest, CtrlQClosesTheWindow) {
+    store_profile();
+    auto& window = open_shown();
+    press(window.ent_task, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(KeyboardTest, DatesThatMissAMonthOrTheStatementAreMarked) {
+    struct Case {
+        const char* datum;
+        store::DatumArt art;
+    };
+    const Case cases[] = {
+        {"2025-03-05", store::DatumArt::tag},
+        {"15.03.2025", store::DatumArt::ohne_monat},
+        {"2025-03-05 10:00", store::DatumArt::monat_ohne_tag},
+        {"2025-02-30", store::DatumArt::monat_ohne_tag},
+        {"", store::DatumArt::ohne_monat},
+        {"2024", store::DatumArt::ohne_monat},
+    };
+    store_profile();
+    for (const Case& c : cases)
+        db().insert_entry(c.datum, c.datum, 1.0);
+    auto& window = open_shown();
+    period(window)->setCurrentText(app::alle_anzeigen);
+    const EntryModel& model = window.entries();
+    ASSERT_EQ(model.rowCount(), int(std::size(cases)));
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.datum);
+        const QString hint = app::date_hint(c.art);
+        EXPECT_EQ(hint.isEmpty(), c.art == store::DatumArt::tag);
+
+        window.ent_date->setText(c.datum);
+        EXPECT_EQ(window.ent_date->toolTip(), hint);
+        if (!hint.isEmpty()) // without a warning the field describes itself as usual
+            EXPECT_EQ(accessible(window.ent_date, QAccessible::Description), hint);
+        else
+            EXPECT_FALSE(accessible(window.ent_date, QAccessible::Description).contains("JJJJ"));
+        EXPECT_EQ(window.ent_date->styleSheet().contains("border"), !hint.isEmpty());
+
+        int row = 0;
+        while (row < model.rowCount() &&
+               model.data(model.index(row, EntryModel::taetigkeit_column)).toString() != c.datum)
+            ++row;
+        ASSERT_LT(row, model.rowCount());
+        const QModelIndex cell = model.index(row, EntryModel::datum_column);
+        EXPECT_EQ(cell.data().toString(), c.datum) << "shown as stored";
+        EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), hint);
+        EXPECT_EQ(cell.data(Qt::AccessibleDescriptionRole).toString(), hint);
+        EXPECT_EQ(cell.data(Qt::ForegroundRole).isValid(), !hint.isEmpty());
+    }
+    // The two warnings say different things: no month at all, or no statement.
+    EXPECT_NE(app::date_hint(store::DatumArt::ohne_monat),
+              app::date_hint(store::DatumArt::monat_ohne_tag));
+    EXPECT_TRUE(app::date_hint(store::DatumArt::ohne_monat).contains("keiner Monatsansicht"));
+    EXPECT_TRUE(app::date_hint(store::DatumArt::monat_ohne_tag).contains("Abrechnung"));
+
+    // In a month view the month's misfits are marked too.
+    period(window)->setCurrentText(app::letzter_monat);
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.index(0, EntryModel::datum_column).data().toString(), "2025-02-30");
+    EXPECT_TRUE(model.index(0, EntryModel::datum_column).data(Qt::ForegroundRole).isValid());
+}
+
+TEST_F(KeyboardTest, SmallestWindowShowsEveryElementWhole) {
+    store_profile();
+    db().insert_entry("2025-03-02", std::string(300, 'W'), 12345.25);
+    auto& window = open_shown();
+    window.resize(1, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.size(), window.minimumSize().expandedTo(window.minimumSizeHint()));
+
+    const QRect viewport = window.scroll->viewport()->rect();
+    for (int col = 0; col < EntryModel::column_count; ++col) {
+        if (col == EntryModel::filler_column)
+            continue;
+        const QRect cell = window.scroll->visualRect(window.entries().index(0, col));
+        EXPECT_TRUE(viewport.contains(cell)) << "column " << col;
+    }
+    EXPECT_EQ(window.scroll->columnWidth(EntryModel::taetigkeit_column), 410);
+    EXPECT_GE(window.scroll->viewport()->height(), 3 * app::RowDelegate::row_height);
+    EXPECT_GE(window.lbl_total->width(),
+              window.lbl_total->fontMetrics().horizontalAdvance(window.lbl_total->text()));
+    EXPECT_TRUE(window.main->rect().contains(window.lbl_total->geometry()));
+    for (QWidget* child : window.sidebar->findChildren<QWidget*>()) {
+        if (!child->isVisible() || child->parentWidget() != window.sidebar)
+            continue;
+        EXPECT_TRUE(window.sidebar->rect().contains(child->geometry()))
+            << child->metaObject()->className();
+        EXPECT_GE(child->height(), child->minimumSizeHint().height())
+            << child->metaObject()->className();
+    }
+}
+
+TEST_F(KeyboardTest, AnEndlessTotalNeverWidensTheWindow) {
+    store_profile();
+    auto& window = open_shown();
+    const QSize minimum = window.minimumSizeHint();
+    const int width = window.width();
+    window.ent_hours->setText(QString::fromStdString(store::shortest_text(1e308)));
+    window.ent_task->setText("Viel");
+    window.save();
+    ASSERT_EQ(window.lbl_total->text().size(), QString("Gesamtstunden: ").size() + 312 + 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.minimumSizeHint(), minimum);
+    EXPECT_EQ(window.width(), width);
+    EXPECT_EQ(accessible(window.lbl_total), window.lbl_total->text()) << "announced whole";
+}
+
+} // namespace
+} // namespace testing_app
