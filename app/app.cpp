@@ -18,11 +18,13 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <limits>
@@ -89,6 +91,14 @@ LogoImages read_logo(const QString& path) {
     } catch (...) {
         return {};
     }
+}
+
+QList<QKeySequence> undo_keys() {
+    return {QKeySequence(Qt::CTRL | Qt::Key_Z)};
+}
+
+QList<QKeySequence> redo_keys() {
+    return {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)};
 }
 
 // Runs one user action's work; a failure ends it with one line on stderr.
@@ -219,6 +229,7 @@ void App::build_sidebar(const QPixmap& logo) {
         field->setMinimumHeight(30);
         field->setMaxLength(std::numeric_limits<int>::max()); // what is typed is what is stored
         connect(field, &QLineEdit::returnPressed, this, [this] { save(); });
+        field->installEventFilter(this);
         stack(column, field, 20, 5, 5, true);
         return field;
     };
@@ -332,6 +343,25 @@ void App::bind_keys() {
     connect(escape, &QShortcut::activated, this, [this] { cancel_edit(); });
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     connect(quit, &QShortcut::activated, this, &QWidget::close);
+
+    for (const QKeySequence& keys : undo_keys()) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this] { undo(); });
+    }
+    for (const QKeySequence& keys : redo_keys()) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this] { redo(); });
+    }
+}
+
+bool App::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (const auto& keys : {undo_keys(), redo_keys()})
+            if (std::find(keys.begin(), keys.end(), pressed) != keys.end())
+                return true; // not taken by the field: the window's shortcut runs
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void App::set_edit_id(std::optional<std::int64_t> id) {
@@ -349,16 +379,19 @@ void App::save() {
         if (!stunden)
             throw std::invalid_argument("Stunden nicht lesbar: \"" + utf8(ent_hours->text()) + '"');
 
+        const Werte values{utf8(datum), utf8(taetigkeit), *stunden};
         if (edit_id) {
             const std::int64_t id = *edit_id;
-            if (env_.store.update_entry(id, utf8(datum), utf8(taetigkeit), *stunden) == 0) {
+            if (env_.store.update_entry(id, values.datum, values.taetigkeit, values.stunden) == 0) {
                 // The entry is gone: keep what was typed, so that the next
                 // save stores it as a new entry.
                 set_edit_id(std::nullopt);
                 throw std::runtime_error("Eintrag " + std::to_string(id) + " gibt es nicht mehr");
             }
+            history_.updated(id, edit_before_, values);
         } else {
-            env_.store.insert_entry(utf8(datum), utf8(taetigkeit), *stunden);
+            history_.saved(
+                env_.store.insert_entry(values.datum, values.taetigkeit, values.stunden), values);
         }
 
         set_edit_id(std::nullopt);
@@ -378,6 +411,7 @@ void App::edit(const store::Arbeitseinsatz& row) {
         ent_date->setText(QString::fromStdString(store::datum_text(row.datum)));
         ent_task->setText(QString::fromStdString(row.taetigkeit));
         ent_hours->setText(QString::fromStdString(store::shortest_text(row.stunden)));
+        edit_before_ = Werte::of(row);
         set_edit_id(row.id);
     });
 }
@@ -400,12 +434,38 @@ void App::show_date_hint() {
                                                  .arg(warning_colour.name()));
 }
 
+void App::undo() {
+    handle("Rückgängig", [this] {
+        if (!history_.stack().canUndo())
+            return;
+        cancel_edit();
+        history_.undo();
+        refresh_table();
+    });
+}
+
+void App::redo() {
+    handle("Wiederholen", [this] {
+        if (!history_.stack().canRedo())
+            return;
+        cancel_edit();
+        history_.redo();
+        refresh_table();
+    });
+}
+
 void App::delete_(std::int64_t idx) {
     handle("Löschen", [&] {
         if (!env_.dialogs->ask_yes_no(this, QStringLiteral("Löschen"),
                                       QStringLiteral("Eintrag entfernen?")))
             return;
-        env_.store.delete_entry(idx);
+        // The values to bring back, as the list showed them.
+        std::optional<Werte> before;
+        for (int row = 0; row < model_->rowCount() && !before; ++row)
+            if (model_->row(row).id == idx)
+                before = Werte::of(model_->row(row));
+        if (env_.store.delete_entry(idx) > 0 && before)
+            history_.deleted(idx, *before);
         refresh_table();
     });
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "environment.h"
+#include "history.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -51,6 +52,10 @@ public:
     // Leaves edit mode without saving: the form adds a new entry again,
     // activity and hours are emptied, the date stays. Nothing in new-entry mode.
     void cancel_edit();
+    // Takes back the last save, update or delete of this window, or makes
+    // the last one taken back again. Leaves edit mode first.
+    void undo();
+    void redo();
 
     EntryModel& entries() const { return *model_; }
 
@@ -81,8 +86,13 @@ private:
     // Sets the entry the form changes (none: the form adds a new one) and
     // gives the save button the matching text and colour.
     void set_edit_id(std::optional<std::int64_t> id);
+    // Lets the window's undo and redo keys pass the entry fields, which
+    // would otherwise take them for their own typing.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     Environment env_;
+    History history_{env_.store};
+    Werte edit_before_; // the loaded entry as the list showed it
     EntryModel* model_ = nullptr;
     RowDelegate* delegate_ = nullptr;
 };

@@ -43,6 +43,10 @@ std::int64_t Connection::changes() const {
     return sqlite3_changes64(db_);
 }
 
+std::int64_t Connection::last_insert_id() const {
+    return sqlite3_last_insert_rowid(db_);
+}
+
 void Connection::fail(int code) const {
     throw StoreError(code, sqlite3_errmsg(db_));
 }

@@ -38,6 +38,8 @@ public:
     void exec(const char* sql);
     // Rows changed by the most recent INSERT, UPDATE or DELETE.
     std::int64_t changes() const;
+    // The row key given by the most recent successful INSERT.
+    std::int64_t last_insert_id() const;
     sqlite3* handle() const noexcept { return db_; }
     [[noreturn]] void fail(int code) const;
 

@@ -99,10 +99,11 @@ void Store::save_profile(std::string_view name, std::string_view verein) const {
     tx.commit();
 }
 
-void Store::insert_entry(std::string_view datum, std::string_view taetigkeit,
-                         double stunden) const {
+std::int64_t Store::insert_entry(std::string_view datum, std::string_view taetigkeit,
+                                 double stunden) const {
     sql::Connection db(path_, busy_timeout_ms_);
     sql::Transaction tx(db);
+    std::int64_t id = 0;
     {
         sql::Statement stmt(
             db, "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) VALUES (?,?,?)");
@@ -110,8 +111,10 @@ void Store::insert_entry(std::string_view datum, std::string_view taetigkeit,
         stmt.bind(2, taetigkeit);
         stmt.bind(3, stunden);
         stmt.run();
+        id = db.last_insert_id();
     }
     tx.commit();
+    return id;
 }
 
 std::int64_t Store::update_entry(std::int64_t id, std::string_view datum,
@@ -133,15 +136,18 @@ std::int64_t Store::update_entry(std::int64_t id, std::string_view datum,
     return changed;
 }
 
-void Store::delete_entry(std::int64_t id) const {
+std::int64_t Store::delete_entry(std::int64_t id) const {
     sql::Connection db(path_, busy_timeout_ms_);
     sql::Transaction tx(db);
+    std::int64_t changed = 0;
     {
         sql::Statement stmt(db, "DELETE FROM arbeitseinsaetze WHERE id=?");
         stmt.bind(1, id);
         stmt.run();
+        changed = db.changes();
     }
     tx.commit();
+    return changed;
 }
 
 std::vector<Arbeitseinsatz> Store::list_entries(const std::optional<MonatsFilter>& filter) const {

@@ -62,11 +62,14 @@ public:
     void init_db() const;
     std::string get_setting(std::string_view key, std::string_view fallback = {}) const;
     void save_profile(std::string_view name, std::string_view verein) const;
-    void insert_entry(std::string_view datum, std::string_view taetigkeit, double stunden) const;
+    // Returns the new entry's id.
+    std::int64_t insert_entry(std::string_view datum, std::string_view taetigkeit,
+                              double stunden) const;
     // Returns the number of rows changed: 0 when no entry has that id.
     std::int64_t update_entry(std::int64_t id, std::string_view datum, std::string_view taetigkeit,
                               double stunden) const;
-    void delete_entry(std::int64_t id) const;
+    // Returns the number of rows removed: 0 when no entry has that id.
+    std::int64_t delete_entry(std::int64_t id) const;
     std::vector<Arbeitseinsatz> list_entries(const std::optional<MonatsFilter>& filter = {}) const;
     std::vector<MonatsEintrag> month_entries(std::string_view month, std::string_view year) const;
 
