@@ -6,6 +6,7 @@
 #include "store.h"
 
 #include <QFont>
+#include <QDateTime>
 #include <QFontMetricsF>
 #include <QIODevice>
 #include <QImage>
@@ -67,8 +68,9 @@ private:
     std::array<double, layout::font_role_count> line_height_{};
 };
 
-// Writes the statement as a PDF/A-1b document on A4 pages to `device`.
-// Throws StatementError when the document cannot be written.
-void paint_statement(QIODevice& device, const StatementContent& content, const QImage& logo);
+// Writes the statement as a PDF/A-1b document on A4 pages to `device`, dated
+// `stamp`. Throws StatementError when the document cannot be written.
+void paint_statement(QIODevice& device, const StatementContent& content, const QImage& logo,
+                     const QDateTime& stamp);
 
 } // namespace statement
