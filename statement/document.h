@@ -5,8 +5,8 @@
 #include "layout.h"
 #include "store.h"
 
-#include <QFont>
 #include <QDateTime>
+#include <QFont>
 #include <QFontMetricsF>
 #include <QIODevice>
 #include <QImage>
