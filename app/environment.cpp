@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <stdexcept>
 
 namespace app {
 
@@ -63,6 +64,8 @@ QDateTime SystemClock::now() const {
 }
 
 statement::ExportSeams Environment::export_seams() const {
+    if (!viewer)
+        throw std::logic_error("Keine Anzeige für die Abrechnung eingerichtet");
     return {store, home, *viewer, *clock};
 }
 

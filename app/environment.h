@@ -33,6 +33,8 @@ class Clock : public statement::Clock {
 public:
     // Today's local calendar date.
     virtual QDate today() const = 0;
+    // The start of today() unless a clock knows the time of day.
+    QDateTime now() const override { return today().startOfDay(); }
 };
 
 // Qt's modal dialogs (QInputDialog, QMessageBox).
@@ -56,10 +58,11 @@ struct Environment {
     std::unique_ptr<Clock> clock;
     store::Store store;
     QString logo_file;
-    QString home; // the user's home folder, empty when there is none
-    std::unique_ptr<statement::ViewerLauncher> viewer;
+    QString home{}; // the user's home folder, empty when there is none
+    std::unique_ptr<statement::ViewerLauncher> viewer{};
 
     // The statement export on this store, home folder, viewer and clock.
+    // Throws std::logic_error when there is no viewer.
     statement::ExportSeams export_seams() const;
 
     // Qt's dialogs, the system clock, DB_NAME in the working directory, the

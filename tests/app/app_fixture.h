@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QDate>
-#include <QDateTime>
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
@@ -80,7 +79,6 @@ struct FakeClock : app::Clock {
             on_read();
         return day;
     }
-    QDateTime now() const override { return QDateTime(day, QTime(12, 0)); }
 };
 
 struct RecordingViewer : statement::ViewerLauncher {
