@@ -474,7 +474,7 @@ void App::export_pdf() {
     handle("PDF-Export", [this] {
         const Monat monat = export_month(filter_var, env_.clock->today());
         const statement::ExportErgebnis result =
-            statement::erstelle_und_oeffne_pdf(monat.monat, monat.jahr);
+            statement::erstelle_und_oeffne_pdf(env_.export_seams(), monat.monat, monat.jahr);
         if (!result.erfolg)
             env_.dialogs->show_info(this, QStringLiteral("PDF Export"), result.text);
     });

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <stdexcept>
 
 namespace app {
 
@@ -58,9 +59,23 @@ QDate SystemClock::today() const {
     return QDate::currentDate();
 }
 
+QDateTime SystemClock::now() const {
+    return QDateTime::currentDateTime();
+}
+
+statement::ExportSeams Environment::export_seams() const {
+    if (!viewer)
+        throw std::logic_error("Keine Anzeige für die Abrechnung eingerichtet");
+    return {store, home, *viewer, *clock};
+}
+
 Environment Environment::standard() {
-    return Environment{std::make_unique<QtDialogs>(), std::make_unique<SystemClock>(),
-                       store::Store{}, statement::logo_path()};
+    return Environment{std::make_unique<QtDialogs>(),
+                       std::make_unique<SystemClock>(),
+                       store::Store{},
+                       statement::logo_path(),
+                       statement::user_home(),
+                       std::make_unique<statement::OkularLauncher>()};
 }
 
 } // namespace app

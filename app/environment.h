@@ -1,8 +1,9 @@
-// What the window needs from the world outside it: modal dialogs, today's
-// date, the database and the logo file. The program uses the real ones;
-// tests hand in their own.
+// What the window needs from the world outside it: modal dialogs, the clock,
+// the database, the logo file, the user's home folder and the document
+// viewer. The program uses the real ones; tests hand in their own.
 #pragma once
 
+#include "export.h"
 #include "store.h"
 
 #include <QDate>
@@ -27,11 +28,13 @@ public:
     virtual void show_info(QWidget* parent, const QString& title, const QString& text) = 0;
 };
 
-class Clock {
+// Today's date for the window, and the moment a statement is dated with.
+class Clock : public statement::Clock {
 public:
-    virtual ~Clock() = default;
     // Today's local calendar date.
     virtual QDate today() const = 0;
+    // The start of today() unless a clock knows the time of day.
+    QDateTime now() const override { return today().startOfDay(); }
 };
 
 // Qt's modal dialogs (QInputDialog, QMessageBox).
@@ -47,6 +50,7 @@ public:
 class SystemClock : public Clock {
 public:
     QDate today() const override;
+    QDateTime now() const override;
 };
 
 struct Environment {
@@ -54,9 +58,15 @@ struct Environment {
     std::unique_ptr<Clock> clock;
     store::Store store;
     QString logo_file;
+    QString home{}; // the user's home folder, empty when there is none
+    std::unique_ptr<statement::ViewerLauncher> viewer{};
 
-    // Qt's dialogs, the system clock, DB_NAME in the working directory and
-    // the logo in the resource folder.
+    // The statement export on this store, home folder, viewer and clock.
+    // Throws std::logic_error when there is no viewer.
+    statement::ExportSeams export_seams() const;
+
+    // Qt's dialogs, the system clock, DB_NAME in the working directory, the
+    // logo in the resource folder, statement::user_home() and okular.
     static Environment standard();
 };
 

@@ -1,5 +1,6 @@
 #include "app.h"
-#include "resource_path.h"
+#include "dark_mode.h"
+#include "environment.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -16,11 +17,13 @@ int main(int argc, char** argv) {
     if (qt_texts.load(QStringLiteral("qtbase_de"),
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qt_texts);
-    statement::logo_path(); // fixed once, before the working directory could change
+    app::apply_dark_mode();
 
     std::unique_ptr<app::App> window;
     try {
-        window = std::make_unique<app::App>();
+        // The real world: DB_NAME in the working directory, Qt's dialogs, the
+        // system clock, the logo's path fixed now, the home folder, okular.
+        window = std::make_unique<app::App>(app::Environment::standard());
     } catch (const std::exception& error) {
         std::cerr << "einsatzbuch: " << error.what() << '\n';
         return 1;

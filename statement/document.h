@@ -5,6 +5,7 @@
 #include "layout.h"
 #include "store.h"
 
+#include <QDateTime>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QIODevice>
@@ -67,8 +68,9 @@ private:
     std::array<double, layout::font_role_count> line_height_{};
 };
 
-// Writes the statement as a PDF/A-1b document on A4 pages to `device`.
-// Throws StatementError when the document cannot be written.
-void paint_statement(QIODevice& device, const StatementContent& content, const QImage& logo);
+// Writes the statement as a PDF/A-1b document on A4 pages to `device`, dated
+// `stamp`. Throws StatementError when the document cannot be written.
+void paint_statement(QIODevice& device, const StatementContent& content, const QImage& logo,
+                     const QDateTime& stamp);
 
 } // namespace statement

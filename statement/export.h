@@ -1,9 +1,14 @@
 // The export of one month's statement: reads the profile and the month's
-// entries from the database in the working directory, writes the statement
-// into ~/Einsatzbelege/<year>/ and opens it in the document viewer okular.
+// entries from a store, writes the statement into <home>/Einsatzbelege/<year>/
+// and opens it in a document viewer. The store, the home folder, the viewer
+// and the clock are handed in; the program hands in the real ones.
 #pragma once
 
+#include "store.h"
+
+#include <QDateTime>
 #include <QString>
+#include <functional>
 
 namespace statement {
 
@@ -12,19 +17,71 @@ struct ExportErgebnis {
     QString text; // the written file's full path, or the message for the user
 };
 
+// Starts the document viewer on a written statement, without waiting for it.
+class ViewerLauncher {
+public:
+    virtual ~ViewerLauncher() = default;
+    // False when the viewer cannot be started.
+    virtual bool open(const QString& absolute_path) = 0;
+};
+
+// okular, looked up in the executable search path.
+class OkularLauncher : public ViewerLauncher {
+public:
+    bool open(const QString& absolute_path) override;
+};
+
+// The moment a statement is dated with.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const = 0;
+};
+
+class SystemClock : public Clock {
+public:
+    QDateTime now() const override;
+};
+
+// What one export works with, borrowed from the caller for the call.
+struct ExportSeams {
+    const store::Store& store;
+    QString home; // the user's home folder; empty when there is none
+    ViewerLauncher& viewer;
+    const Clock& clock;
+};
+
+// The user's home folder: `home_variable` (the value of HOME) unless it is
+// empty, else what `password_home` gives (the password database's entry),
+// else empty.
+QString home_folder(const QString& home_variable, const std::function<QString()>& password_home);
+
+// home_folder() for this process: HOME, then the current user's entry in the
+// password database.
+QString user_home();
+
 // The folder for a year's statements: `home` + "/Einsatzbelege/" + `jahr`.
 QString statement_dir(const QString& home, int jahr);
 
+// The longest file name a file system takes, in bytes.
+inline constexpr qsizetype max_file_name_bytes = 255;
+
 // The statement's file name: "Abrechnung_<jahr>_<MM>_<user>.pdf", every blank
 // in the name replaced by "_"; so are "/" and NUL, which cannot stand in a
-// file name and would otherwise lead out of the year folder.
+// file name and would otherwise lead out of the year folder. A name too long
+// for max_file_name_bytes in UTF-8 is cut at a character's end.
 QString statement_file_name(const QString& user, int monat, int jahr);
 
 // Exports the statement of `monat` (1..12) of `jahr`. Returns {false,
 // "Keine Daten gefunden."} when the month has no entries and {true, path}
-// once the statement is written. A missing viewer is logged, not an error.
-// Every other failure throws (store::StoreError, statement::StatementError)
-// and leaves no new statement file behind.
+// once the statement is written. A viewer that cannot be started is logged,
+// not an error. Every other failure throws (store::StoreError,
+// statement::StatementError; no home folder is a folder that cannot be
+// made) and leaves no new statement file behind.
+ExportErgebnis erstelle_und_oeffne_pdf(const ExportSeams& seams, int monat, int jahr);
+
+// The same on the real ones: DB_NAME in the working directory, user_home(),
+// okular and the system clock.
 ExportErgebnis erstelle_und_oeffne_pdf(int monat, int jahr);
 
 } // namespace statement

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QSaveFile>
+#include <cmath>
 
 namespace statement {
 namespace {
@@ -49,8 +50,15 @@ std::string de_datum_eintrag(const store::Datum& datum) {
 
 void write_statement(const QString& filename, const QString& user, const QString& verein, int monat,
                      int jahr, const std::vector<store::MonatsEintrag>& entries,
-                     const QString& logo) {
+                     const QString& logo, const QDateTime& stamp) {
     const StatementContent content = compose_statement(user, verein, monat, jahr, entries);
+    // Every entry's hours are finite by now, but their sum can still leave
+    // the range of a double: a statement cannot show such a total.
+    double gesamtzeit = 0.0;
+    for (const store::MonatsEintrag& entry : entries)
+        gesamtzeit += entry.stunden;
+    if (!std::isfinite(gesamtzeit))
+        throw StatementError("Die Gesamtsumme der Stunden ist keine endliche Zahl");
 
     // The logo is optional: a missing or unreadable file leaves its cell empty.
     QImage image;
@@ -61,7 +69,7 @@ void write_statement(const QString& filename, const QString& user, const QString
     if (!file.open(QIODevice::WriteOnly))
         throw StatementError("Die Abrechnung kann nicht nach \"" + filename.toStdString() +
                              "\" geschrieben werden: " + file.errorString().toStdString());
-    paint_statement(file, content, image);
+    paint_statement(file, content, image, stamp);
     if (!file.commit())
         throw StatementError(
             "Die Abrechnung \"" + filename.toStdString() +

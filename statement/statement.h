@@ -6,6 +6,7 @@
 #include "resource_path.h"
 #include "store.h"
 
+#include <QDateTime>
 #include <QString>
 #include <array>
 #include <stdexcept>
@@ -33,14 +34,16 @@ std::string de_datum(std::string_view datum);
 // The same for a stored date; a stored number is never a day and throws.
 std::string de_datum_eintrag(const store::Datum& datum);
 
-// Makes the statement of `monat` (1..12) of `jahr` and writes it to
-// `filename`, replacing a file there only once the document is complete.
-// The logo is drawn when a file exists at `logo` at this call. Throws
-// StatementError on a bad date, hours that are no number, an invalid month
-// or a file that cannot be written; then no new file exists and an earlier
-// file at `filename` is unchanged. Needs a QGuiApplication.
+// Makes the statement of `monat` (1..12) of `jahr`, dated `stamp`, and
+// writes it to `filename`, replacing a file there only once the document is
+// complete. The logo is drawn when a file exists at `logo` at this call.
+// Throws StatementError on a bad date, hours that are no number, a total
+// that is no finite number, an invalid month or a file that cannot be
+// written; then no new file exists and an earlier file at `filename` is
+// unchanged. Needs a QGuiApplication.
 void write_statement(const QString& filename, const QString& user, const QString& verein, int monat,
                      int jahr, const std::vector<store::MonatsEintrag>& entries,
-                     const QString& logo = logo_path());
+                     const QString& logo = logo_path(),
+                     const QDateTime& stamp = QDateTime::currentDateTime());
 
 } // namespace statement

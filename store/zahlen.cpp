@@ -3,7 +3,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 namespace store {
@@ -35,40 +34,18 @@ std::string shortest_text(double value) {
     if (std::isinf(value))
         return value < 0 ? "-inf" : "inf";
 
-    // The shortest round-trip digits, in the form d[.ddd]e±XX.
-    std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::scientific);
-    const std::string scientific(buffer.data(), result.ptr);
-
+    // to_chars with a format and no precision gives the shortest digits that
+    // read back as `value`; ours only chooses the notation by magnitude
+    // instead of by length and keeps a decimal in fixed notation.
     const double magnitude = std::fabs(value);
-    if (magnitude != 0.0 && (magnitude < 1e-4 || magnitude >= 1e16))
-        return scientific;
-
-    const bool negative = scientific.front() == '-';
-    const std::size_t e = scientific.find('e');
-    const int exponent = std::atoi(scientific.c_str() + e + 1);
-    std::string digits;
-    for (std::size_t i = negative ? 1 : 0; i < e; ++i)
-        if (scientific[i] != '.')
-            digits += scientific[i];
-
-    // The decimal point stands after `exponent + 1` digits.
-    std::string text = negative ? "-" : "";
-    const int point = exponent + 1;
-    if (point <= 0) {
-        text += "0.";
-        text.append(static_cast<std::size_t>(-point), '0');
-        text += digits;
-    } else if (static_cast<std::size_t>(point) >= digits.size()) {
-        text += digits;
-        text.append(static_cast<std::size_t>(point) - digits.size(), '0');
+    const bool fixed = magnitude == 0.0 || (magnitude >= 1e-4 && magnitude < 1e16);
+    std::array<char, 64> buffer{};
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                      fixed ? std::chars_format::fixed : std::chars_format::scientific);
+    std::string text(buffer.data(), result.ptr);
+    if (fixed && text.find('.') == std::string::npos)
         text += ".0";
-    } else {
-        text += digits.substr(0, static_cast<std::size_t>(point));
-        text += '.';
-        text += digits.substr(static_cast<std::size_t>(point));
-    }
     return text;
 }
 

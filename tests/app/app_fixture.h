@@ -1,5 +1,6 @@
-// A window on a temporary database in a temporary working directory, with
-// dialogs that answer from a script and a clock that says what it is told.
+// A window on a temporary database in a temporary folder, with dialogs that
+// answer from a script, a clock that says what it is told, a home folder in
+// the temporary folder and a viewer that only records what it is to open.
 #pragma once
 
 #include "app.h"
@@ -81,6 +82,14 @@ struct FakeClock : app::Clock {
     }
 };
 
+struct RecordingViewer : statement::ViewerLauncher {
+    QStringList opened; // every path it was asked to open, in order
+    bool open(const QString& absolute_path) override {
+        opened << absolute_path;
+        return true;
+    }
+};
+
 inline QApplication& qt_application() {
     static int argc = 1;
     static char name[] = "einsatzbuch_test";
@@ -99,16 +108,14 @@ protected:
     void SetUp() override {
         qt_application();
         ASSERT_TRUE(dir_.isValid());
-        previous_dir_ = QDir::currentPath();
-        QDir::setCurrent(dir_.path());
     }
-    void TearDown() override {
-        close();
-        QDir::setCurrent(previous_dir_);
-    }
+    void TearDown() override { close(); }
 
-    // The database in the working directory, as the window sees it.
-    store::Store db() const { return store::Store{}; }
+    // The database file the window works on, and the database as it sees it.
+    QString db_file() const { return dir_.filePath(store::DB_NAME); }
+    store::Store db() const { return store::Store(db_file().toStdString()); }
+    // The home folder the window's export writes below; made by the export.
+    QString home() const { return dir_.filePath(QStringLiteral("home")); }
 
     void store_profile(const std::string& name = "Erika Muster",
                        const std::string& verein = "TSV Beispiel") {
@@ -121,8 +128,10 @@ protected:
                    std::chrono::milliseconds busy_timeout = store::default_busy_timeout) {
         auto fake_dialogs = std::make_unique<FakeDialogs>();
         auto fake_clock = std::make_unique<FakeClock>();
+        auto recording_viewer = std::make_unique<RecordingViewer>();
         dialogs = fake_dialogs.get();
         clock = fake_clock.get();
+        viewer = recording_viewer.get();
         fake_clock->day = today;
         fake_dialogs->answers = std::move(next_answers);
         fake_dialogs->on_ask = std::move(next_on_ask);
@@ -130,7 +139,8 @@ protected:
         next_on_ask = nullptr;
         window_ = std::make_unique<app::App>(
             app::Environment{std::move(fake_dialogs), std::move(fake_clock),
-                             store::Store(store::DB_NAME, busy_timeout), std::move(logo_file)});
+                             store::Store(db_file().toStdString(), busy_timeout),
+                             std::move(logo_file), home(), std::move(recording_viewer)});
         clock->reads = 0;
         return *window_;
     }
@@ -153,11 +163,11 @@ protected:
     std::function<void()> next_on_ask;
     FakeDialogs* dialogs = nullptr;
     FakeClock* clock = nullptr;
+    RecordingViewer* viewer = nullptr;
 
 private:
     std::unique_ptr<app::App> window_;
     QTemporaryDir dir_;
-    QString previous_dir_;
 };
 
 } // namespace testing_app

@@ -84,7 +84,7 @@ TEST_F(FormTest, HoursAreReadOrRefused) {
             EXPECT_EQ(std::bit_cast<std::uint64_t>(entries.back().stunden),
                       std::bit_cast<std::uint64_t>(*c.stored));
             EXPECT_EQ(form_of(window), (Form{"2025-03-10", "", ""}));
-            QFile::remove(store::DB_NAME);
+            QFile::remove(db_file());
             db().init_db();
         } else {
             expect_error_box();
@@ -129,7 +129,7 @@ TEST_F(FormTest, LoadedEntryShowsItsHoursAndUpdateWritesItBackUnchanged) {
                           Case{"2025-03-13", 1.0 / 3.0, "2025-03-13", "0.3333333333333333"},
                           Case{"2024", -2.5, "2024", "-2.5"}}) {
         SCOPED_TRACE(c.shown_hours.toStdString());
-        QFile::remove(store::DB_NAME);
+        QFile::remove(db_file());
         store_profile();
         db().insert_entry(c.datum, "Kasse prüfen", c.hours);
         auto& window = open();
@@ -222,7 +222,7 @@ TEST_F(FormTest, StoreFailureLeavesFormAndModeUnchanged) {
         fill(window, {"2025-03-05", "Aufbau", "3"});
         const auto mode = window.edit_id;
         {
-            store::sql::Connection other(store::DB_NAME, 1000);
+            store::sql::Connection other(db().path(), 1000);
             other.exec("BEGIN EXCLUSIVE"); // another program holds the database
             window.save();
         }
@@ -241,8 +241,8 @@ TEST_F(FormTest, RebuildFailureAfterASaveIsReportedWithTheFormAlreadyReset) {
     const QString total = window.lbl_total->text();
 
     fill(window, {"2025-03-06", "Abbau", "2"});
-    clock->on_read = [] { // the list's rebuild finds the table gone
-        store::sql::Connection other(store::DB_NAME, 1000);
+    clock->on_read = [this] { // the list's rebuild finds the table gone
+        store::sql::Connection other(db().path(), 1000);
         other.exec("ALTER TABLE arbeitseinsaetze RENAME TO weg");
     };
     window.save();
@@ -253,7 +253,7 @@ TEST_F(FormTest, RebuildFailureAfterASaveIsReportedWithTheFormAlreadyReset) {
     EXPECT_EQ(window.entries().rowCount(), 0);
 
     clock->on_read = nullptr;
-    store::sql::Connection other(store::DB_NAME, 1000);
+    store::sql::Connection other(db().path(), 1000);
     other.exec("ALTER TABLE weg RENAME TO arbeitseinsaetze");
     EXPECT_EQ(stored().size(), 2u) << "the entry was committed before the rebuild";
 }

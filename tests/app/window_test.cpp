@@ -44,7 +44,7 @@ TEST_P(FirstStart, AsksOnlyWithoutNameAndStoresOnlyBothAnswers) {
     bool db_ready_when_asked = false;
     bool window_bare_when_asked = false;
     next_on_ask = [&] {
-        db_ready_when_asked = QFileInfo::exists(store::DB_NAME) && db().list_entries().empty();
+        db_ready_when_asked = QFileInfo::exists(db_file()) && db().list_entries().empty();
         // The question comes before the window has any widget of its own.
         for (QWidget* widget : QApplication::allWidgets())
             if (auto* window = qobject_cast<app::App*>(widget))
@@ -138,8 +138,8 @@ TEST_F(AppTest, ChangeSettingsNeedsBothAnswersAndLeavesTheRestAlone) {
 TEST_F(AppTest, ChangeSettingsKeepsLabelsWhenTheDatabaseFails) {
     store_profile();
     auto& window = open();
-    QFile::remove(store::DB_NAME);
-    QDir().mkdir(store::DB_NAME); // a folder where the database file was
+    QFile::remove(db_file());
+    QDir().mkdir(db_file()); // a folder where the database file was
     dialogs->answers = {"Max", "SV Nord"};
     window.change_settings();
     EXPECT_EQ(window.lbl_user->text(), "Erika Muster");
@@ -147,7 +147,7 @@ TEST_F(AppTest, ChangeSettingsKeepsLabelsWhenTheDatabaseFails) {
 }
 
 TEST_F(AppTest, StartUpFailsOnAnUnusableDatabase) {
-    QDir().mkdir(store::DB_NAME);
+    QDir().mkdir(db_file());
     EXPECT_THROW(open(), store::StoreError);
 }
 
@@ -297,7 +297,7 @@ TEST_F(AppTest, HoursAndTotalShowTwoDecimals) {
              Case{{-0.1, -0.2, 0.3}, {"-0.10", "-0.20", "0.30"}, "0.00"}, // sum -5.6e-17
              Case{{}, {}, "0.00"},
          }) {
-        QFile::remove(store::DB_NAME);
+        QFile::remove(db_file());
         store_profile();
         int day = 28;
         for (double h : c.hours) // newest first, so the list keeps this order

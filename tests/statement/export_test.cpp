@@ -1,5 +1,6 @@
-// The month export with the home folder, the database and the viewer in a
-// temporary folder: a stand-in okular script records its arguments.
+// The month export on a database and a home folder in a temporary folder,
+// with a viewer that records what it is to open and a clock that stands
+// still; the real defaults in a child process with an environment of its own.
 #include "export.h"
 #include "pdf_reader.h"
 #include "statement.h"
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -14,69 +16,36 @@
 
 namespace {
 
-using statement::erstelle_und_oeffne_pdf;
+struct RecordingViewer : statement::ViewerLauncher {
+    QStringList opened; // every path it was asked to open, in order
+    bool starts = true; // false: as if okular were missing
+    bool open(const QString& absolute_path) override {
+        opened << absolute_path;
+        return starts;
+    }
+};
+
+struct FixedClock : statement::Clock {
+    QDateTime now() const override { return QDateTime(QDate(2025, 3, 15), QTime(12, 34, 56)); }
+};
 
 class ExportTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(root.isValid());
-        for (const char* folder : {"home", "work", "bin", "leer"})
-            ASSERT_TRUE(QDir(root.path()).mkdir(folder));
-        home = root.filePath("home");
-        record = root.filePath("okular.txt");
-        const QString script = root.filePath("bin/okular");
-        QFile file(script);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\n{ printf '%s' \"$#\"; for a in \"$@\"; do printf '|%s' \"$a\"; "
-                   "done; echo; } >> '" +
-                   record.toUtf8() + "'\n");
-        file.close();
-        ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-
-        old_home = qgetenv("HOME");
-        old_path = qgetenv("PATH");
-        old_cwd = QDir::currentPath();
-        qputenv("HOME", home.toUtf8());
-        use_path(root.filePath("bin") + ":/usr/bin:/bin");
-        ASSERT_TRUE(QDir::setCurrent(root.filePath("work")));
-        store::init_db();
+        store.init_db();
     }
-    void TearDown() override {
-        QDir::setCurrent(old_cwd);
-        qputenv("HOME", old_home);
-        qputenv("PATH", old_path);
-    }
-    static void use_path(const QString& path) { qputenv("PATH", path.toUtf8()); }
 
+    statement::ExportErgebnis export_month(int monat, int jahr) {
+        return statement::erstelle_und_oeffne_pdf({store, home, viewer, clock}, monat, jahr);
+    }
     QString year_dir(int jahr) const { return home + "/Einsatzbelege/" + QString::number(jahr); }
 
-    // The viewer's recorded calls, one line each.
-    QStringList recorded_calls() const {
-        QFile file(record);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-    }
-    // The recorded calls once `expected` have arrived (at most five seconds);
-    // for none expected, after a pause in which a stray call would show.
-    QStringList viewer_calls(int expected) const {
-        if (expected == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            return recorded_calls();
-        }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        QStringList calls = recorded_calls();
-        while (calls.size() < expected && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            calls = recorded_calls();
-        }
-        return calls;
-    }
-
     QTemporaryDir root;
-    QString home, record;
-    QByteArray old_home, old_path;
-    QString old_cwd;
+    QString home = root.filePath("home");
+    store::Store store{root.filePath("ehrenamt_daten.db").toStdString()};
+    RecordingViewer viewer;
+    FixedClock clock;
 };
 
 TEST(StatementFileName, ReplacesBlanksSlashesAndNul) {
@@ -95,10 +64,53 @@ TEST(StatementFileName, ReplacesBlanksSlashesAndNul) {
     EXPECT_EQ(statement::statement_dir("/home/anna", 2025), "/home/anna/Einsatzbelege/2025");
 }
 
+TEST(StatementFileName, LongNamesAreCutToTheFileSystemsLimitAtACharacterEnd) {
+    // "Abrechnung_2025_03_" and ".pdf" leave 232 bytes for the name.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // 4 bytes, a surrogate pair
+    const QString umlaut = QString::fromUtf8("\xC3\xA4");        // 2 bytes
+    const std::pair<QString, QString> cases[] = {
+        {QString(232, 'a'), QString(232, 'a')},
+        {QString(233, 'a'), QString(232, 'a')},
+        {QString(500, 'a'), QString(232, 'a')},
+        {QString(100, ' ') + QString(200, 'b'), QString(100, '_') + QString(132, 'b')},
+        {emoji.repeated(70), emoji.repeated(58)},
+        {"a" + emoji.repeated(70), "a" + emoji.repeated(57)},
+        {umlaut.repeated(200), umlaut.repeated(116)},
+        {"a" + umlaut.repeated(200), "a" + umlaut.repeated(115)},
+    };
+    for (const auto& [user, name] : cases) {
+        const QString file_name = statement::statement_file_name(user, 3, 2025);
+        EXPECT_EQ(file_name, "Abrechnung_2025_03_" + name + ".pdf") << user.size();
+        EXPECT_LE(file_name.toUtf8().size(), statement::max_file_name_bytes);
+    }
+}
+
+TEST(HomeFolder, HomeVariableFirstThenThePasswordDatabase) {
+    struct Case {
+        QString home_variable, password_home, expected;
+        int lookups;
+    };
+    const Case cases[] = {
+        {"/home/anna", "/home/pw", "/home/anna", 0},
+        {"", "/home/pw", "/home/pw", 1},
+        {"", "", "", 1},
+    };
+    for (const Case& c : cases) {
+        int lookups = 0;
+        EXPECT_EQ(statement::home_folder(c.home_variable,
+                                         [&] {
+                                             ++lookups;
+                                             return c.password_home;
+                                         }),
+                  c.expected);
+        EXPECT_EQ(lookups, c.lookups);
+    }
+}
+
 TEST_F(ExportTest, WritesTheMonthIntoTheYearFolderAndOpensIt) {
-    store::insert_entry("2025-03-05", "Platzpflege", 2.5);
-    store::insert_entry("2024-12-24", "Weihnachtsfeier", 4.0);
-    store::insert_entry("2025-02-10", "Februar", 1.0); // in neither month
+    store.insert_entry("2025-03-05", "Platzpflege", 2.5);
+    store.insert_entry("2024-12-24", "Weihnachtsfeier", 4.0);
+    store.insert_entry("2025-02-10", "Februar", 1.0); // in neither month
     struct Case {
         std::optional<std::pair<QString, QString>> profile; // none stored
         int monat, jahr;
@@ -119,18 +131,17 @@ TEST_F(ExportTest, WritesTheMonthIntoTheYearFolderAndOpensIt) {
         {std::pair{"../../x", "TSV"}, 3, 2025, "Abrechnung_2025_03_.._.._x.pdf",
          "Zeitaufwand ../../x"},
     };
-    int calls = 0;
+    QStringList opened;
     for (const Case& c : cases) {
         if (c.profile)
-            store::save_profile(c.profile->first.toStdString(), c.profile->second.toStdString());
-        const auto result = erstelle_und_oeffne_pdf(c.monat, c.jahr);
+            store.save_profile(c.profile->first.toStdString(), c.profile->second.toStdString());
+        const auto result = export_month(c.monat, c.jahr);
         const QString expected = year_dir(c.jahr) + "/" + c.file_name;
         EXPECT_TRUE(result.erfolg) << c.file_name.toStdString();
         EXPECT_EQ(result.text, expected);
         ASSERT_TRUE(QFile::exists(expected)) << expected.toStdString();
 
-        const auto words = pdf::words(expected);
-        const QString text = pdf::text(words);
+        const QString text = pdf::text(pdf::words(expected));
         EXPECT_TRUE(text.startsWith(c.title)) << text.toStdString();
         EXPECT_TRUE(text.contains(c.monat == 3 ? "Abrechnung für März 2025 "
                                                : "Abrechnung für Dezember 2024 "))
@@ -139,90 +150,168 @@ TEST_F(ExportTest, WritesTheMonthIntoTheYearFolderAndOpensIt) {
         if (!c.profile) {
             EXPECT_TRUE(text.contains("Zeitaufwand Unbekannt Sportverein")) << text.toStdString();
         }
+        // Dated by the clock handed in.
+        EXPECT_TRUE(pdf::bytes(expected).contains("xmp:CreateDate=\"2025-03-15T12:34:56"));
 
-        const QStringList viewer = viewer_calls(++calls);
-        ASSERT_EQ(viewer.size(), calls);
-        EXPECT_EQ(viewer.back(), "1|" + expected); // one argument, absolute
+        opened << expected; // absolute, once per export
+        EXPECT_EQ(viewer.opened, opened);
     }
     // The slash stayed inside the year folder: the home folder holds nothing else.
     EXPECT_EQ(QDir(home).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
               QStringList{"Einsatzbelege"});
 }
 
-TEST_F(ExportTest, ExportingTwiceReplacesTheFileAndStartsTheViewerAgain) {
-    store::save_profile("Vorname Nachname", "TSV");
-    store::insert_entry("2025-03-05", "Erster", 1.0);
-    const auto first = erstelle_und_oeffne_pdf(3, 2025);
-    ASSERT_TRUE(first.erfolg);
-    ASSERT_EQ(viewer_calls(1).size(), 1);
+TEST_F(ExportTest, ALongNameStillExportsAndItsTitleKeepsTheWholeName) {
+    const QString user = QStringLiteral("Vorname Nachname ").repeated(30).trimmed(); // 509 chars
+    store.save_profile(user.toStdString(), "TSV");
+    store.insert_entry("2025-03-05", "Platzpflege", 1.0);
+    const auto result = export_month(3, 2025);
+    ASSERT_TRUE(result.erfolg);
+    EXPECT_TRUE(QFile::exists(result.text));
+    EXPECT_EQ(result.text, year_dir(2025) + "/" + statement::statement_file_name(user, 3, 2025));
+    const QString text = pdf::text(pdf::words(result.text));
+    EXPECT_TRUE(text.startsWith("Zeitaufwand " + user + " TSV")) << text.toStdString();
+}
 
-    store::insert_entry("2025-03-06", "Zweiter", 2.0);
-    const auto second = erstelle_und_oeffne_pdf(3, 2025); // the folder exists now
+TEST_F(ExportTest, ExportingTwiceReplacesTheFileAndStartsTheViewerAgain) {
+    store.save_profile("Vorname Nachname", "TSV");
+    store.insert_entry("2025-03-05", "Erster", 1.0);
+    const auto first = export_month(3, 2025);
+    ASSERT_TRUE(first.erfolg);
+
+    store.insert_entry("2025-03-06", "Zweiter", 2.0);
+    const auto second = export_month(3, 2025); // the folder exists now
     ASSERT_TRUE(second.erfolg);
     EXPECT_EQ(second.text, first.text);
     const QString text = pdf::text(pdf::words(second.text));
     EXPECT_TRUE(text.contains("Erster")) << text.toStdString();
     EXPECT_TRUE(text.contains("Zweiter")) << text.toStdString();
     EXPECT_TRUE(text.contains("3.00")) << text.toStdString();
-    EXPECT_EQ(viewer_calls(2), QStringList({"1|" + first.text, "1|" + first.text}));
+    EXPECT_EQ(viewer.opened, QStringList({first.text, first.text}));
     EXPECT_EQ(QDir(year_dir(2025)).entryList(QDir::Files),
               QStringList{QFileInfo(first.text).fileName()});
 }
 
 TEST_F(ExportTest, EmptyMonthLeavesTheFolderOnly) {
-    store::insert_entry("2025-02-28", "Februar", 1.0);
-    const auto result = erstelle_und_oeffne_pdf(3, 2025);
+    store.insert_entry("2025-02-28", "Februar", 1.0);
+    const auto result = export_month(3, 2025);
     EXPECT_FALSE(result.erfolg);
     EXPECT_EQ(result.text, "Keine Daten gefunden.");
     EXPECT_TRUE(QDir(year_dir(2025)).exists());
     EXPECT_TRUE(QDir(year_dir(2025)).isEmpty());
-    EXPECT_TRUE(viewer_calls(0).isEmpty());
+    EXPECT_TRUE(viewer.opened.isEmpty());
 }
 
-TEST_F(ExportTest, WithoutViewerTheFileIsWrittenAllTheSame) {
-    store::insert_entry("2025-03-05", "Platzpflege", 1.0);
-    use_path(root.filePath("leer"));
-    const auto result = erstelle_und_oeffne_pdf(3, 2025);
+TEST_F(ExportTest, AViewerThatCannotStartLeavesTheFileAllTheSame) {
+    store.insert_entry("2025-03-05", "Platzpflege", 1.0);
+    viewer.starts = false;
+    const auto result = export_month(3, 2025);
     EXPECT_TRUE(result.erfolg);
     EXPECT_TRUE(QFile::exists(year_dir(2025) + "/Abrechnung_2025_03_Unbekannt.pdf"));
-    EXPECT_TRUE(viewer_calls(0).isEmpty());
 }
 
-TEST_F(ExportTest, BadDateKeepsTheEarlierFileAndStartsNoViewer) {
-    store::insert_entry("2025-03-05", "Platzpflege", 1.0);
-    const auto first = erstelle_und_oeffne_pdf(3, 2025);
-    ASSERT_TRUE(first.erfolg);
-    ASSERT_EQ(viewer_calls(1).size(), 1);
-    QFile file(first.text);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray before = file.readAll();
-    file.close();
+TEST_F(ExportTest, AnUnprintableMonthKeepsTheEarlierFileAndStartsNoViewer) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, double>> added;
+        std::string named; // the error names the cause
+    };
+    const Case cases[] = {
+        {"time of day", {{"2025-03-07 10:00", 1.0}}, "2025-03-07 10:00"},
+        {"total beyond a double", {{"2025-03-07", 1e308}, {"2025-03-08", 1e308}}, "Gesamtsumme"},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(year_dir(2025) + "/Abrechnung_2025_03_Unbekannt.pdf");
+        for (const store::Arbeitseinsatz& entry : store.list_entries())
+            store.delete_entry(entry.id);
+        store.insert_entry("2025-03-05", "Platzpflege", 1.0);
+        viewer.opened.clear();
+        const auto first = export_month(3, 2025);
+        ASSERT_TRUE(first.erfolg) << c.what;
+        const QByteArray before = pdf::bytes(first.text);
 
-    store::insert_entry("2025-03-07 10:00", "Mit Uhrzeit", 1.0);
-    try {
-        erstelle_und_oeffne_pdf(3, 2025);
-        ADD_FAILURE() << "no error";
-    } catch (const statement::StatementError& error) {
-        EXPECT_NE(std::string(error.what()).find("2025-03-07 10:00"), std::string::npos)
-            << error.what();
+        for (const auto& [datum, stunden] : c.added)
+            store.insert_entry(datum, "Danach", stunden);
+        try {
+            export_month(3, 2025);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const statement::StatementError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos)
+                << c.what << ": " << error.what();
+        }
+        EXPECT_EQ(pdf::bytes(first.text), before) << c.what;
+        EXPECT_EQ(QDir(year_dir(2025)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1)
+            << c.what;
+        EXPECT_EQ(viewer.opened.size(), 1) << c.what;
     }
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), before);
-    EXPECT_EQ(QDir(year_dir(2025)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1);
-    EXPECT_EQ(viewer_calls(0).size(), 1);
 }
 
-TEST_F(ExportTest, FileInPlaceOfTheYearFolderStopsTheExport) {
-    store::insert_entry("2025-03-05", "Platzpflege", 1.0);
-    ASSERT_TRUE(QDir(home).mkdir("Einsatzbelege"));
-    QFile blocker(year_dir(2025));
+TEST_F(ExportTest, NoFolderForTheYearStopsTheExport) {
+    store.insert_entry("2025-03-05", "Platzpflege", 1.0);
+    ASSERT_TRUE(QDir(home).mkpath("Einsatzbelege"));
+    QFile blocker(year_dir(2025)); // a file where the year's folder belongs
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_THROW(erstelle_und_oeffne_pdf(3, 2025), statement::StatementError);
+    EXPECT_THROW(export_month(3, 2025), statement::StatementError);
     EXPECT_EQ(QDir(home + "/Einsatzbelege").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList{"2025"});
     EXPECT_TRUE(QFileInfo(year_dir(2025)).isFile());
-    EXPECT_TRUE(viewer_calls(0).isEmpty());
+
+    // Without a home folder nothing is made at the file system's root.
+    const bool at_root_before = QFileInfo::exists("/Einsatzbelege");
+    home.clear();
+    EXPECT_THROW(export_month(3, 2025), statement::StatementError);
+    EXPECT_EQ(QFileInfo::exists("/Einsatzbelege"), at_root_before);
+    EXPECT_TRUE(viewer.opened.isEmpty());
+}
+
+// The program's own export: the database in the working directory, HOME and
+// okular through PATH, all of the child process's environment.
+TEST_F(ExportTest, TheRealDefaultsComeFromTheProcessEnvironment) {
+    const QString work = root.filePath("work");
+    const QString bin = root.filePath("bin");
+    const QString record = root.filePath("okular.txt");
+    ASSERT_TRUE(QDir().mkpath(work));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    QFile script(bin + "/okular");
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n{ printf '%s' \"$#\"; for a in \"$@\"; do printf '|%s' \"$a\"; "
+                 "done; echo; } >> '" +
+                 record.toUtf8() + "'\n");
+    script.close();
+    ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const store::Store work_db((work + "/" + store::DB_NAME).toStdString());
+    work_db.init_db();
+    work_db.save_profile("Vorname Nachname", "TSV");
+    work_db.insert_entry("2025-03-05", "Platzpflege", 1.0);
+    const QString file = home + "/Einsatzbelege/2025/Abrechnung_2025_03_Vorname_Nachname.pdf";
+
+    struct Case {
+        QString path; // the child's PATH
+        QString viewer_calls;
+    };
+    for (const Case& c : {Case{bin, "1|" + file + "\n"}, Case{root.filePath("leer"), ""}}) {
+        QFile::remove(record);
+        QProcessEnvironment environment;
+        environment.insert("HOME", home);
+        environment.insert("PATH", c.path);
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess probe;
+        probe.setProcessEnvironment(environment);
+        probe.setWorkingDirectory(work);
+        probe.start(QStringLiteral(EINSATZBUCH_EXPORT_PROBE), {"3", "2025"});
+        ASSERT_TRUE(probe.waitForFinished(30000)) << probe.errorString().toStdString();
+        EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+        EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()), "1|" + file + "\n");
+        EXPECT_TRUE(QFile::exists(file));
+
+        // The viewer is not waited for: give it a moment to record its call.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto recorded = [&] { return QString::fromUtf8(pdf::bytes(record)); };
+        while (recorded() != c.viewer_calls && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(recorded(), c.viewer_calls);
+    }
 }
 
 } // namespace
