@@ -84,25 +84,20 @@ struct Timestamp {
 };
 
 Timestamp timestamp(const QDateTime& now) {
-    const QDate d = now.date();
-    const QTime t = now.time();
+    // At a fixed offset; an offset of zero makes it UTC, which ISO 8601
+    // writes as Z.
+    const QDateTime moment = now.toOffsetFromUtc(now.offsetFromUtc());
     Timestamp stamp;
-    stamp.info = QString::asprintf("D:%d%02d%02d%02d%02d%02d", d.year(), d.month(), d.day(),
-                                   t.hour(), t.minute(), t.second())
-                     .toLatin1();
-    stamp.xmp = QString::asprintf("%d-%02d-%02dT%02d:%02d:%02d", d.year(), d.month(), d.day(),
-                                  t.hour(), t.minute(), t.second());
-    const int offset = now.offsetFromUtc();
-    const int hours = std::abs(offset) / 3600;
-    const int minutes = std::abs(offset) / 60 % 60;
-    const char sign = offset < 0 ? '-' : '+';
-    if (offset == 0) {
-        stamp.info += 'Z';
-        stamp.xmp += QLatin1Char('Z');
-    } else {
-        stamp.info += QString::asprintf("%c%02d'%02d'", sign, hours, minutes).toLatin1();
-        stamp.xmp += QString::asprintf("%c%02d:%02d", sign, hours, minutes);
+    stamp.xmp = moment.toString(Qt::ISODate);
+    // The PDF date has the same fields without separators, and the offset's
+    // hours and minutes each closed by an apostrophe.
+    QString offset = stamp.xmp.mid(stamp.xmp.indexOf(u'T') + 9); // after HH:mm:ss
+    if (offset != QLatin1String("Z")) {
+        offset.replace(u':', u'\'');
+        offset += u'\'';
     }
+    stamp.info = (QStringLiteral("D:") + moment.toString(QStringLiteral("yyyyMMddHHmmss")) + offset)
+                     .toLatin1();
     return stamp;
 }
 
