@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace statement {
@@ -41,6 +42,21 @@ Row entry_row(const QString& a, const QString& b, const QString& c, FontRole rol
                std::nullopt};
 }
 
+// Whitespace control characters (tab, vertical tab, form feed, next line)
+// print as blanks: in a table cell a tab has no column to jump to.
+QString printed(const QString& text) {
+    QString result = text;
+    for (QChar& c : result) {
+        if (c == u'\t' || c == u'\v' || c == u'\f' || c == QChar(0x85))
+            c = u' ';
+    }
+    return result;
+}
+
+bool is_gap(QChar c) {
+    return c.isSpace();
+}
+
 QString trimmed_right(const QString& text) {
     qsizetype end = text.size();
     while (end > 0 && text[end - 1].isSpace())
@@ -68,25 +84,20 @@ struct Timestamp {
 };
 
 Timestamp timestamp(const QDateTime& now) {
-    const QDate d = now.date();
-    const QTime t = now.time();
+    // At a fixed offset; an offset of zero makes it UTC, which ISO 8601
+    // writes as Z.
+    const QDateTime moment = now.toOffsetFromUtc(now.offsetFromUtc());
     Timestamp stamp;
-    stamp.info = QString::asprintf("D:%d%02d%02d%02d%02d%02d", d.year(), d.month(), d.day(),
-                                   t.hour(), t.minute(), t.second())
-                     .toLatin1();
-    stamp.xmp = QString::asprintf("%d-%02d-%02dT%02d:%02d:%02d", d.year(), d.month(), d.day(),
-                                  t.hour(), t.minute(), t.second());
-    const int offset = now.offsetFromUtc();
-    const int hours = std::abs(offset) / 3600;
-    const int minutes = std::abs(offset) / 60 % 60;
-    const char sign = offset < 0 ? '-' : '+';
-    if (offset == 0) {
-        stamp.info += 'Z';
-        stamp.xmp += QLatin1Char('Z');
-    } else {
-        stamp.info += QString::asprintf("%c%02d'%02d'", sign, hours, minutes).toLatin1();
-        stamp.xmp += QString::asprintf("%c%02d:%02d", sign, hours, minutes);
+    stamp.xmp = moment.toString(Qt::ISODate);
+    // The PDF date has the same fields without separators, and the offset's
+    // hours and minutes each closed by an apostrophe.
+    QString offset = stamp.xmp.mid(stamp.xmp.indexOf(u'T') + 9); // after HH:mm:ss
+    if (offset != QLatin1String("Z")) {
+        offset.replace(u':', u'\'');
+        offset += u'\'';
     }
+    stamp.info = (QStringLiteral("D:") + moment.toString(QStringLiteral("yyyyMMddHHmmss")) + offset)
+                     .toLatin1();
     return stamp;
 }
 
@@ -116,6 +127,58 @@ QByteArray xmp_metadata(const QString& title, const QString& author, const QStri
             .arg(xml_text(title), xml_text(author), xml_text(creator), stamp.xmp,
                  xml_text(QStringLiteral("Qt ") + QLatin1String(qVersion())));
     return xmp.toUtf8();
+}
+
+bool has_right_to_left(const QString& text) {
+    for (const char32_t c : text.toUcs4()) {
+        switch (QChar::direction(c)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirRLI:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+// Draws one line of text with the start of its baseline at `origin`, in
+// points. The PDF writer names each glyph of an embedded font by the lowest
+// code point that maps to it, and Qt maps the tab to the blank's glyph in
+// every font that has no tab of its own: a drawn blank reads back as a tab
+// wherever a reader keeps the document's own whitespace. So whitespace is
+// not drawn: each word is drawn by itself at its place in the line, and
+// readers take the gaps between words for blanks.
+//
+// A line with right-to-left text is drawn whole, blanks included: readers
+// put right-to-left text together from glyphs drawn in logical order, going
+// left, and MuPDF finds no blank in a gap between such glyphs.
+void draw_line(QPainter& painter, const QtMeasure& measure, FontRole role, const QPointF& origin,
+               const QString& text) {
+    const double k = pdf_resolution / 72.0;
+    if (std::none_of(text.begin(), text.end(), is_gap)) {
+        painter.drawText(origin * k, text);
+        return;
+    }
+    if (has_right_to_left(text)) {
+        painter.drawText(origin * k, printed(text));
+        return;
+    }
+    for (qsizetype start = 0; start < text.size();) {
+        if (is_gap(text[start])) {
+            ++start;
+            continue;
+        }
+        qsizetype end = start;
+        while (end < text.size() && !is_gap(text[end]))
+            ++end;
+        const double x = origin.x() + measure.width(role, text.left(start));
+        painter.drawText(QPointF(x, origin.y()) * k, text.mid(start, end - start));
+        start = end;
+    }
 }
 
 // Draws the whole document into `device`, its XMP dated `stamp`.
@@ -240,7 +303,7 @@ double QtMeasure::line_height(FontRole role) const {
 }
 
 double QtMeasure::width(FontRole role, const QString& text) const {
-    return metrics_[index(role)].horizontalAdvance(text) / scale_;
+    return metrics_[index(role)].horizontalAdvance(printed(text)) / scale_;
 }
 
 std::vector<layout::TextMeasure::Line> QtMeasure::wrap(FontRole role, const QString& text,
@@ -249,7 +312,7 @@ std::vector<layout::TextMeasure::Line> QtMeasure::wrap(FontRole role, const QStr
     if (whole <= width)
         return {{text, whole}};
     std::vector<Line> lines;
-    QTextLayout text_layout(text, fonts_[index(role)], device_);
+    QTextLayout text_layout(printed(text), fonts_[index(role)], device_);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     text_layout.setTextOption(option);
@@ -337,7 +400,7 @@ void paint_pdf(QIODevice& device, const StatementContent& content, const QImage&
                 painter.setPen(item.color);
                 current_colour = item.color;
             }
-            painter.drawText(QPointF(item.origin.x() * k, item.origin.y() * k), item.text);
+            draw_line(painter, measure, item.role, item.origin, item.text);
         }
         painter.setPen(grid_pen);
         std::vector<QLineF> lines;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
@@ -51,6 +52,23 @@ QString text(const std::vector<Word>& words, int page) {
         if (page == 0 || word.page == page)
             texts << word.text;
     return texts.join(' ');
+}
+
+QString poppler_text(const QString& file) {
+    return run(QStringLiteral("pdftotext"), {"-enc", "UTF-8", file, "-"});
+}
+
+QString mupdf_text(const QString& file) {
+    return run(QStringLiteral("mutool"), {"draw", "-q", "-F", "txt", file});
+}
+
+QString mupdf_text_as_written(const QString& file) {
+    // mutool convert writes only to a named file.
+    QTemporaryDir dir;
+    const QString out = dir.filePath("text.txt");
+    run(QStringLiteral("mutool"),
+        {"convert", "-F", "text", "-O", "preserve-whitespace", "-o", out, file});
+    return QString::fromUtf8(bytes(out));
 }
 
 QByteArray bytes(const QString& file) {

@@ -1,5 +1,5 @@
 // Reads a written PDF back: its raw bytes, and its contents through poppler's
-// command-line tools.
+// and MuPDF's command-line tools.
 #pragma once
 
 #include <QByteArray>
@@ -24,6 +24,15 @@ std::vector<Word> words(const QString& file);
 
 // The words' texts of one page (or all pages for 0), joined by blanks.
 QString text(const std::vector<Word>& words, int page = 0);
+
+// The text of all pages as each reader puts it together, lines ending in
+// '\n'. poppler (pdftotext) and `mutool draw -F txt` give every kind of
+// whitespace as a blank; MuPDF's text device keeping whitespace (mutool
+// convert -O preserve-whitespace) gives the code points that the document
+// names, as viewers that copy text unchanged do.
+QString poppler_text(const QString& file);
+QString mupdf_text(const QString& file);
+QString mupdf_text_as_written(const QString& file);
 
 // The file's bytes as written, empty when it cannot be read.
 QByteArray bytes(const QString& file);

@@ -158,6 +158,58 @@ TEST_F(StatementTest, InputTextsPrintAsTyped) {
     }
 }
 
+// Every reader, including one that keeps the document's own whitespace,
+// reads each gap between words as one blank and the rest as typed.
+TEST_F(StatementTest, WordGapsReadBackAsBlanksInPopplerAndMupdf) {
+    const std::pair<std::string, QStringList> activities[] = {
+        {"Platzpflege am Wochenende", {"Platzpflege am Wochenende"}},
+        {"Grüße & <b>fett</b> für Ärztin", {"Grüße & <b>fett</b> für Ärztin"}},
+        {"Kasse\tund  Ausschank", {"Kasse und Ausschank"}},
+        {"Zeile eins\nZeile zwei", {"Zeile eins", "Zeile zwei"}},
+    };
+    std::vector<MonatsEintrag> entries;
+    QStringList expected = {"Zeitaufwand Vorname Nachname", "TSV Blau & Weiß 1920",
+                            "Abrechnung für März 2025"};
+    for (const auto& [typed, lines] : activities) {
+        entries.push_back({std::string("2025-03-05"), typed, 1.25});
+        expected << lines;
+    }
+    const QString file = write(entries, "Vorname Nachname", "TSV Blau & Weiß 1920");
+    const std::pair<const char*, QString> readings[] = {
+        {"pdftotext", pdf::poppler_text(file)},
+        {"mutool draw", pdf::mupdf_text(file)},
+        {"mutool convert, whitespace kept", pdf::mupdf_text_as_written(file)},
+    };
+    for (const auto& [reader, reading] : readings) {
+        const QStringList lines = reading.split('\n');
+        for (const QString& line : expected)
+            EXPECT_TRUE(lines.contains(line)) << reader << ": " << line.toStdString() << " in\n"
+                                              << reading.toStdString();
+        EXPECT_TRUE(reading.contains(QRegularExpression("GESAMTSUMME\\s+5\\.00\\b")))
+            << reader << ":\n"
+            << reading.toStdString();
+        EXPECT_FALSE(reading.contains('\t')) << reader << ":\n" << reading.toStdString();
+    }
+}
+
+// A line with right-to-left text is drawn whole, its blanks as glyphs, which
+// readers that turn whitespace into blanks read as typed.
+TEST_F(StatementTest, RightToLeftWordsReadBackInOrder) {
+    const QString typed = QStringLiteral("שלום עולם 12 ab\tcd");
+    const QString file =
+        write({{std::string("2025-03-05"), typed.toStdString(), 1.0}}, QStringLiteral("דוד לוי"));
+    const std::pair<const char*, QString> readings[] = {
+        {"pdftotext", pdf::poppler_text(file)},
+        {"mutool draw", pdf::mupdf_text(file)},
+    };
+    for (const auto& [reader, reading] : readings) {
+        for (const char* words : {"Zeitaufwand", "דוד לוי", "שלום עולם", "ab cd"})
+            EXPECT_TRUE(reading.contains(QString::fromUtf8(words)))
+                << reader << ": " << words << " in\n"
+                << reading.toStdString();
+    }
+}
+
 TEST_F(StatementTest, UsesHelveticaFacesAndOnlyTheTotalRowIsBoldInTheTable) {
     // The hours of the single entry equal the total, so the same text stands
     // once in a regular and once in a bold row.
@@ -245,7 +297,8 @@ TEST_F(StatementTest, OnlyTheHeaderRowHasABackground) {
 }
 
 TEST_F(StatementTest, IsPdfA1bWithTitleAndAuthor) {
-    const QString meta = pdf::info(write(entries_of({{"2025-03-05", 1.0}}), "Anna <Müller>"));
+    const QString file = write(entries_of({{"2025-03-05", 1.0}}), "Anna <Müller>");
+    const QString meta = pdf::info(file);
     EXPECT_TRUE(meta.contains("pdfaid:part=\"1\"")) << meta.toStdString();
     EXPECT_TRUE(meta.contains("pdfaid:conformance=\"B\"")) << meta.toStdString();
     EXPECT_TRUE(meta.contains("<dc:creator><rdf:Seq><rdf:li>Anna &lt;Müller&gt;</rdf:li>"))
@@ -255,6 +308,23 @@ TEST_F(StatementTest, IsPdfA1bWithTitleAndAuthor) {
     EXPECT_TRUE(meta.contains(QRegularExpression("Page size: +595(\\.\\d+)? x 842(\\.\\d+)? pts "
                                                  "\\(A4\\)")))
         << meta.toStdString();
+
+    // The information dictionary and the XMP name the same moment, to the
+    // second, each in its own form.
+    const QString bytes = QString::fromLatin1(pdf::bytes(file));
+    const auto info =
+        QRegularExpression(
+            R"(/CreationDate \(D:(\d{4})(\d\d)(\d\d)(\d\d)(\d\d)(\d\d)(Z|[+-]\d\d'\d\d')\))")
+            .match(bytes);
+    const auto xmp =
+        QRegularExpression(R"re(xmp:CreateDate="(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d))re"
+                           R"re((Z|[+-]\d\d:\d\d)" xmp:ModifyDate="\1-\2-\3T\4:\5:\6\7")re")
+            .match(bytes);
+    ASSERT_TRUE(info.hasMatch() && xmp.hasMatch());
+    for (int field = 1; field <= 6; ++field)
+        EXPECT_EQ(info.captured(field), xmp.captured(field)) << field;
+    const QString offset = xmp.captured(7);
+    EXPECT_EQ(info.captured(7), offset == "Z" ? offset : QString(offset).replace(':', '\'') + '\'');
 }
 
 TEST_F(StatementTest, FailureLeavesNoFileAndAnEarlierFileUnchanged) {
