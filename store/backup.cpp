@@ -30,8 +30,8 @@ std::string date_text(year_month_day day) {
 }
 
 int milliseconds(std::chrono::milliseconds timeout) {
-    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 0,
-                                                                       INT_MAX));
+    return static_cast<int>(
+        std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 0, INT_MAX));
 }
 
 [[noreturn]] void fail_errno(const std::string& what) {
@@ -111,13 +111,13 @@ fs::path write_copy(sql::Connection& source, const fs::path& folder, year_month_
     std::string pattern = (folder / ("." + backup_name(today) + ".XXXXXX.tmp")).string();
     Descriptor fd(mkostemps(pattern.data(), 4, O_CLOEXEC));
     if (fd.get() < 0)
-        fail_errno("cannot create a temporary file in " + folder.string());
+        fail_errno("keine temporäre Datei in " + folder.string());
     TemporaryFile temporary(pattern);
     // The descriptor outlives SQLite's connection to the file: closing it
     // earlier would drop the locks SQLite holds on that file.
     copy_database(source, temporary.path(), busy_timeout_ms);
     if (::fsync(fd.get()) != 0)
-        fail_errno("cannot flush " + temporary.path().string());
+        fail_errno(temporary.path().string() + " nicht auf die Platte geschrieben");
     const fs::path target = folder / backup_name(today);
     temporary.rename_to(target);
     // Make the rename itself durable. Failing here loses nothing that the
@@ -170,7 +170,8 @@ std::optional<year_month_day> backup_day(const std::string& file_name) {
     if (file_name.size() != name_prefix.size() + date_length + name_suffix.size() ||
         !file_name.starts_with(name_prefix) || !file_name.ends_with(name_suffix))
         return std::nullopt;
-    const std::string_view date = std::string_view(file_name).substr(name_prefix.size(), date_length);
+    const std::string_view date =
+        std::string_view(file_name).substr(name_prefix.size(), date_length);
     for (std::size_t i = 0; i < date.size(); ++i) {
         const bool separator = i == 4 || i == 7;
         if (separator ? date[i] != '-' : (date[i] < '0' || date[i] > '9'))
@@ -220,8 +221,8 @@ std::vector<year_month_day> backups_to_remove(std::vector<year_month_day> existi
     return remove;
 }
 
-BackupResult daily_backup(const std::string& db_path, const fs::path& folder,
-                          year_month_day today, std::chrono::milliseconds busy_timeout) {
+BackupResult daily_backup(const std::string& db_path, const fs::path& folder, year_month_day today,
+                          std::chrono::milliseconds busy_timeout) {
     const fs::path target = folder / backup_name(today);
     BackupResult result;
     try {
@@ -245,11 +246,11 @@ BackupResult daily_backup(const std::string& db_path, const fs::path& folder,
     return result;
 }
 
-bool daily_backup_at_start(const std::string& db_path, const fs::path& folder,
-                           year_month_day today, std::ostream& log) noexcept {
+bool daily_backup_at_start(const std::string& db_path, const fs::path& folder, year_month_day today,
+                           std::ostream& log, std::chrono::milliseconds busy_timeout) noexcept {
     std::string message;
     try {
-        daily_backup(db_path, folder, today);
+        daily_backup(db_path, folder, today, busy_timeout);
         return true;
     } catch (const std::exception& e) {
         message = e.what();

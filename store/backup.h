@@ -6,6 +6,8 @@
 // database through its own read-only connection and never writes to it.
 #pragma once
 
+#include "store.h"
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -13,8 +15,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "store.h"
 
 namespace store {
 
@@ -70,6 +70,7 @@ BackupResult daily_backup(const std::string& db_path, const std::filesystem::pat
 // to `log` and goes no further. Returns whether the call succeeded (also when
 // no copy was needed).
 bool daily_backup_at_start(const std::string& db_path, const std::filesystem::path& folder,
-                           std::chrono::year_month_day today, std::ostream& log) noexcept;
+                           std::chrono::year_month_day today, std::ostream& log,
+                           std::chrono::milliseconds busy_timeout = default_busy_timeout) noexcept;
 
 } // namespace store

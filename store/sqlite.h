@@ -33,8 +33,7 @@ enum class OpenMode {
 
 class Connection {
 public:
-    Connection(const std::string& path, int busy_timeout_ms,
-               OpenMode mode = OpenMode::read_write);
+    Connection(const std::string& path, int busy_timeout_ms, OpenMode mode = OpenMode::read_write);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
