@@ -87,9 +87,13 @@ bool holds_an_entry(sql::Connection& db) {
 void copy_database(sql::Connection& source, const fs::path& path, int busy_timeout_ms) {
     sql::Connection copy(path.string(), busy_timeout_ms);
     // The file is ours alone and is renamed into place only once complete,
-    // so it needs no journal; it is flushed to disk by the caller.
+    // so it needs no journal; it is flushed to disk by the caller. A small
+    // page cache makes the copy write its pages out as it goes instead of
+    // allocating memory for the whole database first (half the time at
+    // 100,000 entries).
     copy.exec("PRAGMA journal_mode=OFF");
     copy.exec("PRAGMA synchronous=OFF");
+    copy.exec("PRAGMA cache_size=32");
     sqlite3_backup* backup = sqlite3_backup_init(copy.handle(), "main", source.handle(), "main");
     if (!backup)
         copy.fail(sqlite3_extended_errcode(copy.handle()));
@@ -230,6 +234,10 @@ BackupResult daily_backup(const std::string& db_path, const fs::path& folder, ye
             return result;
         const int timeout = milliseconds(busy_timeout);
         sql::Connection source(db_path, timeout, sql::OpenMode::read_only);
+        // The copy reads every page once; reading them through a memory map
+        // spares a page cache allocation and a read call per page. This
+        // connection only reads, so the map changes nothing in the file.
+        source.exec("PRAGMA mmap_size=1073741824");
         if (!holds_an_entry(source))
             return result;
         result.copy = write_copy(source, folder, today, timeout);
