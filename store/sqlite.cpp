@@ -9,9 +9,10 @@ StoreError::StoreError(int code, const std::string& message)
 
 namespace sql {
 
-Connection::Connection(const std::string& path, int busy_timeout_ms) {
-    const int rc =
-        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+Connection::Connection(const std::string& path, int busy_timeout_ms, OpenMode mode) {
+    const int flags = mode == OpenMode::read_only ? SQLITE_OPEN_READONLY
+                                                  : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         // sqlite3_open_v2 hands out a handle even on failure; it carries the message.
         const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);

@@ -26,10 +26,14 @@ private:
 
 namespace sql {
 
+enum class OpenMode {
+    read_write, // reading and writing; the file is created when missing
+    read_only,  // reading only; a missing file is a failure, not created
+};
+
 class Connection {
 public:
-    // Opens (and creates when missing) the database file for reading and writing.
-    Connection(const std::string& path, int busy_timeout_ms);
+    Connection(const std::string& path, int busy_timeout_ms, OpenMode mode = OpenMode::read_write);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
