@@ -59,14 +59,10 @@ QDate SystemClock::today() const {
     return QDate::currentDate();
 }
 
-QDateTime SystemClock::now() const {
-    return QDateTime::currentDateTime();
-}
-
 statement::ExportSeams Environment::export_seams() const {
     if (!viewer)
         throw std::logic_error("Keine Anzeige für die Abrechnung eingerichtet");
-    return {store, home, *viewer, *clock};
+    return {store, home, *viewer};
 }
 
 Environment Environment::standard() {

@@ -28,13 +28,11 @@ public:
     virtual void show_info(QWidget* parent, const QString& title, const QString& text) = 0;
 };
 
-// Today's date for the window, and the moment a statement is dated with.
-class Clock : public statement::Clock {
+class Clock {
 public:
+    virtual ~Clock() = default;
     // Today's local calendar date.
     virtual QDate today() const = 0;
-    // The start of today() unless a clock knows the time of day.
-    QDateTime now() const override { return today().startOfDay(); }
 };
 
 // Qt's modal dialogs (QInputDialog, QMessageBox).
@@ -50,7 +48,6 @@ public:
 class SystemClock : public Clock {
 public:
     QDate today() const override;
-    QDateTime now() const override;
 };
 
 struct Environment {

@@ -334,14 +334,13 @@ const QFont& QtMeasure::font(FontRole role) const {
     return fonts_[index(role)];
 }
 
-void paint_statement(QIODevice& device, const StatementContent& content, const QImage& logo,
-                     const QDateTime& stamp_time) {
+void paint_statement(QIODevice& device, const StatementContent& content, const QImage& logo) {
     // The writer dates its information dictionary itself when painting
     // begins; should the clock pass a second boundary in between, the XMP
     // dates would differ, so the document is made again.
     QByteArray pdf;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const Timestamp stamp = timestamp(stamp_time);
+        const Timestamp stamp = timestamp(QDateTime::currentDateTime());
         QBuffer buffer(&pdf);
         buffer.open(QIODevice::WriteOnly | QIODevice::Truncate);
         paint_pdf(buffer, content, logo, stamp);

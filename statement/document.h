@@ -69,8 +69,7 @@ private:
 };
 
 // Writes the statement as a PDF/A-1b document on A4 pages to `device`, dated
-// `stamp`. Throws StatementError when the document cannot be written.
-void paint_statement(QIODevice& device, const StatementContent& content, const QImage& logo,
-                     const QDateTime& stamp);
+// now. Throws StatementError when the document cannot be written.
+void paint_statement(QIODevice& device, const StatementContent& content, const QImage& logo);
 
 } // namespace statement

@@ -35,10 +35,6 @@ bool OkularLauncher::open(const QString& absolute_path) {
     return QProcess::startDetached(QStringLiteral("okular"), {absolute_path});
 }
 
-QDateTime SystemClock::now() const {
-    return QDateTime::currentDateTime();
-}
-
 QString home_folder(const QString& home_variable, const std::function<QString()>& password_home) {
     if (!home_variable.isEmpty())
         return home_variable;
@@ -96,7 +92,7 @@ ExportErgebnis erstelle_und_oeffne_pdf(const ExportSeams& seams, int monat, int 
     if (entries.empty())
         return {false, QStringLiteral("Keine Daten gefunden.")};
 
-    write_statement(filename, user, verein, monat, jahr, entries, logo_path(), seams.clock.now());
+    write_statement(filename, user, verein, monat, jahr, entries);
 
     const QString absolute = QFileInfo(filename).absoluteFilePath();
     if (!seams.viewer.open(absolute))
@@ -108,8 +104,7 @@ ExportErgebnis erstelle_und_oeffne_pdf(const ExportSeams& seams, int monat, int 
 ExportErgebnis erstelle_und_oeffne_pdf(int monat, int jahr) {
     const store::Store store;
     OkularLauncher okular;
-    const SystemClock clock;
-    return erstelle_und_oeffne_pdf({store, user_home(), okular, clock}, monat, jahr);
+    return erstelle_und_oeffne_pdf({store, user_home(), okular}, monat, jahr);
 }
 
 } // namespace statement

@@ -6,7 +6,6 @@
 
 #include "store.h"
 
-#include <QDateTime>
 #include <QString>
 #include <functional>
 
@@ -31,24 +30,13 @@ public:
     bool open(const QString& absolute_path) override;
 };
 
-// The moment a statement is dated with.
-class Clock {
-public:
-    virtual ~Clock() = default;
-    virtual QDateTime now() const = 0;
-};
-
-class SystemClock : public Clock {
-public:
-    QDateTime now() const override;
-};
-
 // What one export works with, borrowed from the caller for the call.
 struct ExportSeams {
     const store::Store& store;
     QString home; // the user's home folder; empty when there is none
     ViewerLauncher& viewer;
-    const Clock& clock;
+    // No clock: the PDF writer dates the document from the system clock
+    // itself, and the XMP dates must agree with it.
 };
 
 // The user's home folder: `home_variable` (the value of HOME) unless it is

@@ -50,7 +50,7 @@ std::string de_datum_eintrag(const store::Datum& datum) {
 
 void write_statement(const QString& filename, const QString& user, const QString& verein, int monat,
                      int jahr, const std::vector<store::MonatsEintrag>& entries,
-                     const QString& logo, const QDateTime& stamp) {
+                     const QString& logo) {
     const StatementContent content = compose_statement(user, verein, monat, jahr, entries);
     // Every entry's hours are finite by now, but their sum can still leave
     // the range of a double: a statement cannot show such a total.
@@ -69,7 +69,7 @@ void write_statement(const QString& filename, const QString& user, const QString
     if (!file.open(QIODevice::WriteOnly))
         throw StatementError("Die Abrechnung kann nicht nach \"" + filename.toStdString() +
                              "\" geschrieben werden: " + file.errorString().toStdString());
-    paint_statement(file, content, image, stamp);
+    paint_statement(file, content, image);
     if (!file.commit())
         throw StatementError(
             "Die Abrechnung \"" + filename.toStdString() +

@@ -6,7 +6,6 @@
 #include "resource_path.h"
 #include "store.h"
 
-#include <QDateTime>
 #include <QString>
 #include <array>
 #include <stdexcept>
@@ -34,8 +33,7 @@ std::string de_datum(std::string_view datum);
 // The same for a stored date; a stored number is never a day and throws.
 std::string de_datum_eintrag(const store::Datum& datum);
 
-// Makes the statement of `monat` (1..12) of `jahr`, dated `stamp`, and
-// writes it to `filename`, replacing a file there only once the document is
+// Makes the statement of `monat` (1..12) of `jahr` and writes it to `filename`, replacing a file there only once the document is
 // complete. The logo is drawn when a file exists at `logo` at this call.
 // Throws StatementError on a bad date, hours that are no number, a total
 // that is no finite number, an invalid month or a file that cannot be
@@ -43,7 +41,6 @@ std::string de_datum_eintrag(const store::Datum& datum);
 // unchanged. Needs a QGuiApplication.
 void write_statement(const QString& filename, const QString& user, const QString& verein, int monat,
                      int jahr, const std::vector<store::MonatsEintrag>& entries,
-                     const QString& logo = logo_path(),
-                     const QDateTime& stamp = QDateTime::currentDateTime());
+                     const QString& logo = logo_path());
 
 } // namespace statement

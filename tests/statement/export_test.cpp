@@ -1,6 +1,6 @@
 // The month export on a database and a home folder in a temporary folder,
-// with a viewer that records what it is to open and a clock that stands
-// still; the real defaults in a child process with an environment of its own.
+// with a viewer that records what it is to open; the real defaults in a
+// child process with an environment of its own.
 #include "export.h"
 #include "pdf_reader.h"
 #include "statement.h"
@@ -25,10 +25,6 @@ struct RecordingViewer : statement::ViewerLauncher {
     }
 };
 
-struct FixedClock : statement::Clock {
-    QDateTime now() const override { return QDateTime(QDate(2025, 3, 15), QTime(12, 34, 56)); }
-};
-
 class ExportTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -37,7 +33,7 @@ protected:
     }
 
     statement::ExportErgebnis export_month(int monat, int jahr) {
-        return statement::erstelle_und_oeffne_pdf({store, home, viewer, clock}, monat, jahr);
+        return statement::erstelle_und_oeffne_pdf({store, home, viewer}, monat, jahr);
     }
     QString year_dir(int jahr) const { return home + "/Einsatzbelege/" + QString::number(jahr); }
 
@@ -45,7 +41,6 @@ protected:
     QString home = root.filePath("home");
     store::Store store{root.filePath("ehrenamt_daten.db").toStdString()};
     RecordingViewer viewer;
-    FixedClock clock;
 };
 
 TEST(StatementFileName, ReplacesBlanksSlashesAndNul) {
@@ -150,8 +145,6 @@ TEST_F(ExportTest, WritesTheMonthIntoTheYearFolderAndOpensIt) {
         if (!c.profile) {
             EXPECT_TRUE(text.contains("Zeitaufwand Unbekannt Sportverein")) << text.toStdString();
         }
-        // Dated by the clock handed in.
-        EXPECT_TRUE(pdf::bytes(expected).contains("xmp:CreateDate=\"2025-03-15T12:34:56"));
 
         opened << expected; // absolute, once per export
         EXPECT_EQ(viewer.opened, opened);
