@@ -291,8 +291,10 @@ protected:
         if (EINSATZBUCH_SANITIZED)
             return;
         out_dir_ = std::make_unique<QTemporaryDir>();
-        if (!out_dir_->isValid())
+        if (!out_dir_->isValid()) {
+            cpack_log_ = QStringLiteral("no temporary folder: ") + out_dir_->errorString();
             return;
+        }
         const Outcome r =
             run_program(QStringLiteral(EINSATZBUCH_CPACK),
                         {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
