@@ -1,24 +1,27 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that Einsatzbuch needs and that are missing.
-#   scripts/setup.sh          build and test dependencies
+#   scripts/setup.sh          build and test dependencies, with every tool the
+#                             tests use (PDF readers, metadata validators, lintian)
 #   scripts/setup.sh --run    the same, plus what the running application needs
 #   scripts/setup.sh --extra  the same as --run, plus the tools for screenshots
-#                             and packaging checks
 #   scripts/setup.sh --fuzz   build and test dependencies, plus clang and
 #                             libFuzzer for the "fuzz" preset
+# Runs as root or, for anyone else, through sudo. Waits while another apt or
+# dpkg holds the lock, and shows apt's output only when it fails.
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential dpkg-dev cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6svg6
   libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
-  poppler-utils
+  poppler-utils mupdf-tools
+  desktop-file-utils appstream lintian
   fonts-urw-base35 fonts-liberation2 fonts-noto-color-emoji
 )
 case "${1:-}" in
   --run) packages+=(okular qt6-translations-l10n) ;;
-  --extra) packages+=(okular qt6-translations-l10n xvfb xauth x11-apps imagemagick appstream desktop-file-utils dpkg-dev file) ;;
+  --extra) packages+=(okular qt6-translations-l10n xvfb xauth x11-apps imagemagick file) ;;
   --fuzz) packages+=(clang libclang-rt-dev) ;;
   "") ;;
   *) echo "usage: $0 [--run|--extra|--fuzz]" >&2; exit 2 ;;
@@ -35,11 +38,31 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "Installiere fehlende Pakete: ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "Fehlende Pakete: ${missing[*]}" >&2
+    echo "Bitte als root starten (sudo ist nicht installiert)." >&2
+    exit 1
+  fi
   sudo_cmd=(sudo)
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt_get=("${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -y
+  -o DPkg::Lock::Timeout=600 -o APT::Color=0 -o Dpkg::Use-Pty=0)
+
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+# Runs apt-get with the given arguments; its output is shown only on failure.
+quiet_apt() {
+  if ! "${apt_get[@]}" "$@" >"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    echo "apt-get $1 ist fehlgeschlagen." >&2
+    exit 1
+  fi
+}
+
+echo "Installiere fehlende Pakete: ${missing[*]}"
+echo "(Hält ein anderes apt oder dpkg die Sperre, wird bis zu 10 Minuten gewartet.)"
+quiet_apt update
+quiet_apt install --no-install-recommends "${missing[@]}"
+echo "Pakete installiert."

@@ -128,6 +128,9 @@ TEST_F(Installed, PutsEveryFileInItsPlace) {
         {QStringLiteral("share/applications/") + app_id + ".desktop", 0},
         {QStringLiteral("share/metainfo/") + app_id + ".metainfo.xml", 0},
         {QStringLiteral("share/doc/einsatzbuch/Benutzerhandbuch.md"), 0},
+        {QStringLiteral("share/doc/einsatzbuch/copyright"), 0},
+        {QStringLiteral("share/doc/einsatzbuch/changelog.gz"), 0},
+        {QStringLiteral("share/man/man1/einsatzbuch.1.gz"), 0},
         {icon.arg(16), 16},
         {icon.arg(24), 24},
         {icon.arg(32), 32},
@@ -276,5 +279,68 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Checker>& info) {
         return info.index == 0 ? std::string("DesktopEntry") : std::string("AppStream");
     });
+
+// The Debian package built from this tree with cpack, as a user would build it.
+class Package : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "release_install_test";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QCoreApplication>(argc, argv);
+        if (EINSATZBUCH_SANITIZED)
+            return;
+        out_dir_ = std::make_unique<QTemporaryDir>();
+        if (!out_dir_->isValid()) {
+            cpack_log_ = QStringLiteral("no temporary folder: ") + out_dir_->errorString();
+            return;
+        }
+        const Outcome r =
+            run_program(QStringLiteral(EINSATZBUCH_CPACK),
+                        {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+                         QStringLiteral(EINSATZBUCH_BUILD_DIR "/CPackConfig.cmake"),
+                         QStringLiteral("-B"), out_dir_->path()});
+        const QStringList debs =
+            QDir(out_dir_->path()).entryList({QStringLiteral("*.deb")}, QDir::Files);
+        if (r.exit_code == 0 && debs.size() == 1)
+            deb_ = out_dir_->filePath(debs.front());
+        else
+            cpack_log_ = r.out + r.err;
+    }
+    static void TearDownTestSuite() {
+        out_dir_.reset();
+        app_.reset();
+    }
+    void SetUp() override {
+        // Instrumented builds are never packaged.
+        if (EINSATZBUCH_SANITIZED)
+            GTEST_SKIP() << "sanitizer build";
+        ASSERT_FALSE(deb_.isEmpty()) << cpack_log_.toStdString();
+    }
+
+    static inline std::unique_ptr<QCoreApplication> app_;
+    static inline std::unique_ptr<QTemporaryDir> out_dir_;
+    static inline QString deb_;
+    static inline QString cpack_log_;
+};
+
+// Debian's package checker finds no error and no warning, and no lack of hardening
+// (fortify, relro, bindnow, PIE) at any level.
+TEST_F(Package, PassesLintian) {
+    const QString lintian = QStandardPaths::findExecutable(QStringLiteral("lintian"));
+    if (lintian.isEmpty())
+        GTEST_SKIP() << "lintian is not installed";
+    const Outcome r =
+        run_program(lintian, {QStringLiteral("--fail-on"), QStringLiteral("error,warning"),
+                              QStringLiteral("--display-info"),
+                              QStringLiteral("--tag-display-limit"), QStringLiteral("0"), deb_});
+    EXPECT_EQ(r.exit_code, 0) << (r.out + r.err).toStdString();
+    QStringList faults;
+    for (const QString& line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (line.startsWith(QLatin1String("E: ")) || line.startsWith(QLatin1String("W: ")) ||
+            line.contains(QLatin1String(": hardening-")))
+            faults << line;
+    EXPECT_TRUE(faults.isEmpty()) << r.out.toStdString();
+}
 
 } // namespace
