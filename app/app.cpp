@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include "backup.h"
 #include "dark_mode.h"
 #include "date_hint.h"
 #include "datum.h"
@@ -121,6 +122,7 @@ App::App() : App(Environment::standard()) {}
 
 App::App(Environment environment) : env_(std::move(environment)) {
     env_.store.init_db();
+    back_up_today();
     setWindowTitle(QStringLiteral("Einsatzbuch"));
     resize(1100, 800);
     apply_dark_mode();
@@ -135,6 +137,21 @@ App::App(Environment environment) : env_(std::move(environment)) {
 }
 
 App::~App() = default;
+
+void App::back_up_today() const {
+    if (env_.home.isEmpty()) {
+        std::cerr << "einsatzbuch: Sicherung: kein persönlicher Ordner bekannt\n";
+        return;
+    }
+    using namespace std::chrono;
+    const QDate today = env_.clock->today();
+    store::daily_backup_at_start(env_.store.path(),
+                                 store::backup_folder(env_.home.toStdString()),
+                                 year_month_day{year{today.year()},
+                                                month{static_cast<unsigned>(today.month())},
+                                                day{static_cast<unsigned>(today.day())}},
+                                 std::cerr);
+}
 
 void App::set_window_icon(QImage logo) {
     if (logo.isNull())

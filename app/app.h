@@ -74,6 +74,9 @@ public:
     QPixmap icon_photo;
 
 private:
+    // Today's copy of the database, at most once a day; a failure is only
+    // logged and never stops the start.
+    void back_up_today() const;
     void ask_profile();
     void set_window_icon(QImage logo);
     void build_layout(const QPixmap& logo);
