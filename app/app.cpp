@@ -452,21 +452,19 @@ void App::show_date_hint() {
 }
 
 void App::undo() {
-    handle("Rückgängig", [this] {
-        if (!history_.stack().canUndo())
-            return;
-        cancel_edit();
-        history_.undo();
-        refresh_table();
-    });
+    go_in_history(true);
 }
 
 void App::redo() {
-    handle("Wiederholen", [this] {
-        if (!history_.stack().canRedo())
+    go_in_history(false);
+}
+
+void App::go_in_history(bool back) {
+    handle(back ? "Rückgängig" : "Wiederholen", [&] {
+        if (back ? !history_.stack().canUndo() : !history_.stack().canRedo())
             return;
         cancel_edit();
-        history_.redo();
+        back ? history_.undo() : history_.redo();
         refresh_table();
     });
 }

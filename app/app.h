@@ -83,6 +83,7 @@ private:
     void build_sidebar(const QPixmap& logo);
     void build_main();
     void bind_keys();
+    void go_in_history(bool back);
     // Marks the date field while its text is no plain day, saying what the
     // entry would miss.
     void show_date_hint();

@@ -151,29 +151,30 @@ void History::deleted(std::int64_t id, const Werte& before) {
 }
 
 void History::undo() {
-    if (!stack_.canUndo())
-        return;
-    state_->failed_serial = -1;
-    stack_.undo();
-    if (state_->failed_serial < 0)
-        return;
-    // The failed step is gone; every older one goes with it.
-    state_->undo_floor = state_->failed_serial;
-    while (stack_.canUndo())
-        stack_.undo();
+    go(true);
 }
 
 void History::redo() {
-    if (!stack_.canRedo())
+    go(false);
+}
+
+void History::go(bool back) {
+    const auto possible = [&] { return back ? stack_.canUndo() : stack_.canRedo(); };
+    const auto take = [&] { back ? stack_.undo() : stack_.redo(); };
+    if (!possible())
         return;
     state_->failed_serial = -1;
-    stack_.redo();
+    take();
     if (state_->failed_serial < 0)
         return;
-    // The failed step is gone; every newer one goes with it.
-    state_->redo_ceiling = state_->failed_serial;
-    while (stack_.canRedo())
-        stack_.redo();
+    // The failed step is gone; every step behind it in this direction goes
+    // with it: each finds itself out of reach and leaves the stack.
+    if (back)
+        state_->undo_floor = state_->failed_serial;
+    else
+        state_->redo_ceiling = state_->failed_serial;
+    while (possible())
+        take();
     state_->redo_ceiling = INT_MAX; // steps recorded from now on are reachable
 }
 

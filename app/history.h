@@ -47,6 +47,8 @@ public:
     struct State;
 
 private:
+    void go(bool back);
+
     std::unique_ptr<State> state_;
     QUndoStack stack_;
 };
