@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -82,11 +83,36 @@ void BM_list_entries(benchmark::State& state) {
     }
 }
 
+long minor_faults() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Page faults per iteration: on this kind of machine each costs microseconds,
+// and the heap's state decides how many a run takes.
+struct FaultCounter {
+    benchmark::State& state;
+    long start = minor_faults();
+    ~FaultCounter() {
+        if (state.iterations() > 0)
+            state.counters["faults"] = static_cast<double>(minor_faults() - start) /
+                                       static_cast<double>(state.iterations());
+    }
+};
+
+// Heap bytes in use: the small blocks and the mapped ones.
+std::size_t heap_in_use() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 // The floor: the same SELECT through the bare sqlite3 C API on the same
 // database, every column of every row read once, nothing kept. `flags` adds
 // to the open flags: the store opens its connections with SQLITE_OPEN_NOMUTEX.
 void bare_sql_fetch(benchmark::State& state, int flags) {
     const std::string& path = database(static_cast<int>(state.range(0))).path();
+    const FaultCounter faults{state};
     for (auto _ : state) {
         sqlite3* db = nullptr;
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | flags, nullptr);
@@ -117,12 +143,6 @@ void BM_bare_sql_fetch_nomutex(benchmark::State& state) {
     bare_sql_fetch(state, SQLITE_OPEN_NOMUTEX);
 }
 
-// Heap bytes in use: the small blocks and the mapped ones.
-std::size_t heap_in_use() {
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
 void BM_refresh_table(benchmark::State& state) {
     app::App window(app::Environment{
         std::make_unique<NoDialogs>(), std::make_unique<FixedClock>(),
@@ -130,9 +150,12 @@ void BM_refresh_table(benchmark::State& state) {
     window.filter_var = app::alle_anzeigen;
     window.show();
     QCoreApplication::processEvents();
-    for (auto _ : state) {
-        window.refresh_table();
-        QCoreApplication::processEvents(); // the repaint of the visible rows
+    {
+        const FaultCounter faults{state};
+        for (auto _ : state) {
+            window.refresh_table();
+            QCoreApplication::processEvents(); // the repaint of the visible rows
+        }
     }
     // What the listed entries hold: the heap with the full list shown, less
     // the heap with the same window showing an empty list.
