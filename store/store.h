@@ -65,12 +65,14 @@ private:
         union {
             std::int64_t integer;
             double real;
-        } number; // set unless the date is text
-        std::size_t texts_end; // the row's texts, date then activity, end here in texts_
+        } number;                 // set unless the date is text
+        std::size_t texts_end;    // the row's texts, date then activity, end here in texts_
         std::uint32_t datum_size; // SQLite keeps no text of 2^32 bytes or more
         Kind kind;
     };
-    std::size_t texts_begin(std::size_t row) const { return row == 0 ? 0 : rows_[row - 1].texts_end; }
+    std::size_t texts_begin(std::size_t row) const {
+        return row == 0 ? 0 : rows_[row - 1].texts_end;
+    }
     void push(Row row, std::string_view datum, std::string_view taetigkeit);
 
     std::vector<Row> rows_;
