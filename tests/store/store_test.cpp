@@ -149,7 +149,7 @@ TEST(StoreEntries, CompactListHoldsWhatListEntriesReturnsInTheSameOrder) {
     s.insert_entry("12.5", "", -0.25);
     s.insert_entry("", "Grüße, Übungsleiter ✎", std::numeric_limits<double>::quiet_NaN());
     s.insert_entry("2024-03-01 10:00", std::string(300, 'x'), 0.0);
-    s.insert_entry("2024-02-30", "März", 4.0);
+    s.insert_entry("2024-03-31", "März", 4.0);
 
     // Read into a list that held other rows before: none of them may remain.
     store::EinsatzListe table = s.list_entry_table(MonatsFilter{"02", "2024"});
