@@ -331,17 +331,13 @@ void App::build_main() {
 
 void App::refresh_table() {
     const QDate today = env_.clock->today();
-    std::vector<store::Arbeitseinsatz> rows;
-    try {
-        rows = env_.store.list_entries(list_filter(filter_var, today));
-    } catch (...) {
-        model_->clear();
-        throw;
-    }
     double total = 0.0;
-    for (const store::Arbeitseinsatz& row : rows)
-        total += row.stunden;
-    model_->set_entries(std::move(rows));
+    // Read straight into the model's list, whose memory the last rows leave behind.
+    model_->refill([&](store::EinsatzListe& rows) {
+        env_.store.list_entries_into(rows, list_filter(filter_var, today));
+        for (std::size_t row = 0; row < rows.size(); ++row)
+            total += rows.stunden(row);
+    });
     lbl_total->setText(QStringLiteral("Gesamtstunden: %1 h")
                            .arg(QString::fromStdString(store::two_decimals(total))));
 }

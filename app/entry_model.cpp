@@ -8,10 +8,33 @@
 
 namespace app {
 
-void EntryModel::set_entries(std::vector<store::Arbeitseinsatz> entries) {
+void EntryModel::set_entries(store::EinsatzListe entries) {
     beginResetModel();
     entries_ = std::move(entries);
+    entries_.trim(); // a moved-in short text may leave the old text buffer behind
     endResetModel();
+}
+
+void EntryModel::refill(const std::function<void(store::EinsatzListe&)>& read) {
+    beginResetModel();
+    entries_.clear();
+    try {
+        read(entries_);
+    } catch (...) {
+        entries_.clear();
+        entries_.trim();
+        endResetModel();
+        throw;
+    }
+    entries_.trim(); // a short list after a long one needs not keep its memory
+    endResetModel();
+}
+
+void EntryModel::set_entries(const std::vector<store::Arbeitseinsatz>& entries) {
+    store::EinsatzListe list;
+    for (const store::Arbeitseinsatz& entry : entries)
+        list.add(entry.id, entry.datum, entry.taetigkeit, entry.stunden);
+    set_entries(std::move(list));
 }
 
 int EntryModel::rowCount(const QModelIndex& parent) const {
@@ -49,6 +72,10 @@ QVariant column_text(int column, const char* ColumnTexts::*member) {
     return text ? QVariant(QString::fromUtf8(text)) : QVariant();
 }
 
+QString utf16(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 } // namespace
 
 QColor row_colour(int row) {
@@ -58,18 +85,18 @@ QColor row_colour(int row) {
 QVariant EntryModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const store::Arbeitseinsatz& entry = entries_[static_cast<std::size_t>(index.row())];
+    const auto row = static_cast<std::size_t>(index.row());
     const int column = index.column();
 
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {
         case datum_column:
-            return QString::fromStdString(store::datum_text(entry.datum));
+            return utf16(entries_.datum_text(row));
         case taetigkeit_column:
-            return QString::fromStdString(entry.taetigkeit);
+            return utf16(entries_.taetigkeit(row));
         case stunden_column:
-            return QString::fromStdString(store::two_decimals(entry.stunden));
+            return QString::fromStdString(store::two_decimals(entries_.stunden(row)));
         default:
             return column_text(column, &ColumnTexts::glyph);
         }

@@ -1,11 +1,13 @@
 // The entries of the list as a table model: one row per entry in the order
-// the store returned them. Texts are made when a cell is asked for, so a
-// reset costs the same whatever the number of rows.
+// the store returned them, held as the store's compact list. Texts for the
+// view are made when a cell is asked for, so a reset costs the same whatever
+// the number of rows.
 #pragma once
 
 #include "store.h"
 
 #include <QAbstractTableModel>
+#include <functional>
 #include <vector>
 
 namespace app {
@@ -25,10 +27,18 @@ public:
 
     using QAbstractTableModel::QAbstractTableModel;
 
-    void set_entries(std::vector<store::Arbeitseinsatz> entries);
-    void clear() { set_entries({}); }
+    void set_entries(store::EinsatzListe entries);
+    void set_entries(const std::vector<store::Arbeitseinsatz>& entries);
+    void clear() { set_entries(store::EinsatzListe()); }
+    // Resets the model with the rows that `read` puts into its emptied list,
+    // whose memory is kept from the previous rows. When `read` throws, the
+    // model is left empty and the exception passes on.
+    void refill(const std::function<void(store::EinsatzListe&)>& read);
 
-    const store::Arbeitseinsatz& row(int index) const { return entries_.at(index); }
+    // A copy of the whole entry; throws std::out_of_range for a row it lacks.
+    store::Arbeitseinsatz row(int index) const {
+        return entries_.at(static_cast<std::size_t>(index));
+    }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -38,7 +48,7 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
-    std::vector<store::Arbeitseinsatz> entries_;
+    store::EinsatzListe entries_;
 };
 
 // The fill colour of a row: gray20 for the first row and every second one

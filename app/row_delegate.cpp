@@ -49,9 +49,10 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         if (deletes) // the wastebasket is an emoji; naming its font first spares a fallback search
             glyph_font.setFamilies({QStringLiteral("Noto Color Emoji"), option.font.family()});
         glyph_font.setPointSizeF(option.font.pointSizeF() * 1.15);
-        painter->setFont(glyph_font);
-        painter->setPen(deletes ? QColor(Qt::white) : option.palette.color(QPalette::ButtonText));
-        painter->drawText(area, Qt::AlignCenter, index.data(Qt::DisplayRole).toString());
+        const QColor pen = deletes ? QColor(Qt::white) : option.palette.color(QPalette::ButtonText);
+        painter->drawPixmap(area.topLeft(),
+                            glyph(index.data(Qt::DisplayRole).toString(), glyph_font, pen,
+                                  area.size(), painter->device()->devicePixelRatioF()));
     } else if (index.column() != EntryModel::filler_column) {
         const QRect text_area = option.rect.adjusted(text_margin, 0, -text_margin, 0);
         const auto alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
@@ -63,6 +64,29 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         painter->drawText(text_area, static_cast<int>(alignment), text);
     }
     painter->restore();
+}
+
+const QPixmap& RowDelegate::glyph(const QString& text, const QFont& font, const QColor& pen,
+                                  QSize size, qreal pixel_ratio) const {
+    const QString key = QStringLiteral("%1|%2|%3|%4x%5|%6")
+                            .arg(text, font.key(), pen.name(QColor::HexArgb))
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(pixel_ratio);
+    auto found = glyphs_.find(key);
+    if (found != glyphs_.end())
+        return found.value();
+    if (glyphs_.size() >= 8) // fonts or sizes changed: start afresh
+        glyphs_.clear();
+    QPixmap pixmap(size * pixel_ratio);
+    pixmap.setDevicePixelRatio(pixel_ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setFont(font);
+    painter.setPen(pen);
+    painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, text);
+    painter.end();
+    return glyphs_.insert(key, pixmap).value();
 }
 
 bool RowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,

@@ -3,7 +3,9 @@
 // No widget exists per row.
 #pragma once
 
+#include <QHash>
 #include <QPersistentModelIndex>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 
 namespace app {
@@ -36,8 +38,13 @@ protected:
 
 private:
     void click(const QModelIndex& index);
+    // The glyph of a button drawn once and kept: shaping an emoji loads its
+    // colour bitmap from the font, at every paint of every row otherwise.
+    const QPixmap& glyph(const QString& text, const QFont& font, const QColor& pen, QSize size,
+                         qreal pixel_ratio) const;
 
     QPersistentModelIndex pressed_;
+    mutable QHash<QString, QPixmap> glyphs_;
 };
 
 } // namespace app

@@ -18,9 +18,11 @@ trap 'rm -rf "$out"' EXIT
 bin="build/release/bin"
 export QT_QPA_PLATFORM=offscreen
 "$bin/app_refresh_bench" --benchmark_filter='/100000' \
-  --benchmark_repetitions=5 --benchmark_format=json >"$out/refresh.json"
+  --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+  --benchmark_format=json >"$out/refresh.json"
 "$bin/app_startup_bench" --benchmark_filter='window|einsatzbuch' \
-  --benchmark_repetitions=5 --benchmark_format=json >"$out/startup.json"
+  --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+  --benchmark_format=json >"$out/startup.json"
 "$bin/statement_bench" --benchmark_filter='/1000$' \
   --benchmark_repetitions=5 --benchmark_format=json >"$out/statement.json"
 
@@ -37,11 +39,22 @@ def median(file, name):
             return b["real_time"] * scale
     raise SystemExit(f"no result for {name} in {file}")
 
+def counter(file, name, key):
+    data = json.loads((out / file).read_text())
+    for b in data["benchmarks"]:
+        if b.get("aggregate_name") == "median" and b["run_name"] == name and key in b:
+            return b[key]
+    raise SystemExit(f"no counter {key} for {name} in {file}")
+
 # measure, results file, our benchmark, floor, its benchmark
 rows = [
     ("List refresh, 100,000 entries (\"Alle anzeigen\")", "refresh.json",
      "BM_refresh_table/100000",
      "the same SELECT through the bare sqlite3 C API", "BM_bare_sql_fetch/100000"),
+    ("List refresh, beside a connection opened as the store opens it", "refresh.json",
+     "BM_refresh_table/100000",
+     "the same, bare C API, connection with SQLITE_OPEN_NOMUTEX",
+     "BM_bare_sql_fetch_nomutex/100000"),
     ("Start-up to the first painted window", "startup.json", "BM_startup_einsatzbuch",
      "bare QMainWindow", "BM_startup_bare_window"),
     ("Start-up, beside a window that shows text", "startup.json", "BM_startup_einsatzbuch",
@@ -59,6 +72,19 @@ lines = [
 for name, file, ours_run, floor_name, floor_run in rows:
     ours, floor = median(file, ours_run), median(file, floor_run)
     lines.append(f"| {name} | {ours:.1f} ms | {floor_name} | {floor:.1f} ms | {ours / floor:.2f}× |")
+per_entry = counter("refresh.json", "BM_refresh_table/100000", "bytes_per_entry")
+faults = {run: counter("refresh.json", run + "/100000", "faults")
+          for run in ("BM_refresh_table", "BM_bare_sql_fetch", "BM_bare_sql_fetch_nomutex")}
+lines += [
+    "",
+    f"Memory: {per_entry:.0f} bytes of heap per listed entry with 100,000 entries listed "
+    "(the heap with the full list shown less the heap with the list empty; goal: at most 500).",
+    f"Page faults per list read: {faults['BM_refresh_table']:.0f} for the refresh, "
+    f"{faults['BM_bare_sql_fetch']:.0f} and {faults['BM_bare_sql_fetch_nomutex']:.0f} for the "
+    "two bare fetches. They follow the heap's state (whether SQLite's sort buffers come from "
+    "fresh mappings) and move the floor by up to half; the runs are interleaved so that both "
+    "sides see the same states.",
+]
 table = "\n".join(lines)
 print(table)
 if sys.argv[2] != "--print":

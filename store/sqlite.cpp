@@ -10,9 +10,11 @@ StoreError::StoreError(int code, const std::string& message)
 namespace sql {
 
 Connection::Connection(const std::string& path, int busy_timeout_ms, OpenMode mode) {
-    const int flags = mode == OpenMode::read_only ? SQLITE_OPEN_READONLY
-                                                  : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+    // A connection lives inside one operation on one thread, so SQLite need
+    // not lock it around every call (each column read of every row would).
+    const int access = mode == OpenMode::read_only ? SQLITE_OPEN_READONLY
+                                                   : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(path.c_str(), &db_, access | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         // sqlite3_open_v2 hands out a handle even on failure; it carries the message.
         const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
@@ -116,6 +118,12 @@ std::string Statement::column_text(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     const int size = sqlite3_column_bytes(stmt_, column);
     return text ? std::string(text, static_cast<std::size_t>(size)) : std::string();
+}
+
+std::string_view Statement::column_view(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    const int size = sqlite3_column_bytes(stmt_, column);
+    return text ? std::string_view(text, static_cast<std::size_t>(size)) : std::string_view();
 }
 
 Transaction::Transaction(Connection& connection) : connection_(connection) {

@@ -31,6 +31,54 @@ struct Arbeitseinsatz {
     double stunden = 0.0; // NaN where the row holds NULL
 };
 
+// The rows of a list read in one go, held compactly: one fixed-size record
+// per entry and every text in one shared buffer, so that reading, holding and
+// dropping 100,000 entries costs a few allocations rather than one per text.
+// A date stored as a number keeps its value and, beside it, its decimal text.
+class EinsatzListe {
+public:
+    std::size_t size() const noexcept { return rows_.size(); }
+    bool empty() const noexcept { return rows_.empty(); }
+
+    std::int64_t id(std::size_t row) const { return rows_[row].id; }
+    double stunden(std::size_t row) const { return rows_[row].stunden; }
+    // The date as it is shown: the stored text, or the number's decimal text.
+    std::string_view datum_text(std::size_t row) const;
+    std::string_view taetigkeit(std::size_t row) const;
+    // The whole entry, as list_entries gives it; throws std::out_of_range.
+    Arbeitseinsatz at(std::size_t row) const;
+
+    // Adds a row; the texts are copied.
+    void add(std::int64_t id, const Datum& datum, std::string_view taetigkeit, double stunden);
+    void add(std::int64_t id, std::string_view datum, std::string_view taetigkeit, double stunden);
+    // Empties the list and keeps its memory for the next rows.
+    void clear() noexcept;
+    void reserve(std::size_t rows, std::size_t text_bytes);
+    // Gives back memory kept beyond twice what the rows use.
+    void trim();
+
+private:
+    enum class Kind : std::uint8_t { text, integer, real };
+    struct Row {
+        std::int64_t id;
+        double stunden;
+        union {
+            std::int64_t integer;
+            double real;
+        } number;                 // set unless the date is text
+        std::size_t texts_end;    // the row's texts, date then activity, end here in texts_
+        std::uint32_t datum_size; // SQLite keeps no text of 2^32 bytes or more
+        Kind kind;
+    };
+    std::size_t texts_begin(std::size_t row) const {
+        return row == 0 ? 0 : rows_[row - 1].texts_end;
+    }
+    void push(Row row, std::string_view datum, std::string_view taetigkeit);
+
+    std::vector<Row> rows_;
+    std::string texts_;
+};
+
 // One row of a month's statement, oldest first.
 struct MonatsEintrag {
     Datum datum;
@@ -71,11 +119,21 @@ public:
     // Returns the number of rows removed: 0 when no entry has that id.
     std::int64_t delete_entry(std::int64_t id) const;
     std::vector<Arbeitseinsatz> list_entries(const std::optional<MonatsFilter>& filter = {}) const;
+    // The same rows in the same order, held compactly for a long list.
+    EinsatzListe list_entry_table(const std::optional<MonatsFilter>& filter = {}) const;
+    // As list_entry_table, into `rows`, which is emptied first and keeps its
+    // capacity: a list read again and again allocates only when it grows.
+    // On a failure `rows` holds the rows read so far.
+    void list_entries_into(EinsatzListe& rows,
+                           const std::optional<MonatsFilter>& filter = {}) const;
     std::vector<MonatsEintrag> month_entries(std::string_view month, std::string_view year) const;
 
     const std::string& path() const noexcept { return path_; }
 
 private:
+    template <typename OnRow>
+    void read_list(const std::optional<MonatsFilter>& filter, OnRow&& on_row) const;
+
     std::string path_;
     int busy_timeout_ms_;
 };

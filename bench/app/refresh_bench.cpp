@@ -3,6 +3,7 @@
 // QT_QPA_PLATFORM says otherwise) and each rebuild is painted before the
 // next one.
 #include "app.h"
+#include "entry_model.h"
 #include "period.h"
 #include "sqlite.h"
 
@@ -11,9 +12,11 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -80,13 +83,39 @@ void BM_list_entries(benchmark::State& state) {
     }
 }
 
+long minor_faults() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Page faults per iteration: on this kind of machine each costs microseconds,
+// and the heap's state decides how many a run takes.
+struct FaultCounter {
+    benchmark::State& state;
+    long start = minor_faults();
+    ~FaultCounter() {
+        if (state.iterations() > 0)
+            state.counters["faults"] = static_cast<double>(minor_faults() - start) /
+                                       static_cast<double>(state.iterations());
+    }
+};
+
+// Heap bytes in use: the small blocks and the mapped ones.
+std::size_t heap_in_use() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 // The floor: the same SELECT through the bare sqlite3 C API on the same
-// database, every column of every row read once, nothing kept.
-void BM_bare_sql_fetch(benchmark::State& state) {
+// database, every column of every row read once, nothing kept. `flags` adds
+// to the open flags: the store opens its connections with SQLITE_OPEN_NOMUTEX.
+void bare_sql_fetch(benchmark::State& state, int flags) {
     const std::string& path = database(static_cast<int>(state.range(0))).path();
+    const FaultCounter faults{state};
     for (auto _ : state) {
         sqlite3* db = nullptr;
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | flags, nullptr);
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db,
                            "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze "
@@ -106,6 +135,14 @@ void BM_bare_sql_fetch(benchmark::State& state) {
     }
 }
 
+void BM_bare_sql_fetch(benchmark::State& state) {
+    bare_sql_fetch(state, 0);
+}
+
+void BM_bare_sql_fetch_nomutex(benchmark::State& state) {
+    bare_sql_fetch(state, SQLITE_OPEN_NOMUTEX);
+}
+
 void BM_refresh_table(benchmark::State& state) {
     app::App window(app::Environment{
         std::make_unique<NoDialogs>(), std::make_unique<FixedClock>(),
@@ -113,13 +150,30 @@ void BM_refresh_table(benchmark::State& state) {
     window.filter_var = app::alle_anzeigen;
     window.show();
     QCoreApplication::processEvents();
-    for (auto _ : state) {
-        window.refresh_table();
-        QCoreApplication::processEvents(); // the repaint of the visible rows
+    {
+        const FaultCounter faults{state};
+        for (auto _ : state) {
+            window.refresh_table();
+            QCoreApplication::processEvents(); // the repaint of the visible rows
+        }
     }
+    // What the listed entries hold: the heap with the full list shown, less
+    // the heap with the same window showing an empty list.
+    const std::size_t listed = heap_in_use();
+    const int rows = window.entries().rowCount();
+    window.entries().clear();
+    QCoreApplication::processEvents();
+    const std::size_t empty = heap_in_use();
+    if (rows > 0 && listed > empty)
+        state.counters["bytes_per_entry"] = static_cast<double>(listed - empty) / rows;
 }
 
 BENCHMARK(BM_bare_sql_fetch)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_bare_sql_fetch_nomutex)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_list_entries)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_refresh_table)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

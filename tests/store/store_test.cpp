@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace {
@@ -136,6 +138,44 @@ TEST(StoreEntries, ValuesComeBackWithTheColumnsAffinity) {
             EXPECT_EQ(row.stunden, std::numeric_limits<double>::infinity());
         }
     }
+}
+
+TEST(StoreEntries, CompactListHoldsWhatListEntriesReturnsInTheSameOrder) {
+    TempDir dir;
+    const auto s = quick_store(dir.file("log.db"));
+    s.init_db();
+    s.insert_entry("2024-03-05", "Training", 1.5);
+    s.insert_entry("2024", "Zahl als Datum", 2.0);
+    s.insert_entry("12.5", "", -0.25);
+    s.insert_entry("", "Grüße, Übungsleiter ✎", std::numeric_limits<double>::quiet_NaN());
+    s.insert_entry("2024-03-01 10:00", std::string(300, 'x'), 0.0);
+    s.insert_entry("2024-03-31", "März", 4.0);
+
+    // Read into a list that held other rows before: none of them may remain.
+    store::EinsatzListe table = s.list_entry_table(MonatsFilter{"02", "2024"});
+    for (const std::optional<MonatsFilter>& filter :
+         {std::optional<MonatsFilter>(), std::optional<MonatsFilter>(MonatsFilter{"03", "2024"})}) {
+        s.list_entries_into(table, filter);
+        const auto rows = s.list_entries(filter);
+        ASSERT_EQ(table.size(), rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const store::Arbeitseinsatz entry = table.at(i);
+            EXPECT_EQ(entry.id, rows[i].id);
+            EXPECT_EQ(table.id(i), rows[i].id);
+            EXPECT_EQ(entry.datum, rows[i].datum) << "row " << i;
+            EXPECT_EQ(table.datum_text(i), store::datum_text(rows[i].datum));
+            EXPECT_EQ(entry.taetigkeit, rows[i].taetigkeit);
+            EXPECT_EQ(table.taetigkeit(i), rows[i].taetigkeit);
+            for (const double stunden : {entry.stunden, table.stunden(i)}) {
+                if (std::isnan(rows[i].stunden))
+                    EXPECT_TRUE(std::isnan(stunden));
+                else
+                    EXPECT_EQ(stunden, rows[i].stunden);
+            }
+        }
+        EXPECT_THROW(table.at(rows.size()), std::out_of_range);
+    }
+    EXPECT_EQ(table.size(), 3u); // the last read: March 2024
 }
 
 TEST(StoreEntries, DatumTextWritesEachStoredKind) {
