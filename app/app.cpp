@@ -471,10 +471,9 @@ void App::delete_(std::int64_t idx) {
                                       QStringLiteral("Eintrag entfernen?")))
             return;
         // The values to bring back, as the list showed them.
-        std::optional<Werte> before;
-        for (int row = 0; row < model_->rowCount() && !before; ++row)
-            if (model_->row(row).id == idx)
-                before = Werte::of(model_->row(row));
+        const std::optional<int> row = model_->row_of(idx);
+        const std::optional<Werte> before =
+            row ? std::optional(Werte::of(model_->row(*row))) : std::nullopt;
         if (env_.store.delete_entry(idx) > 0 && before)
             history_.deleted(idx, *before);
         refresh_table();

@@ -78,6 +78,13 @@ QString utf16(std::string_view text) {
 
 } // namespace
 
+std::optional<int> EntryModel::row_of(std::int64_t id) const {
+    for (std::size_t row = 0; row < entries_.size(); ++row)
+        if (entries_.id(row) == id)
+            return static_cast<int>(row);
+    return std::nullopt;
+}
+
 QColor row_colour(int row) {
     return row % 2 == 0 ? QColor(0x33, 0x33, 0x33) : QColor(Qt::transparent);
 }
@@ -105,7 +112,9 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
         // A date that misses a month view or the statement says so.
         if (column == datum_column) {
-            const store::DatumArt art = store::datum_art(entry.datum);
+            // A number's decimal text reads back as the same number, so the
+            // shown text tells the kind of every stored date.
+            const store::DatumArt art = store::datum_art_text(entries_.datum_text(row));
             if (art == store::DatumArt::tag)
                 return {};
             return role == Qt::ForegroundRole ? QVariant(warning_colour) : QVariant(date_hint(art));

@@ -7,6 +7,7 @@
 #include "store.h"
 
 #include <QAbstractTableModel>
+#include <optional>
 #include <functional>
 #include <vector>
 
@@ -39,6 +40,9 @@ public:
     store::Arbeitseinsatz row(int index) const {
         return entries_.at(static_cast<std::size_t>(index));
     }
+
+    // The row of the entry with this id, or nothing when it is not listed.
+    std::optional<int> row_of(std::int64_t id) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
