@@ -20,7 +20,7 @@ export QT_QPA_PLATFORM=offscreen
 "$bin/app_refresh_bench" --benchmark_filter='/100000' \
   --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
   --benchmark_format=json >"$out/refresh.json"
-"$bin/app_startup_bench" --benchmark_filter='window|einsatzbuch' \
+"$bin/app_startup_bench" --benchmark_filter='window|einsatzbuch|100000' \
   --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
   --benchmark_format=json >"$out/startup.json"
 "$bin/statement_bench" --benchmark_filter='/1000$' \
@@ -59,6 +59,9 @@ rows = [
      "bare QMainWindow", "BM_startup_bare_window"),
     ("Start-up, beside a window that shows text", "startup.json", "BM_startup_einsatzbuch",
      "QMainWindow with one label (pays the font set-up)", "BM_startup_text_window"),
+    ("Start-up, first of the day (makes the day's backup), 100,000 entries", "startup.json",
+     "BM_startup_100000_first_start",
+     "a later start of the same day (the backup is in place)", "BM_startup_100000_later_start"),
     ("Statement of 1,000 entries", "statement.json", "write_statement/1000",
      "bare QPdfWriter, same strings at fixed places", "bare_pdf_writer/1000"),
 ]
@@ -72,11 +75,15 @@ lines = [
 for name, file, ours_run, floor_name, floor_run in rows:
     ours, floor = median(file, ours_run), median(file, floor_run)
     lines.append(f"| {name} | {ours:.1f} ms | {floor_name} | {floor:.1f} ms | {ours / floor:.2f}× |")
+backup = (median("startup.json", "BM_startup_100000_first_start")
+          - median("startup.json", "BM_startup_100000_later_start"))
 per_entry = counter("refresh.json", "BM_refresh_table/100000", "bytes_per_entry")
 faults = {run: counter("refresh.json", run + "/100000", "faults")
           for run in ("BM_refresh_table", "BM_bare_sql_fetch", "BM_bare_sql_fetch_nomutex")}
 lines += [
     "",
+    f"The day's backup adds {backup:.1f} ms to the first start of a day at 100,000 entries "
+    "(goal: at most 50 ms); later starts that day only find the copy in place.",
     f"Memory: {per_entry:.0f} bytes of heap per listed entry with 100,000 entries listed "
     "(the heap with the full list shown less the heap with the list empty; goal: at most 500).",
     f"Page faults per list read: {faults['BM_refresh_table']:.0f} for the refresh, "

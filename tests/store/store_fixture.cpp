@@ -45,12 +45,9 @@ std::string file_bytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool run_unprivileged(const std::function<void(std::vector<std::string>&)>& body,
-                      std::vector<std::string>& failures) {
-    if (geteuid() != 0) {
-        body(failures);
-        return true;
-    }
+bool run_in_child(const std::function<bool()>& prepare,
+                  const std::function<void(std::vector<std::string>&)>& body,
+                  std::vector<std::string>& failures) {
     int fds[2];
     if (pipe(fds) != 0)
         return false;
@@ -59,9 +56,8 @@ bool run_unprivileged(const std::function<void(std::vector<std::string>&)>& body
         return false;
     if (child == 0) {
         close(fds[0]);
-        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
-            _exit(3); // cannot drop privileges here
-        }
+        if (!prepare())
+            _exit(3);
         std::vector<std::string> found;
         try {
             body(found);
@@ -94,11 +90,22 @@ bool run_unprivileged(const std::function<void(std::vector<std::string>&)>& body
     if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
         return false;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        failures.push_back("unprivileged child did not finish normally");
+        failures.push_back("the child did not finish normally");
     std::size_t start = 0;
     for (std::size_t end; (end = report.find('\n', start)) != std::string::npos; start = end + 1)
         failures.push_back(report.substr(start, end - start));
     return true;
+}
+
+bool run_unprivileged(const std::function<void(std::vector<std::string>&)>& body,
+                      std::vector<std::string>& failures) {
+    if (geteuid() != 0) {
+        body(failures);
+        return true;
+    }
+    return run_in_child(
+        [] { return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0; },
+        body, failures);
 }
 
 } // namespace store_test

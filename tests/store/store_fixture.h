@@ -42,6 +42,14 @@ inline store::Store quick_store(const std::string& db) {
     return store::Store(db, std::chrono::milliseconds(100));
 }
 
+// Runs `body` in a forked child after `prepare` (which returns false when it
+// cannot do its part); each text that `body` appends to its argument is a
+// failed check, handed back to the caller. Returns false when the child could
+// not be made or prepared.
+bool run_in_child(const std::function<bool()>& prepare,
+                  const std::function<void(std::vector<std::string>&)>& body,
+                  std::vector<std::string>& failures);
+
 // Runs `body` as a user for whom file permissions hold. As root it runs in a
 // forked child that has dropped to uid/gid 65534; each text that `body`
 // appends to its argument is a failed check, handed back to the caller.

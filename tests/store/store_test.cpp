@@ -343,42 +343,45 @@ TEST(StoreProfile, SettingsFallBackOnlyWhenTheKeyHasNoRow) {
 }
 
 // Restores the working directory when it goes.
-class WorkingDirectory {
-public:
-    explicit WorkingDirectory(const std::filesystem::path& to)
-        : previous_(std::filesystem::current_path()) {
-        std::filesystem::current_path(to);
-    }
-    ~WorkingDirectory() { std::filesystem::current_path(previous_); }
-
-private:
-    std::filesystem::path previous_;
-};
-
+// The free functions follow the working directory, which only a child
+// process may change here.
 TEST(StoreWorkingDirectory, FreeFunctionsUseTheFileInTheCurrentDirectory) {
     TempDir first, second;
-    {
-        WorkingDirectory here(first.path());
-        store::init_db();
-        store::save_profile("Anna", "TSV");
-        store::insert_entry("2024-03-05", "Training", 1.5);
-        store::insert_entry("2024-03-06", "Kasse", 2.0);
-        EXPECT_EQ(store::update_entry(2, "2024-03-07", "Kasse", 2.5), 1);
-        store::delete_entry(1);
-        EXPECT_EQ(store::get_setting("name"), "Anna");
-        const auto month = store::month_entries("03", "2024");
-        ASSERT_EQ(month.size(), 1u);
-        EXPECT_EQ(month[0].stunden, 2.5);
-        EXPECT_EQ(store::list_entries(MonatsFilter{"03", "2024"}).size(), 1u);
-    }
+    const auto check = [](std::vector<std::string>& failures, bool ok, const char* what) {
+        if (!ok)
+            failures.push_back(what);
+    };
+    std::vector<std::string> failures;
+    ASSERT_TRUE(run_in_child(
+        [&] { return chdir(first.path().c_str()) == 0; },
+        [&](std::vector<std::string>& found) {
+            store::init_db();
+            store::save_profile("Anna", "TSV");
+            store::insert_entry("2024-03-05", "Training", 1.5);
+            store::insert_entry("2024-03-06", "Kasse", 2.0);
+            check(found, store::update_entry(2, "2024-03-07", "Kasse", 2.5) == 1, "update");
+            store::delete_entry(1);
+            check(found, store::get_setting("name") == "Anna", "profile");
+            const auto month = store::month_entries("03", "2024");
+            check(found, month.size() == 1 && month[0].stunden == 2.5, "month");
+            check(found, store::list_entries(MonatsFilter{"03", "2024"}).size() == 1, "list");
+        },
+        failures));
     EXPECT_TRUE(std::filesystem::exists(first.path() / store::DB_NAME));
-    {
-        // Another directory is another, empty database.
-        WorkingDirectory here(second.path());
-        EXPECT_THROW(store::list_entries(), store::StoreError);
-        store::init_db();
-        EXPECT_TRUE(store::list_entries().empty());
-    }
+    // Another directory is another, empty database.
+    ASSERT_TRUE(run_in_child(
+        [&] { return chdir(second.path().c_str()) == 0; },
+        [&](std::vector<std::string>& found) {
+            try {
+                store::list_entries();
+                found.push_back("a list without tables");
+            } catch (const store::StoreError&) {
+            }
+            store::init_db();
+            check(found, store::list_entries().empty(), "empty list");
+        },
+        failures));
+    EXPECT_EQ(failures, std::vector<std::string>{});
 }
 
 } // namespace
