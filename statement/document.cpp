@@ -6,8 +6,11 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -145,40 +148,85 @@ bool has_right_to_left(const QString& text) {
     return false;
 }
 
+struct ShapedLine {
+    QPointF offset; // of the glyphs' positions from the baseline's start, device units
+    QList<QGlyphRun> runs;
+};
+
+// The glyphs of a left-to-right line as shaped with the painter's font, all
+// but those of its whitespace characters, at their places in the line.
+ShapedLine shaped_without_gaps(const QPainter& painter, const QString& line_text) {
+    QString gaps;
+    for (const QChar c : line_text)
+        if (is_gap(c) && !gaps.contains(c))
+            gaps += c;
+    QTextLayout text_layout(line_text, painter.font(), painter.device());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(painter.layoutDirection());
+    text_layout.setTextOption(option);
+    text_layout.beginLayout();
+    const QTextLine line = text_layout.createLine();
+    text_layout.endLayout();
+    ShapedLine shaped;
+    if (!line.isValid())
+        return shaped;
+    // Glyph positions are relative to the layout's top left.
+    shaped.offset = -QPointF(line.x(), line.y() + line.ascent());
+    for (QGlyphRun run : line.glyphRuns()) {
+        const QList<quint32> gap_glyphs = run.rawFont().glyphIndexesForString(gaps);
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        QList<quint32> kept_glyphs;
+        QList<QPointF> kept_positions;
+        kept_glyphs.reserve(glyphs.size());
+        kept_positions.reserve(glyphs.size());
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            if (gap_glyphs.contains(glyphs[i]))
+                continue;
+            kept_glyphs.push_back(glyphs[i]);
+            kept_positions.push_back(positions[i]);
+        }
+        if (kept_glyphs.isEmpty())
+            continue;
+        run.setGlyphIndexes(kept_glyphs);
+        run.setPositions(kept_positions);
+        shaped.runs.push_back(run);
+    }
+    return shaped;
+}
+
+// Lines already shaped, by font role (the key's first character) and text:
+// a month's activities, dates and hours repeat.
+using ShapedLines = QHash<QString, ShapedLine>;
+
 // Draws one line of text with the start of its baseline at `origin`, in
 // points. The PDF writer names each glyph of an embedded font by the lowest
 // code point that maps to it, and Qt maps the tab to the blank's glyph in
 // every font that has no tab of its own: a drawn blank reads back as a tab
 // wherever a reader keeps the document's own whitespace. So whitespace is
-// not drawn: each word is drawn by itself at its place in the line, and
-// readers take the gaps between words for blanks.
+// not drawn: the line is shaped once and its glyphs are drawn where shaping
+// put them, all but those of its whitespace characters, and readers take
+// the gaps between words for blanks.
 //
 // A line with right-to-left text is drawn whole, blanks included: readers
 // put right-to-left text together from glyphs drawn in logical order, going
 // left, and MuPDF finds no blank in a gap between such glyphs.
-void draw_line(QPainter& painter, const QtMeasure& measure, FontRole role, const QPointF& origin,
+void draw_line(QPainter& painter, ShapedLines& shaped_lines, FontRole role, const QPointF& origin,
                const QString& text) {
     const double k = pdf_resolution / 72.0;
-    if (std::none_of(text.begin(), text.end(), is_gap)) {
-        painter.drawText(origin * k, text);
+    const QString line_text = printed(text);
+    if (has_right_to_left(line_text)) {
+        painter.drawText(origin * k, line_text);
         return;
     }
-    if (has_right_to_left(text)) {
-        painter.drawText(origin * k, printed(text));
-        return;
-    }
-    for (qsizetype start = 0; start < text.size();) {
-        if (is_gap(text[start])) {
-            ++start;
-            continue;
-        }
-        qsizetype end = start;
-        while (end < text.size() && !is_gap(text[end]))
-            ++end;
-        const double x = origin.x() + measure.width(role, text.left(start));
-        painter.drawText(QPointF(x, origin.y()) * k, text.mid(start, end - start));
-        start = end;
-    }
+    const QString key = QChar(u'0' + int(role)) + line_text;
+    auto found = shaped_lines.find(key);
+    if (found == shaped_lines.end())
+        found = shaped_lines.insert(key, shaped_without_gaps(painter, line_text));
+    const QPointF start = origin * k + found->offset;
+    for (const QGlyphRun& run : found->runs)
+        painter.drawGlyphRun(start, run);
 }
 
 // Draws the whole document into `device`, its XMP dated `stamp`.
@@ -308,6 +356,15 @@ double QtMeasure::width(FontRole role, const QString& text) const {
 
 std::vector<layout::TextMeasure::Line> QtMeasure::wrap(FontRole role, const QString& text,
                                                        double width) const {
+    QHash<QString, std::vector<Line>>& known = wrapped_[{index(role), width}];
+    auto found = known.constFind(text);
+    if (found == known.constEnd())
+        found = known.insert(text, wrap_anew(role, text, width));
+    return *found;
+}
+
+std::vector<layout::TextMeasure::Line> QtMeasure::wrap_anew(FontRole role, const QString& text,
+                                                            double width) const {
     const double whole = this->width(role, text);
     if (whole <= width)
         return {{text, whole}};
@@ -377,6 +434,7 @@ void paint_pdf(QIODevice& device, const StatementContent& content, const QImage&
     auto scaled = [k](const QRectF& r) {
         return QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k);
     };
+    ShapedLines shaped_lines;
     const QPen grid_pen(Qt::black, layout::grid_width * k, Qt::SolidLine, Qt::SquareCap);
     for (std::size_t i = 0; i < pages.size(); ++i) {
         if (i > 0 && !writer.newPage())
@@ -399,7 +457,7 @@ void paint_pdf(QIODevice& device, const StatementContent& content, const QImage&
                 painter.setPen(item.color);
                 current_colour = item.color;
             }
-            draw_line(painter, measure, item.role, item.origin, item.text);
+            draw_line(painter, shaped_lines, item.role, item.origin, item.text);
         }
         painter.setPen(grid_pen);
         std::vector<QLineF> lines;

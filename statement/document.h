@@ -8,10 +8,13 @@
 #include <QDateTime>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QIODevice>
 #include <QImage>
 #include <QString>
 #include <array>
+#include <map>
+#include <utility>
 #include <vector>
 
 class QPaintDevice;
@@ -60,12 +63,17 @@ public:
     const QFont& font(layout::FontRole role) const;
 
 private:
+    std::vector<Line> wrap_anew(layout::FontRole role, const QString& text, double width) const;
+
     QPaintDevice* device_;
     double scale_; // device units per point
     std::array<QFont, layout::font_role_count> fonts_;
     std::vector<QFontMetricsF> metrics_;
     std::array<double, layout::font_role_count> ascent_{};
     std::array<double, layout::font_role_count> line_height_{};
+    // Lines already wrapped, by role and width, then by text: a month's
+    // entries repeat their activities.
+    mutable std::map<std::pair<std::size_t, double>, QHash<QString, std::vector<Line>>> wrapped_;
 };
 
 // Writes the statement as a PDF/A-1b document on A4 pages to `device`, dated
