@@ -438,7 +438,7 @@ void App::cancel_edit() {
 }
 
 void App::show_date_hint() {
-    const QString hint = date_hint(store::datum_art_text(utf8(ent_date->text())));
+    const QString hint = date_hint(store::datum_art(utf8(ent_date->text())));
     ent_date->setToolTip(hint);
     ent_date->setAccessibleDescription(hint);
     ent_date->setStyleSheet(hint.isEmpty() ? QString()

@@ -8,13 +8,6 @@
 
 namespace app {
 
-void EntryModel::set_entries(store::EinsatzListe entries) {
-    beginResetModel();
-    entries_ = std::move(entries);
-    entries_.trim(); // a moved-in short text may leave the old text buffer behind
-    endResetModel();
-}
-
 void EntryModel::refill(const std::function<void(store::EinsatzListe&)>& read) {
     beginResetModel();
     entries_.clear();
@@ -28,13 +21,6 @@ void EntryModel::refill(const std::function<void(store::EinsatzListe&)>& read) {
     }
     entries_.trim(); // a short list after a long one needs not keep its memory
     endResetModel();
-}
-
-void EntryModel::set_entries(const std::vector<store::Arbeitseinsatz>& entries) {
-    store::EinsatzListe list;
-    for (const store::Arbeitseinsatz& entry : entries)
-        list.add(entry.id, entry.datum, entry.taetigkeit, entry.stunden);
-    set_entries(std::move(list));
 }
 
 int EntryModel::rowCount(const QModelIndex& parent) const {
@@ -112,9 +98,7 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
         // A date that misses a month view or the statement says so.
         if (column == datum_column) {
-            // A number's decimal text reads back as the same number, so the
-            // shown text tells the kind of every stored date.
-            const store::DatumArt art = store::datum_art_text(entries_.datum_text(row));
+            const store::DatumArt art = store::datum_art(entries_.datum_text(row));
             if (art == store::DatumArt::tag)
                 return {};
             return role == Qt::ForegroundRole ? QVariant(warning_colour) : QVariant(date_hint(art));

@@ -7,9 +7,8 @@
 #include "store.h"
 
 #include <QAbstractTableModel>
-#include <optional>
 #include <functional>
-#include <vector>
+#include <optional>
 
 namespace app {
 
@@ -28,9 +27,6 @@ public:
 
     using QAbstractTableModel::QAbstractTableModel;
 
-    void set_entries(store::EinsatzListe entries);
-    void set_entries(const std::vector<store::Arbeitseinsatz>& entries);
-    void clear() { set_entries(store::EinsatzListe()); }
     // Resets the model with the rows that `read` puts into its emptied list,
     // whose memory is kept from the previous rows. When `read` throws, the
     // model is left empty and the exception passes on.

@@ -258,6 +258,10 @@ StatementContent compose_statement(const QString& user, const QString& verein, i
                                 QString::fromStdString(store::two_decimals(entry.stunden))});
         gesamtzeit += entry.stunden;
     }
+    // Every entry's hours are finite, but their sum can still leave the
+    // range of a double: a statement cannot show such a total.
+    if (!std::isfinite(gesamtzeit))
+        throw StatementError("Die Gesamtsumme der Stunden ist keine endliche Zahl");
     content.gesamtzeit = QString::fromStdString(store::two_decimals(gesamtzeit));
     return content;
 }

@@ -5,7 +5,6 @@
 #include "layout.h"
 #include "store.h"
 
-#include <QDateTime>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>

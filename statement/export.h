@@ -1,7 +1,7 @@
 // The export of one month's statement: reads the profile and the month's
 // entries from a store, writes the statement into <home>/Einsatzbelege/<year>/
-// and opens it in a document viewer. The store, the home folder, the viewer
-// and the clock are handed in; the program hands in the real ones.
+// and opens it in a document viewer. The store, the home folder and the
+// viewer are handed in; the program hands in the real ones.
 #pragma once
 
 #include "store.h"
@@ -68,8 +68,8 @@ QString statement_file_name(const QString& user, int monat, int jahr);
 // made) and leaves no new statement file behind.
 ExportErgebnis erstelle_und_oeffne_pdf(const ExportSeams& seams, int monat, int jahr);
 
-// The same on the real ones: DB_NAME in the working directory, user_home(),
-// okular and the system clock.
+// The same on the real ones: DB_NAME in the working directory, user_home()
+// and okular.
 ExportErgebnis erstelle_und_oeffne_pdf(int monat, int jahr);
 
 } // namespace statement

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QSaveFile>
-#include <cmath>
 
 namespace statement {
 namespace {
@@ -52,13 +51,6 @@ void write_statement(const QString& filename, const QString& user, const QString
                      int jahr, const std::vector<store::MonatsEintrag>& entries,
                      const QString& logo) {
     const StatementContent content = compose_statement(user, verein, monat, jahr, entries);
-    // Every entry's hours are finite by now, but their sum can still leave
-    // the range of a double: a statement cannot show such a total.
-    double gesamtzeit = 0.0;
-    for (const store::MonatsEintrag& entry : entries)
-        gesamtzeit += entry.stunden;
-    if (!std::isfinite(gesamtzeit))
-        throw StatementError("Die Gesamtsumme der Stunden ist keine endliche Zahl");
 
     // The logo is optional: a missing or unreadable file leaves its cell empty.
     QImage image;

@@ -1,5 +1,7 @@
 #include "backup.h"
 
+#include "datum.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -136,9 +138,9 @@ std::vector<fs::path> prune(const fs::path& folder, year_month_day today) {
     std::vector<year_month_day> days;
     for (const auto& entry : fs::directory_iterator(folder)) {
         // Only regular files under a copy's exact name; a link is left alone.
-        if (backup_day(entry.path().filename().string()) && entry.is_regular_file() &&
-            !entry.is_symlink())
-            days.push_back(*backup_day(entry.path().filename().string()));
+        const auto day = backup_day(entry.path().filename().string());
+        if (day && entry.is_regular_file() && !entry.is_symlink())
+            days.push_back(*day);
     }
     std::vector<fs::path> removed;
     std::string failures;
@@ -174,25 +176,7 @@ std::optional<year_month_day> backup_day(const std::string& file_name) {
     if (file_name.size() != name_prefix.size() + date_length + name_suffix.size() ||
         !file_name.starts_with(name_prefix) || !file_name.ends_with(name_suffix))
         return std::nullopt;
-    const std::string_view date =
-        std::string_view(file_name).substr(name_prefix.size(), date_length);
-    for (std::size_t i = 0; i < date.size(); ++i) {
-        const bool separator = i == 4 || i == 7;
-        if (separator ? date[i] != '-' : (date[i] < '0' || date[i] > '9'))
-            return std::nullopt;
-    }
-    const auto number = [&](std::size_t from, std::size_t length) {
-        int value = 0;
-        for (std::size_t i = from; i < from + length; ++i)
-            value = value * 10 + (date[i] - '0');
-        return value;
-    };
-    const year_month_day day{std::chrono::year{number(0, 4)},
-                             std::chrono::month{static_cast<unsigned>(number(5, 2))},
-                             std::chrono::day{static_cast<unsigned>(number(8, 2))}};
-    if (!day.ok())
-        return std::nullopt;
-    return day;
+    return plain_day(std::string_view(file_name).substr(name_prefix.size(), date_length));
 }
 
 std::vector<year_month_day> backups_to_remove(std::vector<year_month_day> existing,

@@ -164,7 +164,7 @@ std::optional<year_month_day> plain_day(std::string_view text) {
     return day;
 }
 
-DatumArt datum_art_text(std::string_view typed) {
+DatumArt datum_art(std::string_view typed) {
     if (plain_day(typed))
         return DatumArt::tag;
     if (sqlite_date(typed) || time_of_day(typed) || is_now(typed))
@@ -172,14 +172,6 @@ DatumArt datum_art_text(std::string_view typed) {
     if (const std::optional<double> number = decimal_number(typed))
         return number_art(*number);
     return DatumArt::ohne_monat;
-}
-
-DatumArt datum_art(const Datum& datum) {
-    if (const auto* text = std::get_if<std::string>(&datum))
-        return datum_art_text(*text);
-    if (const auto* integer = std::get_if<std::int64_t>(&datum))
-        return number_art(static_cast<double>(*integer));
-    return number_art(std::get<double>(datum));
 }
 
 } // namespace store

@@ -4,8 +4,6 @@
 // both, so that the window's warning and the statement never disagree.
 #pragma once
 
-#include "store.h"
-
 #include <chrono>
 #include <optional>
 #include <string_view>
@@ -22,11 +20,9 @@ enum class DatumArt {
     ohne_monat,     // in no month at all: listed only under "Alle anzeigen"
 };
 
-// The kind of a stored date.
-DatumArt datum_art(const Datum& datum);
-
-// The kind of a date as typed into the form. A text that reads as a decimal
-// number is judged as the number the database will store it as.
-DatumArt datum_art_text(std::string_view typed);
+// The kind of a date as typed into the form, or as a stored date is shown
+// (datum_text). A text that reads as a decimal number is judged as the number
+// the database stores it as; a stored number's text reads back as that number.
+DatumArt datum_art(std::string_view text);
 
 } // namespace store

@@ -72,7 +72,8 @@ public:
     std::int64_t column_int64(int column) const;
     double column_double(int column) const;
     std::string column_text(int column) const;
-    // The text without a copy; valid until the next step or column call.
+    // The text without a copy; valid until the next step, or until this
+    // column is read as another type.
     std::string_view column_view(int column) const;
 
 private:

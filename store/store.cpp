@@ -133,10 +133,6 @@ void EinsatzListe::trim() {
         texts_.shrink_to_fit();
 }
 
-void EinsatzListe::reserve(std::size_t rows, std::size_t text_bytes) {
-    rows_.reserve(rows);
-    texts_.reserve(text_bytes);
-}
 
 Store::Store(std::string path, std::chrono::milliseconds busy_timeout)
     : path_(std::move(path)),
@@ -248,12 +244,6 @@ std::vector<Arbeitseinsatz> Store::list_entries(const std::optional<MonatsFilter
         rows.push_back({stmt.column_int64(0), read_datum(stmt, 1), stmt.column_text(2),
                         read_stunden(stmt, 3)});
     });
-    return rows;
-}
-
-EinsatzListe Store::list_entry_table(const std::optional<MonatsFilter>& filter) const {
-    EinsatzListe rows;
-    list_entries_into(rows, filter);
     return rows;
 }
 

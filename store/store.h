@@ -53,7 +53,6 @@ public:
     void add(std::int64_t id, std::string_view datum, std::string_view taetigkeit, double stunden);
     // Empties the list and keeps its memory for the next rows.
     void clear() noexcept;
-    void reserve(std::size_t rows, std::size_t text_bytes);
     // Gives back memory kept beyond twice what the rows use.
     void trim();
 
@@ -119,10 +118,9 @@ public:
     // Returns the number of rows removed: 0 when no entry has that id.
     std::int64_t delete_entry(std::int64_t id) const;
     std::vector<Arbeitseinsatz> list_entries(const std::optional<MonatsFilter>& filter = {}) const;
-    // The same rows in the same order, held compactly for a long list.
-    EinsatzListe list_entry_table(const std::optional<MonatsFilter>& filter = {}) const;
-    // As list_entry_table, into `rows`, which is emptied first and keeps its
-    // capacity: a list read again and again allocates only when it grows.
+    // The same rows in the same order, held compactly for a long list, in
+    // `rows`, which is emptied first and keeps its capacity: a list read
+    // again and again allocates only when it grows.
     // On a failure `rows` holds the rows read so far.
     void list_entries_into(EinsatzListe& rows,
                            const std::optional<MonatsFilter>& filter = {}) const;

@@ -82,13 +82,18 @@ QString desktop_value(const QString& file, const QString& key) {
     return {};
 }
 
+// A QCoreApplication for one suite; QProcess and the path functions need one.
+std::unique_ptr<QCoreApplication> core_application() {
+    static int argc = 1;
+    static char name[] = "release_install_test";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
 class Installed : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "release_install_test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QCoreApplication>(argc, argv);
+        app_ = core_application();
         prefix_dir_ = std::make_unique<QTemporaryDir>();
         ASSERT_TRUE(prefix_dir_->isValid());
         prefix_ = QDir(prefix_dir_->path()).canonicalPath();
@@ -284,10 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
 class Package : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "release_install_test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QCoreApplication>(argc, argv);
+        app_ = core_application();
         if (EINSATZBUCH_SANITIZED)
             return;
         out_dir_ = std::make_unique<QTemporaryDir>();

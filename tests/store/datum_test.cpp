@@ -1,4 +1,5 @@
 #include "datum.h"
+#include "store.h"
 #include "sqlite.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ constexpr Case cases[] = {
 
 TEST(DatumArt, JudgesTypedDates) {
     for (const Case& c : cases)
-        EXPECT_EQ(store::datum_art_text(c.typed), c.art) << '"' << c.typed << '"';
+        EXPECT_EQ(store::datum_art(c.typed), c.art) << '"' << c.typed << '"';
 }
 
 // SQLite itself decides which dates a month view finds: every date judged to
@@ -70,7 +71,7 @@ TEST(DatumArt, AgreesWithSqliteOnWhichDatesHaveAMonth) {
         const bool has_month = query.column_int64(0) == 1;
         EXPECT_EQ(has_month, c.art != DatumArt::ohne_monat) << '"' << c.typed << '"';
 
-        // Read back as the store hands it out, the date keeps its kind.
+        // Read back and shown as the store hands it out, the date keeps its kind.
         store::Datum stored;
         const std::string type = query.column_text(1);
         if (type == "integer")
@@ -79,7 +80,7 @@ TEST(DatumArt, AgreesWithSqliteOnWhichDatesHaveAMonth) {
             stored = query.column_double(2);
         else
             stored = query.column_text(2);
-        EXPECT_EQ(store::datum_art(stored), c.art) << '"' << c.typed << "\" as " << type;
+        EXPECT_EQ(store::datum_art(store::datum_text(stored)), c.art) << '"' << c.typed << "\" as " << type;
     }
 }
 

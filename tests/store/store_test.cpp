@@ -152,7 +152,8 @@ TEST(StoreEntries, CompactListHoldsWhatListEntriesReturnsInTheSameOrder) {
     s.insert_entry("2024-03-31", "März", 4.0);
 
     // Read into a list that held other rows before: none of them may remain.
-    store::EinsatzListe table = s.list_entry_table(MonatsFilter{"02", "2024"});
+    store::EinsatzListe table;
+    s.list_entries_into(table, MonatsFilter{"02", "2024"});
     for (const std::optional<MonatsFilter>& filter :
          {std::optional<MonatsFilter>(), std::optional<MonatsFilter>(MonatsFilter{"03", "2024"})}) {
         s.list_entries_into(table, filter);
