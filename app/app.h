@@ -4,8 +4,8 @@
 // and never lets an exception out.
 #pragma once
 
-#include "environment.h"
-#include "history.h"
+#include "app/environment.h"
+#include "app/history.h"
 
 #include <QImage>
 #include <QMainWindow>

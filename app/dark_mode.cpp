@@ -1,4 +1,4 @@
-#include "dark_mode.h"
+#include "app/dark_mode.h"
 
 #include <QApplication>
 #include <QStyle>

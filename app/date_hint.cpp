@@ -1,4 +1,4 @@
-#include "date_hint.h"
+#include "app/date_hint.h"
 
 namespace app {
 

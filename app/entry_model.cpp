@@ -1,8 +1,8 @@
-#include "entry_model.h"
+#include "app/entry_model.h"
 
-#include "date_hint.h"
-#include "datum.h"
-#include "zahlen.h"
+#include "app/date_hint.h"
+#include "store/datum.h"
+#include "store/zahlen.h"
 
 #include <QColor>
 

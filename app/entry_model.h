@@ -4,7 +4,7 @@
 // the number of rows.
 #pragma once
 
-#include "store.h"
+#include "store/store.h"
 
 #include <QAbstractTableModel>
 #include <functional>

@@ -1,8 +1,8 @@
-#include "entry_view.h"
+#include "app/entry_view.h"
 
-#include "dark_mode.h"
-#include "entry_model.h"
-#include "row_delegate.h"
+#include "app/dark_mode.h"
+#include "app/entry_model.h"
+#include "app/row_delegate.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

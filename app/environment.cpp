@@ -1,6 +1,6 @@
-#include "environment.h"
+#include "app/environment.h"
 
-#include "resource_path.h"
+#include "statement/resource_path.h"
 
 #include <QAbstractButton>
 #include <QInputDialog>

@@ -3,8 +3,8 @@
 // viewer. The program uses the real ones; tests hand in their own.
 #pragma once
 
-#include "export.h"
-#include "store.h"
+#include "statement/export.h"
+#include "store/store.h"
 
 #include <QDate>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "flat_button.h"
+#include "app/flat_button.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "history.h"
+#include "app/history.h"
 
 #include <QUndoCommand>
 #include <climits>

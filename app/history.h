@@ -5,7 +5,7 @@
 // lies behind it in that direction, with one line on stderr.
 #pragma once
 
-#include "store.h"
+#include "store/store.h"
 
 #include <QUndoStack>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "app.h"
-#include "dark_mode.h"
-#include "environment.h"
+#include "app/app.h"
+#include "app/dark_mode.h"
+#include "app/environment.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

@@ -1,4 +1,4 @@
-#include "period.h"
+#include "app/period.h"
 
 namespace app {
 

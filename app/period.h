@@ -1,7 +1,7 @@
 // The period filter's labels and the months they stand for.
 #pragma once
 
-#include "store.h"
+#include "store/store.h"
 
 #include <QDate>
 #include <QLatin1String>

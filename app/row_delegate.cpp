@@ -1,6 +1,6 @@
-#include "row_delegate.h"
+#include "app/row_delegate.h"
 
-#include "entry_model.h"
+#include "app/entry_model.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

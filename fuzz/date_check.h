@@ -3,7 +3,7 @@
 // description of the first broken property, or nothing when the text behaves.
 #pragma once
 
-#include "statement.h"
+#include "statement/statement.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 // libFuzzer target for the statement's date conversion: any byte string goes
 // in; the run stops on a crash or on the first broken property.
-#include "date_check.h"
+#include "fuzz/date_check.h"
 
 #include <cstdint>
 #include <cstdio>

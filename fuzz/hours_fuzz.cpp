@@ -1,6 +1,6 @@
 // libFuzzer target for the hours reader: any byte string goes in; the run
 // stops on a crash or on the first property that check_hours() finds broken.
-#include "hours_check.h"
+#include "fuzz/hours_check.h"
 
 #include <cstdint>
 #include <cstdio>

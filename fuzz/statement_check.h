@@ -6,8 +6,8 @@
 // property, or nothing when the statement behaves.
 #pragma once
 
-#include "statement.h"
-#include "zahlen.h"
+#include "statement/statement.h"
+#include "store/zahlen.h"
 
 #include <QByteArray>
 #include <QFile>

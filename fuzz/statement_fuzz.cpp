@@ -1,7 +1,7 @@
 // libFuzzer target for write_statement: arbitrary names, clubs, activities,
 // dates and hours, written to a file in a temporary folder under the
 // offscreen platform. The run stops on a crash or the first broken property.
-#include "statement_check.h"
+#include "fuzz/statement_check.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
-#include "document.h"
+#include "statement/document.h"
 
-#include "statement.h"
-#include "zahlen.h"
+#include "statement/statement.h"
+#include "store/zahlen.h"
 
 #include <QBuffer>
 #include <QDateTime>

@@ -2,8 +2,8 @@
 // entries and the PDF, each callable on its own.
 #pragma once
 
-#include "layout.h"
-#include "store.h"
+#include "statement/layout.h"
+#include "store/store.h"
 
 #include <QFont>
 #include <QFontMetricsF>

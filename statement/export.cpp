@@ -1,6 +1,6 @@
-#include "export.h"
+#include "statement/export.h"
 
-#include "statement.h"
+#include "statement/statement.h"
 
 #include <QDir>
 #include <QFile>

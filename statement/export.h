@@ -4,7 +4,7 @@
 // viewer are handed in; the program hands in the real ones.
 #pragma once
 
-#include "store.h"
+#include "store/store.h"
 
 #include <QString>
 #include <functional>

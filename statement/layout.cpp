@@ -1,4 +1,4 @@
-#include "layout.h"
+#include "statement/layout.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,7 +1,7 @@
-#include "statement.h"
+#include "statement/statement.h"
 
-#include "datum.h"
-#include "document.h"
+#include "store/datum.h"
+#include "statement/document.h"
 
 #include <QFileInfo>
 #include <QImage>

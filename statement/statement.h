@@ -3,8 +3,8 @@
 // with their total.
 #pragma once
 
-#include "resource_path.h"
-#include "store.h"
+#include "statement/resource_path.h"
+#include "store/store.h"
 
 #include <QString>
 #include <array>

@@ -1,6 +1,6 @@
-#include "backup.h"
+#include "store/backup.h"
 
-#include "datum.h"
+#include "store/datum.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -6,7 +6,7 @@
 // database through its own read-only connection and never writes to it.
 #pragma once
 
-#include "store.h"
+#include "store/store.h"
 
 #include <chrono>
 #include <filesystem>

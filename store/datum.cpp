@@ -1,4 +1,4 @@
-#include "datum.h"
+#include "store/datum.h"
 
 #include <charconv>
 

@@ -1,6 +1,6 @@
-#include "store.h"
+#include "store/store.h"
 
-#include "zahlen.h"
+#include "store/zahlen.h"
 
 #include <algorithm>
 #include <climits>

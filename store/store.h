@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "sqlite.h"
+#include "store/sqlite.h"
 
 namespace store {
 

@@ -1,4 +1,4 @@
-#include "zahlen.h"
+#include "store/zahlen.h"
 
 #include <array>
 #include <charconv>

@@ -2,10 +2,10 @@
 // makes, on databases of growing size. The window is shown (offscreen unless
 // QT_QPA_PLATFORM says otherwise) and each rebuild is painted before the
 // next one.
-#include "app.h"
-#include "entry_model.h"
-#include "period.h"
-#include "sqlite.h"
+#include "app/app.h"
+#include "app/entry_model.h"
+#include "app/period.h"
+#include "store/sqlite.h"
 
 #include <QApplication>
 #include <QDir>

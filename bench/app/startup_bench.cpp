@@ -5,8 +5,8 @@
 // the database into the day's backup) beside a later start of that day: the
 // difference is what the backup costs the start.
 // Each probe runs in a folder of its own with a home folder of its own.
-#include "sqlite.h"
-#include "store.h"
+#include "store/sqlite.h"
+#include "store/store.h"
 
 #include <QDate>
 #include <QDir>

@@ -3,8 +3,8 @@
 // system as every window with text does), waits until the first
 // paint of the window has been done, and ends the process at once. The
 // startup benchmark times whole runs of this program.
-#include "app.h"
-#include "resource_path.h"
+#include "app/app.h"
+#include "statement/resource_path.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // The statement of 30 and 1,000 entries, beside a bare QPdfWriter that draws
 // the same strings at fixed positions without any layout: the floor.
-#include "statement.h"
-#include "zahlen.h"
+#include "statement/statement.h"
+#include "store/zahlen.h"
 
 #include <QFile>
 #include <QFont>

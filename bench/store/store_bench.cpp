@@ -2,8 +2,8 @@
 // API. Both open a connection per call, bind, step through every row and
 // build the same vector of entries, so the difference is what our layer adds.
 // Beside them, what the daily copy of the database costs a start.
-#include "backup.h"
-#include "store.h"
+#include "store/backup.h"
+#include "store/store.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

@@ -3,12 +3,12 @@
 // the temporary folder and a viewer that only records what it is to open.
 #pragma once
 
-#include "app.h"
-#include "entry_model.h"
-#include "entry_view.h"
-#include "environment.h"
-#include "flat_button.h"
-#include "store.h"
+#include "app/app.h"
+#include "app/entry_model.h"
+#include "app/entry_view.h"
+#include "app/environment.h"
+#include "app/flat_button.h"
+#include "store/store.h"
 
 #include <QApplication>
 #include <QDate>

@@ -1,6 +1,6 @@
-#include "app_fixture.h"
-#include "period.h"
-#include "sqlite.h"
+#include "tests/app/app_fixture.h"
+#include "app/period.h"
+#include "store/sqlite.h"
 
 #include <QLabel>
 #include <QLineEdit>

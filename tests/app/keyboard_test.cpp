@@ -1,12 +1,12 @@
 // The window as the keyboard and a screen reader meet it: what each control
 // is announced as, which keys do what, the date warning and the smallest size.
-#include "app_fixture.h"
-#include "dark_mode.h"
-#include "date_hint.h"
-#include "datum.h"
-#include "period.h"
-#include "row_delegate.h"
-#include "zahlen.h"
+#include "tests/app/app_fixture.h"
+#include "app/dark_mode.h"
+#include "app/date_hint.h"
+#include "store/datum.h"
+#include "app/period.h"
+#include "app/row_delegate.h"
+#include "store/zahlen.h"
 
 #include <QAccessible>
 #include <QComboBox>

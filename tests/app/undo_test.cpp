@@ -1,7 +1,7 @@
 // Nothing lost: undo and redo of the window's saves, updates and deletes,
 // and the daily copy of the database at start.
-#include "app_fixture.h"
-#include "period.h"
+#include "tests/app/app_fixture.h"
+#include "app/period.h"
 
 #include <QComboBox>
 #include <QDir>

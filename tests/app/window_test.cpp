@@ -1,6 +1,6 @@
-#include "app_fixture.h"
-#include "period.h"
-#include "row_delegate.h"
+#include "tests/app/app_fixture.h"
+#include "app/period.h"
+#include "app/row_delegate.h"
 
 #include <QBuffer>
 #include <QComboBox>

@@ -1,5 +1,5 @@
 // Prints the full path at which the program in this folder looks for its logo.
-#include "resource_path.h"
+#include "statement/resource_path.h"
 
 #include <QCoreApplication>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // A statement writer killed with SIGKILL at random moments never leaves a
 // damaged file at the statement's path: the earlier statement stays as it
 // was, or a complete new statement has replaced it.
-#include "pdf_reader.h"
-#include "statement.h"
+#include "tests/statement/pdf_reader.h"
+#include "statement/statement.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Helper for the crash test: writes statements to the path in argv[1] over
 // and over until it is killed. Prints "ready" once it can draw and
 // "written" after each statement.
-#include "statement.h"
+#include "statement/statement.h"
 
 #include <QGuiApplication>
 #include <cstdio>

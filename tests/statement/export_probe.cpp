@@ -2,7 +2,7 @@
 // year in argv[2] on the real defaults of its own environment (the database
 // in its working directory, HOME, okular through PATH) and prints the result
 // as "<erfolg>|<text>". An error goes to stderr with exit status 2.
-#include "export.h"
+#include "statement/export.h"
 
 #include <QGuiApplication>
 #include <cstdio>

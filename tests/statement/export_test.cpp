@@ -1,10 +1,10 @@
 // The month export on a database and a home folder in a temporary folder,
 // with a viewer that records what it is to open; the real defaults in a
 // child process with an environment of its own.
-#include "export.h"
-#include "pdf_reader.h"
-#include "statement.h"
-#include "store.h"
+#include "statement/export.h"
+#include "tests/statement/pdf_reader.h"
+#include "statement/statement.h"
+#include "store/store.h"
 
 #include <QDir>
 #include <QFile>

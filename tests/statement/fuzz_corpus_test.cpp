@@ -1,7 +1,7 @@
 // The fuzzers' seed corpora, checked with the fuzzers' own properties.
-#include "corpus.h"
-#include "date_check.h"
-#include "statement_check.h"
+#include "fuzz/corpus.h"
+#include "fuzz/date_check.h"
+#include "fuzz/statement_check.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The layout layer with a fake measure: every character 5 pt wide, lines
 // 12 pt apart.
-#include "layout.h"
+#include "statement/layout.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

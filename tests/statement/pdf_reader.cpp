@@ -1,4 +1,4 @@
-#include "pdf_reader.h"
+#include "tests/statement/pdf_reader.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,6 +1,6 @@
 // The statement PDF, read back with poppler.
-#include "pdf_reader.h"
-#include "statement.h"
+#include "tests/statement/pdf_reader.h"
+#include "statement/statement.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The daily copies: a complete database per day, only when there is
 // something to keep, old copies thinned out by the keep rule, and failures
 // that end in one line of text instead of a stopped start.
-#include "backup.h"
-#include "store_fixture.h"
+#include "store/backup.h"
+#include "tests/store/store_fixture.h"
 
 #include <algorithm>
 #include <cmath>

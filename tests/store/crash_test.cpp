@@ -1,7 +1,7 @@
 // A process killed in the middle of saving leaves a sound database in which
 // every insert that had returned is present.
-#include "store.h"
-#include "store_fixture.h"
+#include "store/store.h"
+#include "tests/store/store_fixture.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,6 +1,6 @@
-#include "datum.h"
-#include "store.h"
-#include "sqlite.h"
+#include "store/datum.h"
+#include "store/store.h"
+#include "store/sqlite.h"
 
 #include <gtest/gtest.h>
 

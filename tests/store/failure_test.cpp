@@ -1,8 +1,8 @@
 // How the store fails: each operation either does all of its work or none,
 // hands SQLite's message on, and leaves no journal behind.
-#include "store.h"
-#include "store_fixture.h"
-#include "zahlen.h"
+#include "store/store.h"
+#include "tests/store/store_fixture.h"
+#include "store/zahlen.h"
 
 #include <chrono>
 #include <filesystem>

@@ -3,7 +3,7 @@
 // to run a check as an unprivileged user.
 #pragma once
 
-#include "store.h"
+#include "store/store.h"
 
 #include <chrono>
 #include <filesystem>

@@ -1,6 +1,6 @@
 // The store's schema, ids, stored types, month membership, order and profile.
-#include "store.h"
-#include "store_fixture.h"
+#include "store/store.h"
+#include "tests/store/store_fixture.h"
 
 #include <algorithm>
 #include <cmath>

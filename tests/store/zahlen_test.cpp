@@ -1,8 +1,8 @@
 // Number texts: hours with two decimals, reading typed hours, and the
 // shortest text that reads back as the same double.
-#include "corpus.h"
-#include "hours_check.h"
-#include "zahlen.h"
+#include "fuzz/corpus.h"
+#include "fuzz/hours_check.h"
+#include "store/zahlen.h"
 
 #include <bit>
 #include <cfloat>
