@@ -1,0 +1,19 @@
+#include "store/monat.h"
+
+#include <cstdio>
+
+namespace store {
+
+std::string Monat::monat_text() const {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d", monat);
+    return text;
+}
+
+std::string Monat::jahr_text() const {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d", jahr);
+    return text;
+}
+
+} // namespace store
