@@ -88,6 +88,13 @@ void Statement::bind(int index, std::int64_t value) {
         connection_.fail(rc);
 }
 
+void Statement::bind_blob(int index, std::string_view bytes) {
+    const char* data = bytes.data() ? bytes.data() : "";
+    const int rc = sqlite3_bind_blob64(stmt_, index, data, bytes.size(), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK)
+        connection_.fail(rc);
+}
+
 bool Statement::step() {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)
@@ -100,6 +107,12 @@ bool Statement::step() {
 void Statement::run() {
     while (step()) {
     }
+}
+
+void Statement::reset() {
+    // The error of a failed step was thrown by step() already; reset only
+    // repeats it.
+    sqlite3_reset(stmt_);
 }
 
 int Statement::column_type(int column) const {

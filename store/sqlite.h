@@ -62,11 +62,14 @@ public:
     void bind(int index, std::string_view text);
     void bind(int index, double value);
     void bind(int index, std::int64_t value);
+    void bind_blob(int index, std::string_view bytes);
 
     // Advances to the next row; false when the statement is done.
     bool step();
     // Runs a statement that returns no rows.
     void run();
+    // Makes the statement ready to run again; its bindings stay.
+    void reset();
 
     int column_type(int column) const;
     std::int64_t column_int64(int column) const;
