@@ -14,6 +14,7 @@
 #include "statement/statement.h"
 #include "store/backup.h"
 #include "store/datum.h"
+#include "store/exact_sum.h"
 #include "store/zahlen.h"
 
 #include <QComboBox>
@@ -346,17 +347,16 @@ void App::build_main() {
 }
 
 void App::refresh_table() {
-    const QDate today = env_.clock->today();
-    double total = 0.0;
+    const std::optional<store::Monat> monat = list_filter(filter_var, env_.clock->today());
+    store::ExactSum total;
     // Read straight into the model's list, whose memory the last rows leave behind.
     model_->refill([&](store::EinsatzListe& rows) {
-        env_.store.list_entries_into(rows, list_filter(filter_var, today));
+        env_.store.list_entries_into(rows, monat);
         for (std::size_t row = 0; row < rows.size(); ++row)
-            total += rows.stunden(row);
+            total.add(rows.stunden(row));
     });
-    lbl_total->setText(QStringLiteral("Gesamtstunden: %1 h")
-                           .arg(QString::fromStdString(store::two_decimals(total))));
-    const std::optional<store::Monat> monat = listed_month(filter_var, today);
+    lbl_total->setText(
+        QStringLiteral("Gesamtstunden: %1 h").arg(QString::fromStdString(total.text())));
     listed_period_ = monat ? month_name(*monat) : QStringLiteral("Alle Einträge");
     scroll->set_empty_text(monat ? QStringLiteral("Keine Einträge im %1").arg(listed_period_)
                                  : QStringLiteral("Keine Einträge"));

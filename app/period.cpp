@@ -15,19 +15,12 @@ QString month_name(store::Monat monat) {
         .arg(monat.jahr);
 }
 
-std::optional<store::Monat> listed_month(const QString& label, QDate today) {
+std::optional<store::Monat> list_filter(const QString& label, QDate today) {
     if (label == aktueller_monat)
         return month_of(today);
     if (label == letzter_monat)
         return month_of(today).vorher();
     return std::nullopt;
-}
-
-std::optional<store::MonatsFilter> list_filter(const QString& label, QDate today) {
-    const std::optional<store::Monat> monat = listed_month(label, today);
-    if (!monat)
-        return std::nullopt;
-    return store::monats_filter(monat->monat, monat->jahr);
 }
 
 store::Monat export_month(const QString& label, QDate today) {

@@ -24,10 +24,7 @@ QString month_name(store::Monat monat);
 // The month the list shows for a label on `today`: this month for
 // "Aktueller Monat", the month before for "Letzter Monat", none (all
 // entries) for any other label.
-std::optional<store::Monat> listed_month(const QString& label, QDate today);
-
-// The same as the store's month filter.
-std::optional<store::MonatsFilter> list_filter(const QString& label, QDate today);
+std::optional<store::Monat> list_filter(const QString& label, QDate today);
 
 // The month a statement is made for: this month when the label contains
 // "Aktuell", otherwise the month before, also under "Alle anzeigen".
