@@ -6,6 +6,7 @@
 
 #include "app/environment.h"
 #include "app/history.h"
+#include "app/period.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -14,7 +15,10 @@
 #include <cstdint>
 #include <optional>
 
+class QAction;
+class QComboBox;
 class QFrame;
+class QMenu;
 class QLabel;
 class QLineEdit;
 
@@ -24,6 +28,7 @@ class EntryModel;
 class EntryView;
 class FlatButton;
 class RowDelegate;
+class StatusLine;
 
 class App : public QMainWindow {
     Q_OBJECT
@@ -58,6 +63,8 @@ public:
     void redo();
 
     EntryModel& entries() const { return *model_; }
+    // The period the drop-down shows, as the value its item carries.
+    Period period() const;
 
     QFrame* sidebar = nullptr;
     QLabel* lbl_user = nullptr;
@@ -70,6 +77,8 @@ public:
     QFrame* main = nullptr;
     EntryView* scroll = nullptr;
     QLabel* lbl_total = nullptr;
+    // The answer to every action, at the window's bottom edge.
+    StatusLine* lbl_status = nullptr;
     std::optional<std::int64_t> edit_id;
     QPixmap icon_photo;
 
@@ -77,13 +86,26 @@ private:
     // Today's copy of the database, at most once a day; a failure is only
     // logged and never stops the start.
     void back_up_today() const;
-    void ask_profile();
+    // True when both answers were given and stored.
+    bool ask_profile();
     void set_window_icon(QImage logo);
     void build_layout(const QPixmap& logo);
     void build_sidebar(const QPixmap& logo);
     void build_main();
     void bind_keys();
+    // "Datei" with the export, the profile and "Beenden"; "Bearbeiten" with
+    // undo and redo.
+    void build_menus();
+    // A drop-down item for `period`, with its label as text, at the end.
+    void add_period(const Period& period);
+    // The undo (back) or redo action of the menu, disabled when there is no
+    // step and named by the step it would take.
+    QAction* history_action(bool back);
     void go_in_history(bool back);
+    // Puts `text` in the status line, once the window has one.
+    void tell(const QString& text);
+    // Says what the list now shows after a change of the period.
+    void tell_period();
     // Marks the date field while its text is no plain day, saying what the
     // entry would miss.
     void show_date_hint();
@@ -96,7 +118,13 @@ private:
 
     Environment env_;
     History history_{env_.store};
-    Werte edit_before_; // the loaded entry as the list showed it
+    Werte edit_before_;        // the loaded entry as the list showed it
+    QString date_before_edit_; // the date field's text before the first entry was loaded
+    QString listed_period_;    // "März 2025" or "Alle Einträge", as the list was last filled
+    // More ways out of the program's data go into this menu before quit_action_.
+    QMenu* file_menu_ = nullptr;
+    QComboBox* period_box_ = nullptr; // filter_var holds its text
+    QAction* quit_action_ = nullptr;
     EntryModel* model_ = nullptr;
     RowDelegate* delegate_ = nullptr;
 };

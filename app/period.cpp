@@ -1,26 +1,50 @@
 #include "app/period.h"
 
+#include "statement/statement.h"
+
 namespace app {
 
-Monat previous_month(QDate day) {
-    const QDate before = QDate(day.year(), day.month(), 1).addDays(-1);
-    return {before.month(), before.year()};
+store::Monat month_of(QDate day) {
+    return {day.year(), day.month()};
 }
 
-std::optional<store::Monat> list_filter(const QString& label, QDate today) {
-    if (label == aktueller_monat)
-        return store::Monat{today.year(), today.month()};
-    if (label == letzter_monat) {
-        const Monat before = previous_month(today);
-        return store::Monat{before.jahr, before.monat};
+QString month_name(store::Monat monat) {
+    const std::string_view name = statement::monate_de.at(static_cast<std::size_t>(monat.monat));
+    return QStringLiteral("%1 %2")
+        .arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())))
+        .arg(monat.jahr);
+}
+
+QString Period::label() const {
+    switch (kind_) {
+    case Kind::all:
+        return alle_anzeigen;
+    case Kind::current:
+        return aktueller_monat;
+    case Kind::last:
+        return letzter_monat;
+    case Kind::month:
+        return month_name(monat_);
     }
-    return std::nullopt;
+    return {};
 }
 
-Monat export_month(const QString& label, QDate today) {
-    if (label.contains(QStringLiteral("Aktuell")))
-        return {today.month(), today.year()};
-    return previous_month(today);
+std::optional<store::Monat> list_filter(const Period& period, QDate today) {
+    switch (period.kind()) {
+    case Period::Kind::all:
+        return std::nullopt;
+    case Period::Kind::current:
+        return month_of(today);
+    case Period::Kind::last:
+        return month_of(today).vorher();
+    case Period::Kind::month:
+        break;
+    }
+    return period.monat();
+}
+
+store::Monat export_month(const Period& period, QDate today) {
+    return list_filter(period, today).value_or(month_of(today).vorher());
 }
 
 } // namespace app
