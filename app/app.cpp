@@ -483,9 +483,9 @@ void App::delete_(std::int64_t idx) {
 void App::export_pdf() {
     handle("PDF-Export", [this] {
         const Monat monat = export_month(filter_var, env_.clock->today());
-        const statement::ExportErgebnis result =
+        const statement::ExportResult result =
             statement::erstelle_und_oeffne_pdf(env_.export_seams(), monat.monat, monat.jahr);
-        if (!result.erfolg)
+        if (!result.success)
             env_.dialogs->show_info(this, QStringLiteral("PDF Export"), result.text);
     });
 }

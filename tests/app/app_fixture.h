@@ -9,6 +9,7 @@
 #include "app/environment.h"
 #include "app/flat_button.h"
 #include "store/store.h"
+#include "tests/statement/recording_viewer.h"
 
 #include <QApplication>
 #include <QDate>
@@ -82,13 +83,7 @@ struct FakeClock : app::Clock {
     }
 };
 
-struct RecordingViewer : statement::ViewerLauncher {
-    QStringList opened; // every path it was asked to open, in order
-    bool open(const QString& absolute_path) override {
-        opened << absolute_path;
-        return true;
-    }
-};
+using testing_support::RecordingViewer;
 
 inline QApplication& qt_application() {
     static int argc = 1;
