@@ -3,6 +3,7 @@
 #include "statement/document.h"
 
 #include "store/datum.h"
+#include "store/exact_sum.h"
 #include "store/zahlen.h"
 
 #include <QTextBoundaryFinder>
@@ -43,26 +44,21 @@ QString two_decimals(double value) {
     return QString::fromStdString(store::two_decimals(value));
 }
 
-// The exact sum of the hours, written with two decimals. Throws for a sum
-// beyond a double's range.
-QString total_of(const std::vector<double>& stunden) {
-    double sum = 0.0;
-    for (const double value : stunden)
-        sum += value;
-    // Every entry's hours are finite, but their sum can still leave the
-    // range of a double: a statement cannot show such a total.
-    if (!std::isfinite(sum))
+// The exact sum, written with two decimals. Every entry's hours are finite,
+// but their sum can still leave the range of a double: a statement cannot
+// show such a total.
+QString total_of(const store::ExactSum& sum) {
+    if (!sum.finite())
         throw StatementError("Die Gesamtsumme der Stunden ist zu groß, um gedruckt zu werden.");
-    return two_decimals(sum);
+    return QString::fromStdString(sum.text());
 }
 
-// The printed rows; the entries' hours are added to `stunden`. Throws for a
-// date that is no plain day and for hours that are no number.
+// The printed rows; the entries' hours are added to each of `sums`. Throws
+// for a date that is no plain day and for hours that are no number.
 std::vector<StatementRow> rows_of(const std::vector<store::MonatsEintrag>& entries,
-                                  std::vector<double>& stunden) {
+                                  std::initializer_list<store::ExactSum*> sums) {
     std::vector<StatementRow> rows;
     rows.reserve(entries.size());
-    stunden.reserve(stunden.size() + entries.size());
     for (const store::MonatsEintrag& entry : entries) {
         const std::string datum = de_datum_eintrag(entry.datum);
         if (!std::isfinite(entry.stunden))
@@ -70,7 +66,8 @@ std::vector<StatementRow> rows_of(const std::vector<store::MonatsEintrag>& entri
                                  " hat keine gültige Stundenzahl.");
         rows.push_back({QString::fromStdString(datum), printed_taetigkeit(entry.taetigkeit),
                         two_decimals(entry.stunden)});
-        stunden.push_back(entry.stunden);
+        for (store::ExactSum* sum : sums)
+            sum->add(entry.stunden);
     }
     return rows;
 }
@@ -197,9 +194,9 @@ StatementContent compose_statement(const QString& user, const QString& verein, i
     content.verein = verein;
     content.heading = QStringLiteral("Abrechnung für ") + monats_name(monat) + QLatin1Char(' ') +
                       QString::number(jahr);
-    std::vector<double> stunden;
-    content.rows = rows_of(entries, stunden);
-    content.gesamtzeit = total_of(stunden);
+    store::ExactSum gesamtzeit;
+    content.rows = rows_of(entries, {&gesamtzeit});
+    content.gesamtzeit = total_of(gesamtzeit);
     return content;
 }
 
@@ -209,7 +206,7 @@ YearStatementContent compose_year_statement(const QString& user, const QString& 
     content.user = user;
     content.verein = verein;
     content.heading = QStringLiteral("Stundennachweis ") + QString::number(jahr);
-    std::vector<double> year_hours;
+    store::ExactSum year_sum;
     qsizetype eintraege = 0;
     int previous = 0;
     for (const MonatsEintraege& month : months) {
@@ -221,17 +218,16 @@ YearStatementContent compose_year_statement(const QString& user, const QString& 
             continue;
         MonthSection section;
         section.heading = name + QLatin1Char(' ') + QString::number(jahr);
-        std::vector<double> month_hours;
-        section.rows = rows_of(month.entries, month_hours);
+        store::ExactSum month_sum;
+        section.rows = rows_of(month.entries, {&month_sum, &year_sum});
         section.total_label = QStringLiteral("Summe ") + name;
-        section.gesamtzeit = total_of(month_hours);
+        section.gesamtzeit = total_of(month_sum);
         content.months.push_back({name, QString::number(month.entries.size()), section.gesamtzeit});
         content.sections.push_back(std::move(section));
-        year_hours.insert(year_hours.end(), month_hours.begin(), month_hours.end());
         eintraege += qsizetype(month.entries.size());
     }
     content.eintraege = QString::number(eintraege);
-    content.gesamtzeit = total_of(year_hours);
+    content.gesamtzeit = total_of(year_sum);
     return content;
 }
 

@@ -3,7 +3,6 @@
 #include "statement/csv.h"
 #include "statement/resource_path.h"
 #include "statement/statement.h"
-#include "store/monat.h"
 #include "store/sqlite.h"
 
 #include <QDir>
@@ -93,10 +92,7 @@ QString make_year_dir(const QString& home, int jahr) {
 }
 
 std::vector<store::MonatsEintrag> month_entries(const store::Store& store, int monat, int jahr) {
-    return read_store([&] {
-        const store::MonatsFilter filter = store::monats_filter(monat, jahr);
-        return store.month_entries(filter.monat, filter.jahr);
-    });
+    return read_store([&] { return store.month_entries(store::Monat{jahr, monat}); });
 }
 
 void open_in_viewer(ViewerLauncher& viewer, const QString& filename) {
@@ -212,10 +208,7 @@ ExportResult exportiere_csv(const ExportSeams& seams, const std::optional<store:
 
     store::EinsatzListe rows;
     read_store([&] {
-        std::optional<store::MonatsFilter> filter;
-        if (monat)
-            filter = store::monats_filter(monat->monat, monat->jahr);
-        seams.store.list_entries_into(rows, filter);
+        seams.store.list_entries_into(rows, monat);
         return 0;
     });
     if (rows.empty())

@@ -5,17 +5,12 @@
 // handed in; the program hands in the real ones.
 #pragma once
 
+#include "store/monat.h"
 #include "store/store.h"
 
 #include <QString>
 #include <functional>
 #include <optional>
-
-namespace store {
-// store/monat.h; not included here: Qt 6.4's moc cannot read <compare>, and
-// window headers that moc reads include this one.
-struct Monat;
-} // namespace store
 
 namespace statement {
 
