@@ -1,16 +1,16 @@
 #include "app/app.h"
 
-#include "store/backup.h"
 #include "app/dark_mode.h"
 #include "app/date_hint.h"
-#include "store/datum.h"
 #include "app/elided_label.h"
 #include "app/entry_model.h"
 #include "app/entry_view.h"
-#include "statement/export.h"
 #include "app/flat_button.h"
 #include "app/period.h"
 #include "app/row_delegate.h"
+#include "statement/export.h"
+#include "store/backup.h"
+#include "store/datum.h"
 #include "store/zahlen.h"
 
 #include <QComboBox>
@@ -145,8 +145,7 @@ void App::back_up_today() const {
     }
     using namespace std::chrono;
     const QDate today = env_.clock->today();
-    store::daily_backup_at_start(env_.store.path(),
-                                 store::backup_folder(env_.home.toStdString()),
+    store::daily_backup_at_start(env_.store.path(), store::backup_folder(env_.home.toStdString()),
                                  year_month_day{year{today.year()},
                                                 month{static_cast<unsigned>(today.month())},
                                                 day{static_cast<unsigned>(today.day())}},
@@ -325,30 +324,43 @@ void App::build_main() {
     column->addLayout(list_area, 1);
 
     lbl_total = new ElidedLabel(main); // a total of any length never widens the window
+    connect(model_, &EntryModel::total_changed, this, [this] {
+        lbl_total->setText(QStringLiteral("Gesamtstunden: %1 h")
+                               .arg(QString::fromStdString(model_->total().text())));
+    });
     lbl_total->setFont(arial(16, true));
     stack(column, lbl_total, 0, 10, 10, false);
 }
 
 void App::refresh_table() {
-    const QDate today = env_.clock->today();
-    double total = 0.0;
-    // Read straight into the model's list, whose memory the last rows leave behind.
-    model_->refill([&](store::EinsatzListe& rows) {
-        env_.store.list_entries_into(rows, list_filter(filter_var, today));
-        for (std::size_t row = 0; row < rows.size(); ++row)
-            total += rows.stunden(row);
-    });
-    lbl_total->setText(QStringLiteral("Gesamtstunden: %1 h")
-                           .arg(QString::fromStdString(store::two_decimals(total))));
+    model_->show(env_.store, list_filter(filter_var, env_.clock->today()));
+}
+
+void App::entry_changed(const EntryModel::Before& before) {
+    const std::optional<store::MonatsFilter> period = list_filter(filter_var, env_.clock->today());
+    const std::optional<store::MonatsFilter>& shown = model_->filter();
+    const bool same = period.has_value() == shown.has_value() &&
+                      (!period || (period->monat == shown->monat && period->jahr == shown->jahr));
+    if (!same) // a new month began since the list was read
+        return refresh_table();
+    try {
+        model_->entry_changed(before);
+    } catch (const std::exception&) {
+        refresh_table(); // the list as the database has it, or the failure to the caller
+    }
 }
 
 void App::bind_keys() {
     // Tab walks the form, the sidebar's buttons and then the list, which it
     // leaves again with one press.
-    QWidget* order[] = {ent_date, ent_task, ent_hours, btn_save,
+    QWidget* order[] = {ent_date,
+                        ent_task,
+                        ent_hours,
+                        btn_save,
                         findChild<QComboBox*>(QStringLiteral("period")),
                         findChild<QPushButton*>(QStringLiteral("export")),
-                        findChild<QPushButton*>(QStringLiteral("profile")), scroll};
+                        findChild<QPushButton*>(QStringLiteral("profile")),
+                        scroll};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -393,8 +405,10 @@ void App::save() {
             throw std::invalid_argument("Stunden nicht lesbar: \"" + utf8(ent_hours->text()) + '"');
 
         const Werte values{utf8(datum), utf8(taetigkeit), *stunden};
+        EntryModel::Before before;
         if (edit_id) {
             const std::int64_t id = *edit_id;
+            before = model_->before_change(id);
             if (env_.store.update_entry(id, values.datum, values.taetigkeit, values.stunden) == 0) {
                 // The entry is gone: keep what was typed, so that the next
                 // save stores it as a new entry.
@@ -403,14 +417,14 @@ void App::save() {
             }
             history_.updated(id, edit_before_, values);
         } else {
-            history_.saved(
-                env_.store.insert_entry(values.datum, values.taetigkeit, values.stunden), values);
+            before.id = env_.store.insert_entry(values.datum, values.taetigkeit, values.stunden);
+            history_.saved(before.id, values);
         }
 
         set_edit_id(std::nullopt);
         ent_task->clear();
         ent_hours->clear();
-        refresh_table();
+        entry_changed(before);
     });
     if (!saved) // every failure, wherever it happened, gets the same box
         handle("Speichern", [this] {
@@ -474,9 +488,10 @@ void App::delete_(std::int64_t idx) {
         const std::optional<int> row = model_->row_of(idx);
         const std::optional<Werte> before =
             row ? std::optional(Werte::of(model_->row(*row))) : std::nullopt;
+        const EntryModel::Before listed = model_->before_change(idx);
         if (env_.store.delete_entry(idx) > 0 && before)
             history_.deleted(idx, *before);
-        refresh_table();
+        entry_changed(listed);
     });
 }
 

@@ -4,6 +4,7 @@
 // and never lets an exception out.
 #pragma once
 
+#include "app/entry_model.h"
 #include "app/environment.h"
 #include "app/history.h"
 
@@ -20,7 +21,6 @@ class QLineEdit;
 
 namespace app {
 
-class EntryModel;
 class EntryView;
 class FlatButton;
 class RowDelegate;
@@ -84,6 +84,10 @@ private:
     void build_main();
     void bind_keys();
     void go_in_history(bool back);
+    // Brings the list up to date after a committed change to one entry: row
+    // by row while it shows the period of today, else read afresh. Throws
+    // as refresh_table does.
+    void entry_changed(const EntryModel::Before& before);
     // Marks the date field while its text is no plain day, saying what the
     // entry would miss.
     void show_date_hint();

@@ -1,12 +1,13 @@
-#include "tests/app/app_fixture.h"
 #include "app/period.h"
 #include "store/sqlite.h"
+#include "tests/app/app_fixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 namespace testing_app {
 namespace {
@@ -241,7 +242,9 @@ TEST_F(FormTest, RebuildFailureAfterASaveIsReportedWithTheFormAlreadyReset) {
     const QString total = window.lbl_total->text();
 
     fill(window, {"2025-03-06", "Abbau", "2"});
-    clock->on_read = [this] { // the list's rebuild finds the table gone
+    clock->on_read = [this, renamed = false]() mutable { // the list's reads find the table gone
+        if (std::exchange(renamed, true))
+            return;
         store::sql::Connection other(db().path(), 1000);
         other.exec("ALTER TABLE arbeitseinsaetze RENAME TO weg");
     };
