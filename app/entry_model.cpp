@@ -7,12 +7,31 @@
 #include <QColor>
 #include <algorithm>
 #include <iostream>
+#include <utility>
 
 namespace app {
 
 EntryModel::EntryModel(QObject* parent) : QAbstractTableModel(parent) {}
 
+namespace {
+
+// Marks the model as changing for as long as it lives.
+class Changing {
+public:
+    explicit Changing(bool& flag) : flag_(flag), was_(std::exchange(flag, true)) {}
+    ~Changing() { flag_ = was_; }
+    Changing(const Changing&) = delete;
+    Changing& operator=(const Changing&) = delete;
+
+private:
+    bool& flag_;
+    bool was_;
+};
+
+} // namespace
+
 void EntryModel::show(const store::Store& store, const std::optional<store::MonatsFilter>& filter) {
+    const Changing changing(changing_);
     beginResetModel();
     store_ = store;
     filter_ = filter;
@@ -45,6 +64,7 @@ void EntryModel::show(const store::Store& store, const std::optional<store::Mona
 }
 
 void EntryModel::clear() {
+    const Changing changing(changing_);
     beginResetModel();
     entries_.clear();
     entries_.trim();
@@ -53,12 +73,13 @@ void EntryModel::clear() {
 }
 
 bool EntryModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && more_ && !fetch_failed_;
+    return !parent.isValid() && more_ && !fetch_failed_ && !changing_;
 }
 
 void EntryModel::fetchMore(const QModelIndex& parent) {
     if (!canFetchMore(parent))
         return;
+    const Changing changing(changing_);
     const std::size_t wanted = std::clamp(entries_.size(), first_page, largest_page);
     // The page is read behind a copy of the last row, so that a failed read
     // leaves the list untouched.
@@ -96,6 +117,7 @@ EntryModel::Before EntryModel::before_change(std::int64_t id) const {
 }
 
 void EntryModel::entry_changed(const Before& before) {
+    const Changing changing(changing_);
     store::EinsatzListe now;
     const bool in_period = store_.read_entry_into(now, before.id, filter_);
 

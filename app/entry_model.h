@@ -84,7 +84,9 @@ public:
                         int role = Qt::DisplayRole) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     // A failed read ends the fetching until the next show(), with one line on
-    // stderr: the view calls this from its event handling.
+    // stderr: the view calls this from its event handling. Nothing is fetched
+    // from inside another change's signals. Nothing is fetched
+    // from inside another change's signals.
     void fetchMore(const QModelIndex& parent) override;
 
 signals:
@@ -102,6 +104,9 @@ private:
     store::ExactSum total_;
     bool more_ = false; // entries of the whole list wait to be fetched
     bool fetch_failed_ = false;
+    // Set while the model changes: a fetch asked for by a receiver of the
+    // change's signals waits for the next request.
+    bool changing_ = false;
 };
 
 // The fill colour of a row: gray20 for the first row and every second one

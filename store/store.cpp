@@ -23,7 +23,7 @@ constexpr std::string_view list_select =
     "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze";
 constexpr std::string_view list_month_where =
     " WHERE strftime('%m', datum) = ? AND strftime('%Y', datum) = ?";
-constexpr std::string_view list_order = " ORDER BY datum DESC";
+constexpr std::string_view list_order = " ORDER BY datum DESC, id DESC";
 
 Datum read_datum(const sql::Statement& stmt, int column) {
     switch (stmt.column_type(column)) {
