@@ -30,18 +30,18 @@ private:
 
 } // namespace
 
-void EntryModel::show(const store::Store& store, const std::optional<store::MonatsFilter>& filter) {
+void EntryModel::show(const store::Store& store, const std::optional<store::Monat>& monat) {
     const Changing changing(changing_);
     beginResetModel();
     store_ = store;
-    filter_ = filter;
+    monat_ = monat;
     entries_.clear();
     more_ = false;
     fetch_failed_ = false;
     try {
         store::ExactSum total;
-        if (filter) {
-            store_.list_entries_into(entries_, filter);
+        if (monat) {
+            store_.list_entries_into(entries_, monat);
         } else {
             more_ = store_.list_page_into(entries_, first_page) == first_page;
             if (more_)
@@ -119,7 +119,7 @@ EntryModel::Before EntryModel::before_change(std::int64_t id) const {
 void EntryModel::entry_changed(const Before& before) {
     const Changing changing(changing_);
     store::EinsatzListe now;
-    const bool in_period = store_.read_entry_into(now, before.id, filter_);
+    const bool in_period = store_.read_entry_into(now, before.id, monat_);
 
     store::ExactSum total = total_;
     if (before.stunden)

@@ -41,10 +41,9 @@ public:
 
     explicit EntryModel(QObject* parent = nullptr);
 
-    // Shows the entries of the month that `filter` names, or without one the
-    // whole list. When a read throws, the model is left empty, the total
-    // stays as it was, and the exception passes on.
-    void show(const store::Store& store, const std::optional<store::MonatsFilter>& filter);
+    // Shows the entries of `monat`, or without one the whole list. When a read throws, the model is
+    // left empty, the total stays as it was, and the exception passes on.
+    void show(const store::Store& store, const std::optional<store::Monat>& monat);
     // Empties the list; nothing is read until the next show().
     void clear();
 
@@ -52,7 +51,7 @@ public:
     // still to be fetched.
     const store::ExactSum& total() const { return total_; }
     // The month shown, or nothing for the whole list.
-    const std::optional<store::MonatsFilter>& filter() const { return filter_; }
+    const std::optional<store::Monat>& monat() const { return monat_; }
 
     // What the list knows of an entry before a change: whether it belongs to
     // the period, with which hours. Reads the entry only when the list
@@ -98,7 +97,7 @@ private:
     bool complete() const { return !more_; }
 
     store::Store store_;
-    std::optional<store::MonatsFilter> filter_;
+    std::optional<store::Monat> monat_;
     store::EinsatzListe entries_;
     store::EinsatzListe scratch_; // one entry read by id
     store::ExactSum total_;

@@ -74,17 +74,17 @@ std::size_t Store::list_page_into(EinsatzListe& rows, std::size_t count) const {
 }
 
 bool Store::read_entry_into(EinsatzListe& rows, std::int64_t id,
-                            const std::optional<MonatsFilter>& filter) const {
+                            const std::optional<Monat>& monat) const {
     sql::Connection db(path_, busy_timeout_ms_);
     std::string text(columns);
     text += "WHERE id = ?";
-    if (filter)
+    if (monat)
         text += std::string(" AND ") + std::string(in_month);
     sql::Statement stmt(db, text);
     stmt.bind(1, id);
-    if (filter) {
-        stmt.bind(2, filter->monat);
-        stmt.bind(3, filter->jahr);
+    if (monat) {
+        stmt.bind(2, monat->monat_text());
+        stmt.bind(3, monat->jahr_text());
     }
     if (!stmt.step())
         return false;

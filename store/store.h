@@ -5,6 +5,7 @@
 #pragma once
 
 #include "store/exact_sum.h"
+#include "store/monat.h"
 #include "store/sqlite.h"
 
 #include <chrono>
@@ -116,15 +117,6 @@ struct MonatsEintrag {
     double stunden = 0.0; // NaN where the row holds NULL
 };
 
-// A calendar month as SQLite's strftime writes it: month "01".."12", year "2025".
-struct MonatsFilter {
-    std::string monat;
-    std::string jahr;
-};
-
-// The month filter of a calendar month (month 1..12, year as a number).
-MonatsFilter monats_filter(int monat, int jahr);
-
 // The text a date is shown as and put into the form: text unchanged, an
 // integer in decimal, a real as the shortest text that reads back the same.
 std::string datum_text(const Datum& datum);
@@ -148,14 +140,17 @@ public:
                               double stunden) const;
     // Returns the number of rows removed: 0 when no entry has that id.
     std::int64_t delete_entry(std::int64_t id) const;
-    std::vector<Arbeitseinsatz> list_entries(const std::optional<MonatsFilter>& filter = {}) const;
+    // The entries of one month (all entries without one), newest first: by
+    // date, and among equal dates the newest entry (highest id) first.
+    std::vector<Arbeitseinsatz> list_entries(const std::optional<Monat>& monat = {}) const;
     // The same rows in the same order, held compactly for a long list, in
     // `rows`, which is emptied first and keeps its capacity: a list read
     // again and again allocates only when it grows.
     // On a failure `rows` holds the rows read so far.
-    void list_entries_into(EinsatzListe& rows,
-                           const std::optional<MonatsFilter>& filter = {}) const;
-    std::vector<MonatsEintrag> month_entries(std::string_view month, std::string_view year) const;
+    void list_entries_into(EinsatzListe& rows, const std::optional<Monat>& monat = {}) const;
+    // The entries of one month oldest first: by date, and among equal dates
+    // in the order they were entered (lowest id first).
+    std::vector<MonatsEintrag> month_entries(const Monat& monat) const;
 
     // The list of every entry a page at a time: appends to `rows` up to
     // `count` entries that follow its last row in the list's order (newest
@@ -163,10 +158,10 @@ public:
     // Each page is a search in the index on the date, so reading a page costs
     // the same wherever it lies. Returns the number of rows appended.
     std::size_t list_page_into(EinsatzListe& rows, std::size_t count) const;
-    // Appends entry `id` to `rows` when it exists and, given a month filter,
+    // Appends entry `id` to `rows` when it exists and, given a month,
     // belongs to that month. Returns whether it was appended.
     bool read_entry_into(EinsatzListe& rows, std::int64_t id,
-                         const std::optional<MonatsFilter>& filter = {}) const;
+                         const std::optional<Monat>& monat = {}) const;
     // The exact sum of every entry's hours.
     ExactSum total_hours() const;
 
@@ -174,7 +169,7 @@ public:
 
 private:
     template <typename OnRow>
-    void read_list(const std::optional<MonatsFilter>& filter, OnRow&& on_row) const;
+    void read_list(const std::optional<Monat>& monat, OnRow&& on_row) const;
 
     std::string path_;
     int busy_timeout_ms_;
@@ -188,7 +183,7 @@ void insert_entry(std::string_view datum, std::string_view taetigkeit, double st
 std::int64_t update_entry(std::int64_t id, std::string_view datum, std::string_view taetigkeit,
                           double stunden);
 void delete_entry(std::int64_t id);
-std::vector<Arbeitseinsatz> list_entries(const std::optional<MonatsFilter>& filter = {});
-std::vector<MonatsEintrag> month_entries(std::string_view month, std::string_view year);
+std::vector<Arbeitseinsatz> list_entries(const std::optional<Monat>& monat = {});
+std::vector<MonatsEintrag> month_entries(const Monat& monat);
 
 } // namespace store

@@ -163,7 +163,7 @@ TEST_F(EntryModelTest, ModelChecksHoldAcrossRefillsAndAFailedOne) {
     app::EntryModel model;
     const ModelChecks checks(&model);
 
-    model.show(db(), store::monats_filter(3, 2025));
+    model.show(db(), store::Monat{2025, 3});
     EXPECT_EQ(model.rowCount(), 153);
     EXPECT_FALSE(model.canFetchMore({}));
     model.show(db(), std::nullopt);
