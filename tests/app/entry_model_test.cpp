@@ -60,7 +60,7 @@ protected:
     void expect_list_is_database(app::App& window, const std::string& after) {
         const app::EntryModel& model = window.entries();
         store::EinsatzListe fresh;
-        const auto filter = app::list_filter(window.filter_var, clock->day);
+        const auto filter = app::list_filter(window.period(), clock->day);
         if (filter)
             db().list_entries_into(fresh, filter);
         else
