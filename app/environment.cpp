@@ -62,15 +62,15 @@ QDate SystemClock::today() const {
 statement::ExportSeams Environment::export_seams() const {
     if (!viewer)
         throw std::logic_error("Keine Anzeige für die Abrechnung eingerichtet");
-    return {store, home, *viewer};
+    return {store, statements, *viewer};
 }
 
-Environment Environment::standard() {
+Environment Environment::standard(QString statements) {
     return Environment{std::make_unique<QtDialogs>(),
                        std::make_unique<SystemClock>(),
                        store::Store{},
                        statement::logo_path(),
-                       statement::user_home(),
+                       std::move(statements),
                        std::make_unique<statement::OkularLauncher>()};
 }
 

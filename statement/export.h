@@ -1,13 +1,12 @@
 // The export of one month's statement: reads the profile and the month's
-// entries from a store, writes the statement into <home>/Einsatzbelege/<year>/
-// and opens it in a document viewer. The store, the home folder and the
-// viewer are handed in; the program hands in the real ones.
+// entries from a store, writes the statement into <folder>/<year>/ and opens
+// it in a document viewer. The store, the statements' folder and the viewer
+// are handed in; the program hands in the real ones.
 #pragma once
 
 #include "store/store.h"
 
 #include <QString>
-#include <functional>
 
 namespace statement {
 
@@ -33,23 +32,14 @@ public:
 // What one export works with, borrowed from the caller for the call.
 struct ExportSeams {
     const store::Store& store;
-    QString home; // the user's home folder; empty when there is none
+    QString folder; // the statements' folder (one folder per year in it); empty when there is none
     ViewerLauncher& viewer;
     // No clock: the PDF writer dates the document from the system clock
     // itself, and the XMP dates must agree with it.
 };
 
-// The user's home folder: `home_variable` (the value of HOME) unless it is
-// empty, else what `password_home` gives (the password database's entry),
-// else empty.
-QString home_folder(const QString& home_variable, const std::function<QString()>& password_home);
-
-// home_folder() for this process: HOME, then the current user's entry in the
-// password database.
-QString user_home();
-
-// The folder for a year's statements: `home` + "/Einsatzbelege/" + `jahr`.
-QString statement_dir(const QString& home, int jahr);
+// The folder for a year's statements: `folder` + "/" + `jahr`.
+QString statement_dir(const QString& folder, int jahr);
 
 // The longest file name a file system takes, in bytes.
 inline constexpr qsizetype max_file_name_bytes = 255;
@@ -64,12 +54,8 @@ QString statement_file_name(const QString& user, int monat, int jahr);
 // "Keine Daten gefunden."} when the month has no entries and {true, path}
 // once the statement is written. A viewer that cannot be started is logged,
 // not an error. Every other failure throws (store::StoreError,
-// statement::StatementError; no home folder is a folder that cannot be
-// made) and leaves no new statement file behind.
+// statement::StatementError; no statements' folder is a folder that cannot
+// be made) and leaves no new statement file behind.
 ExportErgebnis erstelle_und_oeffne_pdf(const ExportSeams& seams, int monat, int jahr);
-
-// The same on the real ones: DB_NAME in the working directory, user_home()
-// and okular.
-ExportErgebnis erstelle_und_oeffne_pdf(int monat, int jahr);
 
 } // namespace statement
