@@ -1,6 +1,6 @@
 // Nothing lost: undo and redo of the window's saves, updates and deletes.
-#include "tests/app/app_fixture.h"
 #include "app/period.h"
+#include "tests/app/app_fixture.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -189,12 +189,15 @@ TEST_F(UndoTest, KeysUndoEverywhereAndLeaveEditModeFirst) {
     remove(window, "B");
     load(window, "A");
     window.ent_task->setFocus();
-    window.ent_task->setText("typed");
+    window.ent_task->setText("typed"); // set, not typed: nothing for the field to undo
+    // The first key only leaves edit mode; the next one undoes.
     QTest::keyClick(window.ent_task, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(rows(), (Rows{a, b}));
+    EXPECT_EQ(rows(), Rows{a});
     EXPECT_FALSE(window.edit_id);
     EXPECT_EQ(window.btn_save->text(), "Speichern");
     EXPECT_TRUE(window.ent_task->text().isEmpty());
+    QTest::keyClick(window.ent_task, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(rows(), (Rows{a, b}));
 
     QTest::keyClick(window.ent_hours, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(rows(), Rows{a});
