@@ -61,7 +61,7 @@ struct Environment {
     QString statements{}; // the statements' folder (~/Einsatzbelege), empty when there is none
     std::unique_ptr<statement::ViewerLauncher> viewer{};
 
-    // The statement export on this store, statements' folder and viewer.
+    // The statement export on this store, statements' folder, logo and viewer.
     // Throws std::logic_error when there is no viewer.
     statement::ExportSeams export_seams() const;
 
