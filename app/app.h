@@ -20,6 +20,7 @@ class QLineEdit;
 
 namespace app {
 
+class Announcer;
 class EntryModel;
 class EntryView;
 class FlatButton;
@@ -82,11 +83,17 @@ private:
     void build_layout(const QPixmap& logo);
     void build_sidebar(const QPixmap& logo);
     void build_main();
+    // Names the sidebar for assistive technology after the profile it shows.
+    void name_sidebar();
     void bind_keys();
     void go_in_history(bool back);
     // Marks the date field while its text is no plain day, saying what the
     // entry would miss.
     void show_date_hint();
+    // Speaks the date field's warning, once for each text that has one.
+    void say_date_hint();
+    // The period the list shows now and its total, as one spoken line.
+    QString period_summary() const;
     // Sets the entry the form changes (none: the form adds a new one) and
     // gives the save button the matching text and colour.
     void set_edit_id(std::optional<std::int64_t> id);
@@ -99,6 +106,9 @@ private:
     Werte edit_before_; // the loaded entry as the list showed it
     EntryModel* model_ = nullptr;
     RowDelegate* delegate_ = nullptr;
+    Announcer* announcer_ = nullptr;
+    bool date_typed_ = false; // the date field's text was typed since its last warning
+    QString date_warned_;     // the date text whose warning was spoken last
 };
 
 } // namespace app
