@@ -172,15 +172,15 @@ public:
 QAccessibleInterface* make_interface(const QString& class_name, QObject* object) {
     if (class_name == QLatin1String("app::Announcer"))
         return new AnnouncerAccessible(static_cast<Announcer*>(object));
+    // Known by its class: its interface is made while it is being built.
+    if (class_name == QLatin1String("app::StatusLine"))
+        return new StatusBarAccessible(static_cast<QLabel*>(object));
     const QVariant role = object->property(role_property);
     if (class_name == QLatin1String("QLineEdit")) {
         auto* field = static_cast<QLineEdit*>(object);
         if (field->echoMode() == QLineEdit::Normal &&
             field->objectName() != QLatin1String("qt_spinbox_lineedit"))
             return new LineEditAccessible(field);
-    } else if (class_name == QLatin1String("QLabel") && role.isValid() &&
-               role.toInt() == QAccessible::StatusBar) {
-        return new StatusBarAccessible(static_cast<QLabel*>(object));
     } else if (class_name == QLatin1String("QFrame") && role.isValid()) {
         return new QAccessibleWidget(static_cast<QWidget*>(object),
                                      static_cast<QAccessible::Role>(role.toInt()));
@@ -197,10 +197,6 @@ void install_accessibility() {
 void mark_as_panel(QWidget* container, const QString& name) {
     container->setProperty(role_property, static_cast<int>(QAccessible::Grouping));
     container->setAccessibleName(name);
-}
-
-void mark_as_status_bar(QLabel* line) {
-    line->setProperty(role_property, static_cast<int>(QAccessible::StatusBar));
 }
 
 Announcer::Announcer(QObject* parent) : QObject(parent) {}

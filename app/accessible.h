@@ -1,6 +1,8 @@
 // What the window gives a screen reader beyond Qt's own accessibility: text
 // fields that are read whole, the window's two columns as named panels
-// instead of frames, and messages that are spoken without moving the focus.
+// instead of frames, the status line as the window's status bar (Orca's
+// command that reads the status bar, Orca+Enter on the keypad pressed twice,
+// repeats the last message), and messages spoken without moving the focus.
 // Each piece works around a limit of Qt 6.4 as Orca 43 meets it; the
 // comments at each piece say which.
 #pragma once
@@ -9,7 +11,6 @@
 #include <QString>
 #include <QStringList>
 
-class QLabel;
 class QWidget;
 
 namespace app {
@@ -24,11 +25,6 @@ void install_accessibility();
 // frame for the window: its title, "where am I" and the status bar search
 // all stop there).
 void mark_as_panel(QWidget* container, const QString& name);
-
-// Announces `line`, which shows the window's last message, as its status
-// bar: Orca's command that reads the status bar (Orca+Enter on the keypad,
-// pressed twice) then repeats the last message.
-void mark_as_status_bar(QLabel* line);
 
 // Speaks short messages through the screen reader while the keyboard focus
 // stays where it is. Messages given during one turn of the event loop are

@@ -68,6 +68,13 @@ int EntryView::minimum_width() const {
            style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
 }
 
+void EntryView::set_empty_text(const QString& text) {
+    if (text == empty_text_)
+        return;
+    empty_text_ = text;
+    viewport()->update();
+}
+
 void EntryView::keyPressEvent(QKeyEvent* event) {
     const QModelIndex current = currentIndex();
     if (current.isValid() && event->modifiers() == Qt::NoModifier) {
@@ -95,6 +102,13 @@ void EntryView::keyPressEvent(QKeyEvent* event) {
 
 void EntryView::paintEvent(QPaintEvent* event) {
     QTableView::paintEvent(event);
+    if (model_->rowCount() == 0) {
+        QPainter painter(viewport());
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(viewport()->rect().adjusted(10, 10, -10, -10),
+                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, empty_text_);
+        return;
+    }
     const QModelIndex current = currentIndex();
     if (!current.isValid() || !hasFocus())
         return;

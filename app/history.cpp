@@ -1,5 +1,7 @@
 #include "app/history.h"
 
+#include "app/entry_text.h"
+
 #include <QUndoCommand>
 #include <climits>
 #include <iostream>
@@ -23,7 +25,7 @@ struct History::State {
     const store::Store& store;
     std::map<std::int64_t, Handle> handles; // by the entry's current id
     int next_serial = 0;
-    int undo_floor = -1;      // steps up to this serial can no longer be undone
+    int undo_floor = -1;        // steps up to this serial can no longer be undone
     int redo_ceiling = INT_MAX; // steps from this serial on can no longer be redone
     int failed_serial = -1;
 
@@ -51,11 +53,13 @@ public:
     // call of redo() only records it.
     void redo() final {
         if (recorded_)
-            run(serial_ >= state_.redo_ceiling, [this] { return apply(); }, "Wiederholen");
+            run(
+                serial_ >= state_.redo_ceiling, [this] { return apply(); }, "Wiederholen");
         recorded_ = true;
     }
     void undo() final {
-        run(serial_ <= state_.undo_floor, [this] { return revert(); }, "Rückgängig");
+        run(
+            serial_ <= state_.undo_floor, [this] { return revert(); }, "Rückgängig");
     }
 
 protected:
@@ -138,16 +142,29 @@ History::~History() {
     stack_.clear(); // the steps refer to the state
 }
 
+namespace {
+
+// The step under its name in the menu and the status line: "neuer Eintrag
+// 14.12.2026 · Platzpflege · 2.50 h".
+QUndoCommand* named(QUndoCommand* step, const char* kind, const Werte& v) {
+    step->setText(QStringLiteral("%1 %2").arg(QString::fromUtf8(kind),
+                                              entry_text(v.datum, v.taetigkeit, v.stunden)));
+    return step;
+}
+
+} // namespace
+
 void History::saved(std::int64_t id, const Werte& values) {
-    stack_.push(new SaveStep(*state_, state_->handle(id), values));
+    stack_.push(named(new SaveStep(*state_, state_->handle(id), values), "neuer Eintrag", values));
 }
 
 void History::updated(std::int64_t id, const Werte& before, const Werte& after) {
-    stack_.push(new UpdateStep(*state_, state_->handle(id), before, after));
+    stack_.push(
+        named(new UpdateStep(*state_, state_->handle(id), before, after), "Änderung an", after));
 }
 
 void History::deleted(std::int64_t id, const Werte& before) {
-    stack_.push(new DeleteStep(*state_, state_->handle(id), before));
+    stack_.push(named(new DeleteStep(*state_, state_->handle(id), before), "Löschen von", before));
 }
 
 void History::undo() {

@@ -5,6 +5,7 @@
 #include "app/accessible.h"
 #include "app/date_hint.h"
 #include "app/period.h"
+#include "app/status_line.h"
 #include "tests/app/app_fixture.h"
 
 #include <QAccessible>
@@ -220,13 +221,24 @@ TEST_F(AccessibleTest, PeriodChangesAndTheTwoColumnsAreNamed) {
     EXPECT_EQ(QAccessible::queryAccessibleInterface(window.sidebar)->text(QAccessible::Name),
               "Erika Muster, TSV Beispiel");
 
+    // Every message of the status line is spoken as it appears; a change of
+    // the period names the period.
     auto* period = window.findChild<QComboBox*>(QStringLiteral("period"));
     settle();
     period->setCurrentText(app::letzter_monat);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(spoken().size(), 1);
+    EXPECT_TRUE(spoken()[0].contains("Februar 2025")) << spoken()[0].toStdString();
+    EXPECT_EQ(spoken()[0], window.lbl_status->text());
+    settle();
     period->setCurrentText(app::aktueller_monat);
     QCoreApplication::processEvents();
-    EXPECT_EQ(spoken(), QStringList{"Letzter Monat, Februar 2025. Gesamtstunden: 1.50 h "
-                                    "Aktueller Monat, März 2025: keine Einträge"});
+    EXPECT_EQ(spoken(), QStringList{window.lbl_status->text()});
+    EXPECT_TRUE(spoken()[0].contains("März 2025"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window.lbl_status)->role(),
+              QAccessible::StatusBar);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window.lbl_status)->text(QAccessible::Name),
+              window.lbl_status->text());
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Nothing lost: undo and redo of the window's saves, updates and deletes,
 // and the daily copy of the database at start.
-#include "tests/app/app_fixture.h"
 #include "app/period.h"
+#include "tests/app/app_fixture.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -190,12 +190,15 @@ TEST_F(UndoTest, KeysUndoEverywhereAndLeaveEditModeFirst) {
     remove(window, "B");
     load(window, "A");
     window.ent_task->setFocus();
-    window.ent_task->setText("typed");
+    window.ent_task->setText("typed"); // set, not typed: nothing for the field to undo
+    // The first key only leaves edit mode; the next one undoes.
     QTest::keyClick(window.ent_task, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(rows(), (Rows{a, b}));
+    EXPECT_EQ(rows(), Rows{a});
     EXPECT_FALSE(window.edit_id);
     EXPECT_EQ(window.btn_save->text(), "Speichern");
     EXPECT_TRUE(window.ent_task->text().isEmpty());
+    QTest::keyClick(window.ent_task, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(rows(), (Rows{a, b}));
 
     QTest::keyClick(window.ent_hours, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(rows(), Rows{a});
@@ -215,8 +218,8 @@ TEST_F(UndoTest, EachDaysFirstStartLeavesACopy) {
     EXPECT_FALSE(QFileInfo::exists(folder)) << "nothing to keep without an entry";
 
     db().insert_entry("2025-03-01", "A", 1.0);
-    for (const QDate day : {QDate(2025, 3, 14), QDate(2025, 3, 15), QDate(2025, 3, 15),
-                            QDate(2025, 3, 17)}) {
+    for (const QDate day :
+         {QDate(2025, 3, 14), QDate(2025, 3, 15), QDate(2025, 3, 15), QDate(2025, 3, 17)}) {
         open(day);
         close();
     }
