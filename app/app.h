@@ -4,6 +4,7 @@
 // and never lets an exception out.
 #pragma once
 
+#include "app/entry_model.h"
 #include "app/environment.h"
 #include "app/history.h"
 #include "app/period.h"
@@ -26,7 +27,6 @@ class QLineEdit;
 namespace app {
 
 class Announcer;
-class EntryModel;
 class EntryView;
 class FlatButton;
 class RowDelegate;
@@ -111,6 +111,10 @@ private:
     // step and named by the step it would take.
     QAction* history_action(bool back);
     void go_in_history(bool back);
+    // Brings the list up to date after a committed change to one entry: row
+    // by row while it shows the period of today, else read afresh. Throws
+    // as refresh_table does.
+    void entry_changed(const EntryModel::Before& before);
     // What the status line says after an export: `empty` when there was
     // nothing to write, `written` (%1: the file) or `failed` (%1: why).
     struct ExportTexts {
@@ -125,6 +129,7 @@ private:
     void
     run_export(const ExportTexts& texts,
                const std::function<statement::ExportResult(const statement::ExportSeams&)>& work);
+>>>>>>> main
     // Puts `text` in the status line, once the window has one.
     void tell(const QString& text);
     // Says what the list now shows after a change of the period.
