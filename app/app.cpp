@@ -13,7 +13,6 @@
 #include "app/status_line.h"
 #include "statement/export.h"
 #include "statement/statement.h"
-#include "store/backup.h"
 #include "store/datum.h"
 #include "store/exact_sum.h"
 #include "store/zahlen.h"
@@ -125,14 +124,12 @@ template <typename Work> bool handle(const char* action, Work&& work) {
 
 } // namespace
 
-App::App() : App(Environment::standard()) {}
-
 App::App(Environment environment) : env_(std::move(environment)) {
     env_.store.init_db();
-    back_up_today();
     setWindowTitle(QStringLiteral("Einsatzbuch"));
     resize(1100, 800);
-    apply_dark_mode();
+    // The dark look is the whole application's: the start sets it once,
+    // before the window is built.
     // Read once: the icon and the sidebar picture are both made from it.
     LogoImages logo = read_logo(env_.logo_file);
     set_window_icon(std::move(logo.full));
@@ -147,20 +144,6 @@ App::App(Environment environment) : env_(std::move(environment)) {
 }
 
 App::~App() = default;
-
-void App::back_up_today() const {
-    if (env_.home.isEmpty()) {
-        std::cerr << "einsatzbuch: Sicherung: kein persönlicher Ordner bekannt\n";
-        return;
-    }
-    using namespace std::chrono;
-    const QDate today = env_.clock->today();
-    store::daily_backup_at_start(env_.store.path(), store::backup_folder(env_.home.toStdString()),
-                                 year_month_day{year{today.year()},
-                                                month{static_cast<unsigned>(today.month())},
-                                                day{static_cast<unsigned>(today.day())}},
-                                 std::cerr);
-}
 
 void App::set_window_icon(QImage logo) {
     if (logo.isNull())

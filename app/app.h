@@ -39,7 +39,6 @@ public:
 
     // Builds the whole window and fills the list. A database failure on the
     // way throws store::StoreError: the program cannot start.
-    App();
     explicit App(Environment environment);
     ~App() override;
 
@@ -90,9 +89,6 @@ public:
     QPixmap icon_photo;
 
 private:
-    // Today's copy of the database, at most once a day; a failure is only
-    // logged and never stops the start.
-    void back_up_today() const;
     // True when both answers were given and stored.
     bool ask_profile();
     void set_window_icon(QImage logo);
@@ -129,7 +125,6 @@ private:
     void
     run_export(const ExportTexts& texts,
                const std::function<statement::ExportResult(const statement::ExportSeams&)>& work);
->>>>>>> main
     // Puts `text` in the status line, once the window has one.
     void tell(const QString& text);
     // Says what the list now shows after a change of the period.
