@@ -122,7 +122,6 @@ private:
     void
     run_export(const ExportTexts& texts,
                const std::function<statement::ExportResult(const statement::ExportSeams&)>& work);
->>>>>>> main
     // Puts `text` in the status line, once the window has one.
     void tell(const QString& text);
     // Says what the list now shows after a change of the period.
