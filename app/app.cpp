@@ -12,7 +12,6 @@
 #include "app/status_line.h"
 #include "statement/export.h"
 #include "statement/statement.h"
-#include "store/backup.h"
 #include "store/datum.h"
 #include "store/exact_sum.h"
 #include "store/zahlen.h"
@@ -124,14 +123,12 @@ template <typename Work> bool handle(const char* action, Work&& work) {
 
 } // namespace
 
-App::App() : App(Environment::standard()) {}
-
 App::App(Environment environment) : env_(std::move(environment)) {
     env_.store.init_db();
-    back_up_today();
     setWindowTitle(QStringLiteral("Einsatzbuch"));
     resize(1100, 800);
-    apply_dark_mode();
+    // The dark look is the whole application's: the start sets it once,
+    // before the window is built.
     // Read once: the icon and the sidebar picture are both made from it.
     LogoImages logo = read_logo(env_.logo_file);
     set_window_icon(std::move(logo.full));
@@ -144,20 +141,6 @@ App::App(Environment environment) : env_(std::move(environment)) {
 }
 
 App::~App() = default;
-
-void App::back_up_today() const {
-    if (env_.home.isEmpty()) {
-        std::cerr << "einsatzbuch: Sicherung: kein persönlicher Ordner bekannt\n";
-        return;
-    }
-    using namespace std::chrono;
-    const QDate today = env_.clock->today();
-    store::daily_backup_at_start(env_.store.path(), store::backup_folder(env_.home.toStdString()),
-                                 year_month_day{year{today.year()},
-                                                month{static_cast<unsigned>(today.month())},
-                                                day{static_cast<unsigned>(today.day())}},
-                                 std::cerr);
-}
 
 void App::set_window_icon(QImage logo) {
     if (logo.isNull())
@@ -346,6 +329,10 @@ void App::build_main() {
     column->addLayout(list_area, 1);
 
     lbl_total = new ElidedLabel(main); // a total of any length never widens the window
+    connect(model_, &EntryModel::total_changed, this, [this] {
+        lbl_total->setText(QStringLiteral("Gesamtstunden: %1 h")
+                               .arg(QString::fromStdString(model_->total().text())));
+    });
     lbl_total->setFont(arial(16, true));
     stack(column, lbl_total, 0, 10, 10, false);
 }
@@ -360,18 +347,20 @@ void App::add_period(const Period& period) {
 
 void App::refresh_table() {
     const std::optional<store::Monat> monat = list_filter(period(), env_.clock->today());
-    store::ExactSum total;
-    // Read straight into the model's list, whose memory the last rows leave behind.
-    model_->refill([&](store::EinsatzListe& rows) {
-        env_.store.list_entries_into(rows, monat);
-        for (std::size_t row = 0; row < rows.size(); ++row)
-            total.add(rows.stunden(row));
-    });
-    lbl_total->setText(
-        QStringLiteral("Gesamtstunden: %1 h").arg(QString::fromStdString(total.text())));
+    model_->show(env_.store, monat); // the total comes with its signal
     listed_period_ = monat ? month_name(*monat) : QStringLiteral("Alle Einträge");
     scroll->set_empty_text(monat ? QStringLiteral("Keine Einträge im %1").arg(listed_period_)
                                  : QStringLiteral("Keine Einträge"));
+}
+
+void App::entry_changed(const EntryModel::Before& before) {
+    if (list_filter(period(), env_.clock->today()) != model_->monat())
+        return refresh_table(); // a new month began since the list was read
+    try {
+        model_->entry_changed(before);
+    } catch (const std::exception&) {
+        refresh_table(); // the list as the database has it, or the failure to the caller
+    }
 }
 
 void App::bind_keys() {
@@ -482,21 +471,22 @@ void App::save() {
                                             "“ sind keine Zahl");
 
             const Werte values{utf8(datum), utf8(taetigkeit), *stunden};
-            std::int64_t id = 0;
+            EntryModel::Before before;
             if (edit_id) {
-                id = *edit_id;
-                if (env_.store.update_entry(id, values.datum, values.taetigkeit, values.stunden) ==
-                    0) {
+                before = model_->before_change(*edit_id);
+                if (env_.store.update_entry(*edit_id, values.datum, values.taetigkeit,
+                                            values.stunden) == 0) {
                     // The entry is gone: keep what was typed, so that the next
                     // save stores it as a new entry.
                     set_edit_id(std::nullopt);
                     throw std::runtime_error("den Eintrag gibt es nicht mehr, Speichern legt ihn "
                                              "neu an");
                 }
-                history_.updated(id, edit_before_, values);
+                history_.updated(before.id, edit_before_, values);
             } else {
-                id = env_.store.insert_entry(values.datum, values.taetigkeit, values.stunden);
-                history_.saved(id, values);
+                before.id =
+                    env_.store.insert_entry(values.datum, values.taetigkeit, values.stunden);
+                history_.saved(before.id, values);
             }
             const bool updated = edit_id.has_value();
 
@@ -507,10 +497,12 @@ void App::save() {
             ent_task->setText(QString());
             ent_hours->setText(QString());
             ent_task->setFocus(Qt::OtherFocusReason); // the date stays for the next entry
-            refresh_table();
+            entry_changed(before);
 
+            // The whole list holds every entry, fetched or still to come.
+            const bool listed = model_->row_of(before.id) || !model_->monat();
             const QString what = entry_text(values.datum, values.taetigkeit, values.stunden);
-            const QString where = model_->row_of(id)
+            const QString where = listed
                                       ? lbl_total->text()
                                       : QStringLiteral("nicht in der Liste „%1“").arg(filter_var);
             tell(QStringLiteral("%1: %2 — %3")
@@ -618,9 +610,10 @@ void App::delete_(std::int64_t idx) {
             tell(QStringLiteral("Nicht gelöscht: %1").arg(what));
             return;
         }
+        const EntryModel::Before listed = model_->before_change(idx);
         if (env_.store.delete_entry(idx) > 0 && before)
             history_.deleted(idx, *before);
-        refresh_table();
+        entry_changed(listed);
         tell(QStringLiteral("Gelöscht: %1 — Strg+Z holt den Eintrag zurück").arg(what));
     });
 }

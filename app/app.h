@@ -4,6 +4,7 @@
 // and never lets an exception out.
 #pragma once
 
+#include "app/entry_model.h"
 #include "app/environment.h"
 #include "app/history.h"
 #include "app/period.h"
@@ -25,7 +26,6 @@ class QLineEdit;
 
 namespace app {
 
-class EntryModel;
 class EntryView;
 class FlatButton;
 class RowDelegate;
@@ -38,7 +38,6 @@ public:
 
     // Builds the whole window and fills the list. A database failure on the
     // way throws store::StoreError: the program cannot start.
-    App();
     explicit App(Environment environment);
     ~App() override;
 
@@ -89,9 +88,6 @@ public:
     QPixmap icon_photo;
 
 private:
-    // Today's copy of the database, at most once a day; a failure is only
-    // logged and never stops the start.
-    void back_up_today() const;
     // True when both answers were given and stored.
     bool ask_profile();
     void set_window_icon(QImage logo);
@@ -108,6 +104,10 @@ private:
     // step and named by the step it would take.
     QAction* history_action(bool back);
     void go_in_history(bool back);
+    // Brings the list up to date after a committed change to one entry: row
+    // by row while it shows the period of today, else read afresh. Throws
+    // as refresh_table does.
+    void entry_changed(const EntryModel::Before& before);
     // What the status line says after an export: `empty` when there was
     // nothing to write, `written` (%1: the file) or `failed` (%1: why).
     struct ExportTexts {

@@ -62,6 +62,7 @@ public:
     void bind(int index, std::string_view text);
     void bind(int index, double value);
     void bind(int index, std::int64_t value);
+    void bind_blob(int index, std::string_view bytes);
 
     // Advances to the next row; false when the statement is done.
     bool step();
