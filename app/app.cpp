@@ -393,19 +393,14 @@ void App::save() {
             throw std::invalid_argument("Stunden nicht lesbar: \"" + utf8(ent_hours->text()) + '"');
 
         const Werte values{utf8(datum), utf8(taetigkeit), *stunden};
-        if (edit_id) {
-            const std::int64_t id = *edit_id;
-            if (env_.store.update_entry(id, values.datum, values.taetigkeit, values.stunden) == 0) {
-                // The entry is gone: keep what was typed, so that the next
-                // save stores it as a new entry.
-                set_edit_id(std::nullopt);
-                throw std::runtime_error("Eintrag " + std::to_string(id) + " gibt es nicht mehr");
-            }
-            history_.updated(id, edit_before_, values);
-        } else {
-            history_.saved(
-                env_.store.insert_entry(values.datum, values.taetigkeit, values.stunden), values);
+        const StepResult result =
+            edit_id ? history_.update(*edit_id, values) : history_.save(values);
+        if (result.outcome == StepResult::Outcome::gone) {
+            // Keep what was typed, so that the next save stores it as a new entry.
+            set_edit_id(std::nullopt);
         }
+        if (!result.applied())
+            throw std::runtime_error(result.message.toStdString());
 
         set_edit_id(std::nullopt);
         ent_task->clear();
@@ -424,7 +419,6 @@ void App::edit(const store::Arbeitseinsatz& row) {
         ent_date->setText(QString::fromStdString(store::datum_text(row.datum)));
         ent_task->setText(QString::fromStdString(row.taetigkeit));
         ent_hours->setText(QString::fromStdString(store::shortest_text(row.stunden)));
-        edit_before_ = Werte::of(row);
         set_edit_id(row.id);
     });
 }
@@ -460,9 +454,19 @@ void App::go_in_history(bool back) {
         if (back ? !history_.stack().canUndo() : !history_.stack().canRedo())
             return;
         cancel_edit();
-        back ? history_.undo() : history_.redo();
+        const StepResult result = back ? history_.undo() : history_.redo();
         refresh_table();
+        show_entry(result.focus);
     });
+}
+
+void App::show_entry(std::optional<std::int64_t> id) {
+    const std::optional<int> row = id ? model_->row_of(*id) : std::nullopt;
+    if (!row)
+        return;
+    const QModelIndex index = model_->index(*row, EntryModel::datum_column);
+    scroll->setCurrentIndex(index);
+    scroll->scrollTo(index);
 }
 
 void App::delete_(std::int64_t idx) {
@@ -470,12 +474,9 @@ void App::delete_(std::int64_t idx) {
         if (!env_.dialogs->ask_yes_no(this, QStringLiteral("Löschen"),
                                       QStringLiteral("Eintrag entfernen?")))
             return;
-        // The values to bring back, as the list showed them.
-        const std::optional<int> row = model_->row_of(idx);
-        const std::optional<Werte> before =
-            row ? std::optional(Werte::of(model_->row(*row))) : std::nullopt;
-        if (env_.store.delete_entry(idx) > 0 && before)
-            history_.deleted(idx, *before);
+        const StepResult result = history_.remove(idx);
+        if (result.outcome == StepResult::Outcome::failed)
+            throw std::runtime_error(result.message.toStdString());
         refresh_table();
     });
 }

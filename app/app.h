@@ -58,6 +58,7 @@ public:
     void redo();
 
     EntryModel& entries() const { return *model_; }
+    const History& history() const { return history_; }
 
     QFrame* sidebar = nullptr;
     QLabel* lbl_user = nullptr;
@@ -84,6 +85,8 @@ private:
     void build_main();
     void bind_keys();
     void go_in_history(bool back);
+    // Makes the entry with `id` the list's current row, when it is listed.
+    void show_entry(std::optional<std::int64_t> id);
     // Marks the date field while its text is no plain day, saying what the
     // entry would miss.
     void show_date_hint();
@@ -96,7 +99,6 @@ private:
 
     Environment env_;
     History history_{env_.store};
-    Werte edit_before_; // the loaded entry as the list showed it
     EntryModel* model_ = nullptr;
     RowDelegate* delegate_ = nullptr;
 };

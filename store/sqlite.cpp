@@ -88,6 +88,22 @@ void Statement::bind(int index, std::int64_t value) {
         connection_.fail(rc);
 }
 
+void Statement::bind_null(int index) {
+    const int rc = sqlite3_bind_null(stmt_, index);
+    if (rc != SQLITE_OK)
+        connection_.fail(rc);
+}
+
+void Statement::bind_blob(int index, std::string_view bytes) {
+    // A zero-length BLOB is still a BLOB: sqlite3_bind_blob64 would bind a
+    // null pointer as NULL.
+    const int rc = bytes.empty() ? sqlite3_bind_zeroblob(stmt_, index, 0)
+                                 : sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(),
+                                                       SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK)
+        connection_.fail(rc);
+}
+
 bool Statement::step() {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)
@@ -120,14 +136,20 @@ std::string Statement::column_text(int column) const {
     return text ? std::string(text, static_cast<std::size_t>(size)) : std::string();
 }
 
+std::string Statement::column_blob(int column) const {
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+    const int size = sqlite3_column_bytes(stmt_, column);
+    return bytes ? std::string(bytes, static_cast<std::size_t>(size)) : std::string();
+}
+
 std::string_view Statement::column_view(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     const int size = sqlite3_column_bytes(stmt_, column);
     return text ? std::string_view(text, static_cast<std::size_t>(size)) : std::string_view();
 }
 
-Transaction::Transaction(Connection& connection) : connection_(connection) {
-    connection_.exec("BEGIN");
+Transaction::Transaction(Connection& connection, Begin begin) : connection_(connection) {
+    connection_.exec(begin == Begin::immediate ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
 Transaction::~Transaction() {
