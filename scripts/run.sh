@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the application and starts it. The
-# database ehrenamt_daten.db is kept in the folder this script is started from.
+# Installs what is missing, builds the application and starts it in the home
+# folder, as the desktop menu starts the installed program: both keep the
+# database ehrenamt_daten.db in the home folder, outside the clone.
 set -euo pipefail
-here="$(pwd)"
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 bash "$repo/scripts/setup.sh" --run
 cmake -S "$repo" --preset app >/dev/null
 cmake --build "$repo/build/app" --parallel
 
-cd "$here"
+cd "$HOME"
 exec "$repo/build/app/bin/einsatzbuch"

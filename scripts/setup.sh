@@ -12,12 +12,12 @@ set -euo pipefail
 
 packages=(
   build-essential dpkg-dev cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6svg6
+  qt6-base-dev qt6-base-dev-tools
   libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils mupdf-tools
   desktop-file-utils appstream lintian
-  fonts-urw-base35 fonts-liberation2 fonts-noto-color-emoji
+  fonts-urw-base35 fonts-liberation2 fonts-noto-color-emoji fonts-dejavu-core
 )
 case "${1:-}" in
   --run) packages+=(okular qt6-translations-l10n) ;;
@@ -47,7 +47,7 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
   sudo_cmd=(sudo)
 fi
-apt_get=("${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -y
+apt_get=("${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive LC_ALL=C apt-get -q -y
   -o DPkg::Lock::Timeout=600 -o APT::Color=0 -o Dpkg::Use-Pty=0)
 
 log="$(mktemp)"
@@ -61,8 +61,24 @@ quiet_apt() {
   fi
 }
 
-echo "Installiere fehlende Pakete: ${missing[*]}"
-echo "(Hält ein anderes apt oder dpkg die Sperre, wird bis zu 10 Minuten gewartet.)"
+echo "Fehlend: ${#missing[@]} Pakete (${missing[*]})."
+echo "Hält ein anderes apt oder dpkg die Sperre, wird bis zu 10 Minuten gewartet."
+echo "Lade die Paketlisten ..."
 quiet_apt update
-quiet_apt install --no-install-recommends "${missing[@]}"
+# With their dependencies, so that the progress below counts every package.
+total=$("${apt_get[@]}" -s install --no-install-recommends "${missing[@]}" 2>/dev/null |
+  grep -c '^Inst ' || true)
+echo "Installiere ${total} Pakete (mit Abhängigkeiten); Fortschritt in Zehnteln:"
+# apt-get's output goes to the log; every tenth of the packages set up is one line.
+if ! "${apt_get[@]}" install --no-install-recommends "${missing[@]}" 2>&1 | tee "$log" |
+  awk -v total="$total" '
+    /^Setting up / {
+      done++
+      step = total > 0 ? int(done * 10 / total) : 0
+      if (step > shown) { shown = step; printf "  %d von %d eingerichtet\n", done, total; fflush() }
+    }'; then
+  tail -n 40 "$log" >&2
+  echo "apt-get install ist fehlgeschlagen." >&2
+  exit 1
+fi
 echo "Pakete installiert."

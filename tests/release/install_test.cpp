@@ -222,35 +222,6 @@ QSet<QString> package_names(const QString& relations) {
     return names;
 }
 
-TEST_F(Installed, PackageDependsOnEveryLibraryTheProgramLinks) {
-    const QString shlibdeps = QStandardPaths::findExecutable(QStringLiteral("dpkg-shlibdeps"));
-    if (shlibdeps.isEmpty())
-        GTEST_SKIP() << "dpkg-shlibdeps is not installed";
-    // Instrumented builds link differently (sanitizer runtimes, no --as-needed) and are
-    // never packaged.
-    if (EINSATZBUCH_SANITIZED)
-        GTEST_SKIP() << "sanitizer build";
-    QTemporaryDir source;
-    ASSERT_TRUE(source.isValid());
-    ASSERT_TRUE(QDir(source.path()).mkdir(QStringLiteral("debian")));
-    QFile control(source.filePath(QStringLiteral("debian/control")));
-    ASSERT_TRUE(control.open(QIODevice::WriteOnly));
-    control.write("Source: einsatzbuch\n\nPackage: einsatzbuch\nArchitecture: any\n");
-    control.close();
-
-    const Outcome r =
-        run_program(shlibdeps, {QStringLiteral("-O"), in_prefix(QStringLiteral("bin/einsatzbuch"))},
-                    source.path());
-    ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
-    const QString prefix = QStringLiteral("shlibs:Depends=");
-    ASSERT_TRUE(r.out.startsWith(prefix)) << r.out.toStdString();
-
-    const QSet<QString> declared = package_names(QStringLiteral(EINSATZBUCH_DEB_DEPENDS));
-    for (const QString& relation : r.out.mid(prefix.size()).trimmed().split(QLatin1Char(','))) {
-        EXPECT_TRUE(package_names(relation).intersects(declared)) << relation.toStdString();
-    }
-}
-
 // Outside checkers of the desktop entry and the AppStream data, when installed.
 struct Checker {
     const char* tool;
@@ -343,6 +314,26 @@ TEST_F(Package, PassesLintian) {
             line.contains(QLatin1String(": hardening-")))
             faults << line;
     EXPECT_TRUE(faults.isEmpty()) << r.out.toStdString();
+}
+
+// The package depends on what dpkg-shlibdeps finds the program linking (Qt,
+// SQLite, the C and C++ runtimes) and on the fonts named beside it.
+TEST_F(Package, DependsOnTheLinkedLibrariesAndTheFonts) {
+    const QString dpkg_deb = QStandardPaths::findExecutable(QStringLiteral("dpkg-deb"));
+    if (dpkg_deb.isEmpty())
+        GTEST_SKIP() << "dpkg-deb is not installed";
+    const Outcome r =
+        run_program(dpkg_deb, {QStringLiteral("--field"), deb_, QStringLiteral("Depends")});
+    ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
+    const QSet<QString> depends = package_names(r.out.simplified());
+    QStringList expected{QStringLiteral("libc6"),         QStringLiteral("libstdc++6"),
+                         QStringLiteral("libqt6core6"),   QStringLiteral("libqt6gui6"),
+                         QStringLiteral("libqt6widgets6"), QStringLiteral("libsqlite3-0")};
+    expected += QStringLiteral(EINSATZBUCH_DEB_FONTS).split(QStringLiteral(", "));
+    for (const QString& package : expected)
+        EXPECT_TRUE(depends.contains(package)) << package.toStdString() << " in "
+                                               << r.out.toStdString();
+    EXPECT_FALSE(depends.contains(QStringLiteral("libqt6svg6"))) << r.out.toStdString();
 }
 
 } // namespace
