@@ -7,6 +7,7 @@
 #include "app/elided_label.h"
 #include "app/entry_model.h"
 #include "app/entry_view.h"
+#include "store/exact_sum.h"
 #include "statement/export.h"
 #include "app/flat_button.h"
 #include "app/period.h"
@@ -331,15 +332,15 @@ void App::build_main() {
 
 void App::refresh_table() {
     const QDate today = env_.clock->today();
-    double total = 0.0;
+    store::ExactSum total;
     // Read straight into the model's list, whose memory the last rows leave behind.
     model_->refill([&](store::EinsatzListe& rows) {
         env_.store.list_entries_into(rows, list_filter(filter_var, today));
         for (std::size_t row = 0; row < rows.size(); ++row)
-            total += rows.stunden(row);
+            total.add(rows.stunden(row));
     });
-    lbl_total->setText(QStringLiteral("Gesamtstunden: %1 h")
-                           .arg(QString::fromStdString(store::two_decimals(total))));
+    lbl_total->setText(
+        QStringLiteral("Gesamtstunden: %1 h").arg(QString::fromStdString(total.text())));
 }
 
 void App::bind_keys() {

@@ -7,12 +7,12 @@ Monat previous_month(QDate day) {
     return {before.month(), before.year()};
 }
 
-std::optional<store::MonatsFilter> list_filter(const QString& label, QDate today) {
+std::optional<store::Monat> list_filter(const QString& label, QDate today) {
     if (label == aktueller_monat)
-        return store::monats_filter(today.month(), today.year());
+        return store::Monat{today.year(), today.month()};
     if (label == letzter_monat) {
         const Monat before = previous_month(today);
-        return store::monats_filter(before.monat, before.jahr);
+        return store::Monat{before.jahr, before.monat};
     }
     return std::nullopt;
 }

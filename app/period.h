@@ -27,7 +27,7 @@ Monat previous_month(QDate day);
 // The month filter the list uses for a label on `today`: this month for
 // "Aktueller Monat", the month before for "Letzter Monat", none (all entries)
 // for any other label.
-std::optional<store::MonatsFilter> list_filter(const QString& label, QDate today);
+std::optional<store::Monat> list_filter(const QString& label, QDate today);
 
 // The month a statement is made for: this month when the label contains
 // "Aktuell", otherwise the month before, also under "Alle anzeigen".

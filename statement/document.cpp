@@ -1,6 +1,7 @@
 #include "statement/document.h"
 
 #include "statement/statement.h"
+#include "store/exact_sum.h"
 #include "store/zahlen.h"
 
 #include <QBuffer>
@@ -246,7 +247,7 @@ StatementContent compose_statement(const QString& user, const QString& verein, i
     content.heading = QStringLiteral("Abrechnung für ") +
                       QString::fromUtf8(monats_name.data(), qsizetype(monats_name.size())) +
                       QLatin1Char(' ') + QString::number(jahr);
-    double gesamtzeit = 0.0;
+    store::ExactSum gesamtzeit;
     content.rows.reserve(entries.size());
     for (const store::MonatsEintrag& entry : entries) {
         const std::string datum = de_datum_eintrag(entry.datum);
@@ -256,13 +257,13 @@ StatementContent compose_statement(const QString& user, const QString& verein, i
         content.rows.push_back({QString::fromStdString(datum),
                                 QString::fromStdString(entry.taetigkeit),
                                 QString::fromStdString(store::two_decimals(entry.stunden))});
-        gesamtzeit += entry.stunden;
+        gesamtzeit.add(entry.stunden);
     }
     // Every entry's hours are finite, but their sum can still leave the
     // range of a double: a statement cannot show such a total.
-    if (!std::isfinite(gesamtzeit))
+    if (!gesamtzeit.finite())
         throw StatementError("Die Gesamtsumme der Stunden ist keine endliche Zahl");
-    content.gesamtzeit = QString::fromStdString(store::two_decimals(gesamtzeit));
+    content.gesamtzeit = QString::fromStdString(gesamtzeit.text());
     return content;
 }
 

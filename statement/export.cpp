@@ -86,9 +86,8 @@ ExportErgebnis erstelle_und_oeffne_pdf(const ExportSeams& seams, int monat, int 
                              "\" kann nicht angelegt werden");
     const QString filename = base_dir + QLatin1Char('/') + statement_file_name(user, monat, jahr);
 
-    const store::MonatsFilter filter = store::monats_filter(monat, jahr);
     const std::vector<store::MonatsEintrag> entries =
-        seams.store.month_entries(filter.monat, filter.jahr);
+        seams.store.month_entries(store::Monat{jahr, monat});
     if (entries.empty())
         return {false, QStringLiteral("Keine Daten gefunden.")};
 

@@ -2,7 +2,6 @@
 // filter up to the period filter and the statement's file name.
 #pragma once
 
-#include <compare>
 #include <string>
 
 namespace store {
@@ -11,7 +10,15 @@ struct Monat {
     int jahr = 0;  // the year, as a number (2025)
     int monat = 1; // 1..12
 
-    friend auto operator<=>(const Monat&, const Monat&) = default;
+    // Compared in calendar order. (No operator<=>: Qt's moc cannot read the
+    // <compare> header that it would need.)
+    friend bool operator==(const Monat&, const Monat&) = default;
+    friend bool operator<(const Monat& a, const Monat& b) {
+        return a.jahr != b.jahr ? a.jahr < b.jahr : a.monat < b.monat;
+    }
+    friend bool operator>(const Monat& a, const Monat& b) { return b < a; }
+    friend bool operator<=(const Monat& a, const Monat& b) { return !(b < a); }
+    friend bool operator>=(const Monat& a, const Monat& b) { return !(a < b); }
 
     // The month as SQLite's strftime('%m') writes it: "01".."12".
     std::string monat_text() const;

@@ -24,7 +24,7 @@ constexpr std::string_view list_select =
     "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze";
 constexpr std::string_view list_month_where =
     " WHERE strftime('%m', datum) = ? AND strftime('%Y', datum) = ?";
-constexpr std::string_view list_order = " ORDER BY datum DESC";
+constexpr std::string_view list_order = " ORDER BY datum DESC, id DESC";
 
 Datum read_datum(const sql::Statement& stmt, int column) {
     switch (stmt.column_type(column)) {
@@ -45,15 +45,6 @@ double read_stunden(const sql::Statement& stmt, int column) {
 }
 
 } // namespace
-
-MonatsFilter monats_filter(int monat, int jahr) {
-    // strftime writes the year with at least four digits (0999).
-    char m[16];
-    char y[16];
-    std::snprintf(m, sizeof m, "%02d", monat);
-    std::snprintf(y, sizeof y, "%04d", jahr);
-    return {m, y};
-}
 
 std::string datum_text(const Datum& datum) {
     struct Visitor {
@@ -222,34 +213,34 @@ std::int64_t Store::delete_entry(std::int64_t id) const {
 }
 
 template <typename OnRow>
-void Store::read_list(const std::optional<MonatsFilter>& filter, OnRow&& on_row) const {
+void Store::read_list(const std::optional<Monat>& monat, OnRow&& on_row) const {
     std::string text(list_select);
-    if (filter)
+    if (monat)
         text += list_month_where;
     text += list_order;
 
     sql::Connection db(path_, busy_timeout_ms_);
     sql::Statement stmt(db, text);
-    if (filter) {
-        stmt.bind(1, filter->monat);
-        stmt.bind(2, filter->jahr);
+    if (monat) {
+        stmt.bind(1, monat->monat_text());
+        stmt.bind(2, monat->jahr_text());
     }
     while (stmt.step())
         on_row(stmt);
 }
 
-std::vector<Arbeitseinsatz> Store::list_entries(const std::optional<MonatsFilter>& filter) const {
+std::vector<Arbeitseinsatz> Store::list_entries(const std::optional<Monat>& monat) const {
     std::vector<Arbeitseinsatz> rows;
-    read_list(filter, [&rows](const sql::Statement& stmt) {
+    read_list(monat, [&rows](const sql::Statement& stmt) {
         rows.push_back({stmt.column_int64(0), read_datum(stmt, 1), stmt.column_text(2),
                         read_stunden(stmt, 3)});
     });
     return rows;
 }
 
-void Store::list_entries_into(EinsatzListe& rows, const std::optional<MonatsFilter>& filter) const {
+void Store::list_entries_into(EinsatzListe& rows, const std::optional<Monat>& monat) const {
     rows.clear();
-    read_list(filter, [&rows](const sql::Statement& stmt) {
+    read_list(monat, [&rows](const sql::Statement& stmt) {
         const std::int64_t id = stmt.column_int64(0);
         const double stunden = read_stunden(stmt, 3);
         const std::string_view taetigkeit = stmt.column_view(2);
@@ -261,14 +252,13 @@ void Store::list_entries_into(EinsatzListe& rows, const std::optional<MonatsFilt
     });
 }
 
-std::vector<MonatsEintrag> Store::month_entries(std::string_view month,
-                                                std::string_view year) const {
+std::vector<MonatsEintrag> Store::month_entries(const Monat& monat) const {
     sql::Connection db(path_, busy_timeout_ms_);
     sql::Statement stmt(db, "SELECT datum, taetigkeit, stunden FROM arbeitseinsaetze WHERE "
                             "strftime('%m', datum) = ? AND strftime('%Y', datum) = ? "
-                            "ORDER BY datum ASC");
-    stmt.bind(1, month);
-    stmt.bind(2, year);
+                            "ORDER BY datum ASC, id ASC");
+    stmt.bind(1, monat.monat_text());
+    stmt.bind(2, monat.jahr_text());
     std::vector<MonatsEintrag> rows;
     while (stmt.step())
         rows.push_back({read_datum(stmt, 0), stmt.column_text(1), read_stunden(stmt, 2)});
@@ -435,11 +425,11 @@ std::int64_t update_entry(std::int64_t id, std::string_view datum, std::string_v
 void delete_entry(std::int64_t id) {
     Store().delete_entry(id);
 }
-std::vector<Arbeitseinsatz> list_entries(const std::optional<MonatsFilter>& filter) {
-    return Store().list_entries(filter);
+std::vector<Arbeitseinsatz> list_entries(const std::optional<Monat>& monat) {
+    return Store().list_entries(monat);
 }
-std::vector<MonatsEintrag> month_entries(std::string_view month, std::string_view year) {
-    return Store().month_entries(month, year);
+std::vector<MonatsEintrag> month_entries(const Monat& monat) {
+    return Store().month_entries(monat);
 }
 
 } // namespace store

@@ -4,6 +4,7 @@
 // connection before it returns; failures arrive as store::StoreError.
 #pragma once
 
+#include "store/monat.h"
 #include "store/sqlite.h"
 
 #include <chrono>
@@ -85,15 +86,6 @@ struct MonatsEintrag {
     double stunden = 0.0; // NaN where the row holds NULL
 };
 
-// A calendar month as SQLite's strftime writes it: month "01".."12", year "2025".
-struct MonatsFilter {
-    std::string monat;
-    std::string jahr;
-};
-
-// The month filter of a calendar month (month 1..12, year as a number).
-MonatsFilter monats_filter(int monat, int jahr);
-
 // The text a date is shown as and put into the form: text unchanged, an
 // integer in decimal, a real as the shortest text that reads back the same.
 std::string datum_text(const Datum& datum);
@@ -151,14 +143,17 @@ public:
                               double stunden) const;
     // Returns the number of rows removed: 0 when no entry has that id.
     std::int64_t delete_entry(std::int64_t id) const;
-    std::vector<Arbeitseinsatz> list_entries(const std::optional<MonatsFilter>& filter = {}) const;
+    // The entries of one month (all entries without one), newest first: by
+    // date, and among equal dates the newest entry (highest id) first.
+    std::vector<Arbeitseinsatz> list_entries(const std::optional<Monat>& monat = {}) const;
     // The same rows in the same order, held compactly for a long list, in
     // `rows`, which is emptied first and keeps its capacity: a list read
     // again and again allocates only when it grows.
     // On a failure `rows` holds the rows read so far.
-    void list_entries_into(EinsatzListe& rows,
-                           const std::optional<MonatsFilter>& filter = {}) const;
-    std::vector<MonatsEintrag> month_entries(std::string_view month, std::string_view year) const;
+    void list_entries_into(EinsatzListe& rows, const std::optional<Monat>& monat = {}) const;
+    // The entries of one month oldest first: by date, and among equal dates
+    // in the order they were entered (lowest id first).
+    std::vector<MonatsEintrag> month_entries(const Monat& monat) const;
 
     // Exact writes, for changes that must be taken back and made again. Each
     // runs as one immediate transaction: it waits for the write lock at
@@ -187,7 +182,7 @@ public:
 
 private:
     template <typename OnRow>
-    void read_list(const std::optional<MonatsFilter>& filter, OnRow&& on_row) const;
+    void read_list(const std::optional<Monat>& monat, OnRow&& on_row) const;
 
     std::string path_;
     int busy_timeout_ms_;
@@ -201,7 +196,7 @@ void insert_entry(std::string_view datum, std::string_view taetigkeit, double st
 std::int64_t update_entry(std::int64_t id, std::string_view datum, std::string_view taetigkeit,
                           double stunden);
 void delete_entry(std::int64_t id);
-std::vector<Arbeitseinsatz> list_entries(const std::optional<MonatsFilter>& filter = {});
-std::vector<MonatsEintrag> month_entries(std::string_view month, std::string_view year);
+std::vector<Arbeitseinsatz> list_entries(const std::optional<Monat>& monat = {});
+std::vector<MonatsEintrag> month_entries(const Monat& monat);
 
 } // namespace store

@@ -51,7 +51,8 @@ public:
         auto found = paths_.find(rows);
         if (found != paths_.end())
             return found->second;
-        folder();        const std::string path = (folder_ / ("rows" + std::to_string(rows) + ".db")).string();
+        folder();
+        const std::string path = (folder_ / ("rows" + std::to_string(rows) + ".db")).string();
         const store::Store s(path);
         s.init_db();
         // One INSERT of generated rows, in the store's own SQLite layer so
@@ -78,11 +79,11 @@ Databases& databases() {
     return all;
 }
 
-const store::MonatsFilter march_2024{"03", "2024"};
+const store::Monat march_2024{2024, 3};
 
 void store_list(benchmark::State& state, bool month) {
     const store::Store s(databases().with_rows(static_cast<int>(state.range(0))));
-    std::optional<store::MonatsFilter> filter;
+    std::optional<store::Monat> filter;
     if (month)
         filter = march_2024;
     std::size_t rows = 0;
@@ -104,8 +105,8 @@ std::vector<store::Arbeitseinsatz> raw_list(const std::string& path, bool month)
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, month ? list_month_sql : list_sql, -1, &stmt, nullptr);
     if (month) {
-        sqlite3_bind_text(stmt, 1, march_2024.monat.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(stmt, 2, march_2024.jahr.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 1, "03", -1, SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 2, "2024", -1, SQLITE_STATIC);
     }
     std::vector<store::Arbeitseinsatz> rows;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
@@ -156,7 +157,7 @@ double thread_cpu_seconds() {
 void paired(benchmark::State& state, bool month) {
     const std::string& path = databases().with_rows(static_cast<int>(state.range(0)));
     const store::Store s(path);
-    std::optional<store::MonatsFilter> filter;
+    std::optional<store::Monat> filter;
     if (month)
         filter = march_2024;
     const auto time_store = [&] {
@@ -230,8 +231,8 @@ void BM_backup_first_start(benchmark::State& state) {
         fs::remove_all(folder);
         fs::create_directories(folder);
         using std::chrono::sys_days;
-        for (sys_days d = sys_days(backup_today) - std::chrono::days(40); d < sys_days(backup_today);
-             d += std::chrono::days(1))
+        for (sys_days d = sys_days(backup_today) - std::chrono::days(40);
+             d < sys_days(backup_today); d += std::chrono::days(1))
             std::ofstream(folder / store::backup_name(std::chrono::year_month_day(d))) << "alt";
         state.ResumeTiming();
 

@@ -232,20 +232,18 @@ TEST(Period, MonthsFollowTheLabelAndToday) {
     struct Case {
         QString label;
         QDate today;
-        std::optional<store::MonatsFilter> listed;
+        std::optional<store::Monat> listed;
         app::Monat exported;
     };
-    const auto month = [](const char* m, const char* y) {
-        return std::optional(store::MonatsFilter{m, y});
-    };
+    const auto month = [](int m, int y) { return std::optional(store::Monat{y, m}); };
     for (const Case& c : {
-             Case{"Aktueller Monat", {2025, 3, 15}, month("03", "2025"), {3, 2025}},
-             Case{"Letzter Monat", {2025, 3, 15}, month("02", "2025"), {2, 2025}},
+             Case{"Aktueller Monat", {2025, 3, 15}, month(3, 2025), {3, 2025}},
+             Case{"Letzter Monat", {2025, 3, 15}, month(2, 2025), {2, 2025}},
              Case{"Alle anzeigen", {2025, 3, 15}, std::nullopt, {2, 2025}},
-             Case{"Letzter Monat", {2025, 3, 1}, month("02", "2025"), {2, 2025}},
-             Case{"Letzter Monat", {2025, 1, 10}, month("12", "2024"), {12, 2024}},
+             Case{"Letzter Monat", {2025, 3, 1}, month(2, 2025), {2, 2025}},
+             Case{"Letzter Monat", {2025, 1, 10}, month(12, 2024), {12, 2024}},
              Case{"Alle anzeigen", {2025, 1, 10}, std::nullopt, {12, 2024}},
-             Case{"Aktueller Monat", {2025, 5, 31}, month("05", "2025"), {5, 2025}},
+             Case{"Aktueller Monat", {2025, 5, 31}, month(5, 2025), {5, 2025}},
          }) {
         SCOPED_TRACE((c.label + " " + c.today.toString(Qt::ISODate)).toStdString());
         const auto listed = app::list_filter(c.label, c.today);
@@ -293,6 +291,8 @@ TEST_F(AppTest, HoursAndTotalShowTwoDecimals) {
     for (const Case& c : {
              Case{{1.5, 2.675, 0.125, 0.375}, {"1.50", "2.67", "0.12", "0.38"}, "4.67"},
              Case{{0.1, 0.2}, {"0.10", "0.20"}, "0.30"},
+             // Summed in this order, doubles give 0.67; the exact sum is 0.675000...017.
+             Case{{0.375, 0.2, 0.1}, {"0.38", "0.20", "0.10"}, "0.68"},
              Case{{0.0, -1.5, 4.0}, {"0.00", "-1.50", "4.00"}, "2.50"},
              Case{{-0.1, -0.2, 0.3}, {"-0.10", "-0.20", "0.30"}, "0.00"}, // sum -5.6e-17
              Case{{}, {}, "0.00"},

@@ -1,8 +1,8 @@
 // How the store fails: each operation either does all of its work or none,
 // hands SQLite's message on, and leaves no journal behind.
 #include "store/store.h"
-#include "tests/store/store_fixture.h"
 #include "store/zahlen.h"
+#include "tests/store/store_fixture.h"
 
 #include <chrono>
 #include <filesystem>
@@ -31,9 +31,12 @@ const std::vector<Operation>& operations() {
         {"list_entries", false, [](const store::Store& s) { s.list_entries(); }},
         {"list_entries month", false,
          [](const store::Store& s) {
-             s.list_entries(store::MonatsFilter{"03", "2024"});
+             s.list_entries(store::Monat{2024, 3});
          }},
-        {"month_entries", false, [](const store::Store& s) { s.month_entries("03", "2024"); }},
+        {"month_entries", false,
+         [](const store::Store& s) {
+             s.month_entries(store::Monat{2024, 3});
+         }},
         {"save_profile", true, [](const store::Store& s) { s.save_profile("Neu", "Neu"); }},
         {"insert_entry", true, [](const store::Store& s) { s.insert_entry("2024-03-09", "n", 1); }},
         {"update_entry", true,

@@ -16,7 +16,7 @@
 namespace {
 
 using store::Datum;
-using store::MonatsFilter;
+using store::Monat;
 using namespace store_test;
 
 std::vector<std::int64_t> ids(const store::Store& s) {
@@ -129,7 +129,7 @@ TEST(StoreEntries, ValuesComeBackWithTheColumnsAffinity) {
                          "FROM arbeitseinsaetze WHERE id > " +
                              std::to_string(cases.size())),
               (std::vector<std::string>{"texttextreal", "texttextnull", "texttextreal"}));
-    const auto rows = s.list_entries(MonatsFilter{"03", "2024"});
+    const auto rows = s.list_entries(Monat{2024, 3});
     ASSERT_EQ(rows.size(), 3u);
     for (const auto& row : rows) {
         if (row.taetigkeit == "0042") {
@@ -153,9 +153,9 @@ TEST(StoreEntries, CompactListHoldsWhatListEntriesReturnsInTheSameOrder) {
 
     // Read into a list that held other rows before: none of them may remain.
     store::EinsatzListe table;
-    s.list_entries_into(table, MonatsFilter{"02", "2024"});
-    for (const std::optional<MonatsFilter>& filter :
-         {std::optional<MonatsFilter>(), std::optional<MonatsFilter>(MonatsFilter{"03", "2024"})}) {
+    s.list_entries_into(table, Monat{2024, 2});
+    for (const std::optional<Monat>& filter :
+         {std::optional<Monat>(), std::optional(Monat{2024, 3})}) {
         s.list_entries_into(table, filter);
         const auto rows = s.list_entries(filter);
         ASSERT_EQ(table.size(), rows.size());
@@ -269,30 +269,29 @@ TEST(StoreMonths, StoredDatesBelongToTheMonthSqliteReadsInThem) {
         return text;
     };
     for (const auto& [month, indices] : expected) {
-        const MonatsFilter filter{month.substr(5, 2), month.substr(0, 4)};
+        const Monat monat{std::stoi(month.substr(0, 4)), std::stoi(month.substr(5, 2))};
         std::set<std::string> listed, statement;
-        for (const auto& e : s.list_entries(filter))
+        for (const auto& e : s.list_entries(monat))
             listed.insert(e.taetigkeit);
-        for (const auto& e : s.month_entries(filter.monat, filter.jahr))
+        for (const auto& e : s.month_entries(monat))
             statement.insert(e.taetigkeit);
         EXPECT_EQ(describe(listed), describe(indices)) << "list_entries for " << month;
         EXPECT_EQ(describe(statement), describe(indices)) << "month_entries for " << month;
     }
 
-    // The month is compared as text: without its leading zero, or out of
-    // range, it finds nothing.
-    for (const MonatsFilter& filter : {MonatsFilter{"3", "2024"}, MonatsFilter{"00", "2024"},
-                                       MonatsFilter{"13", "2024"}, MonatsFilter{"03", "24"}}) {
-        EXPECT_TRUE(s.list_entries(filter).empty()) << filter.monat << "/" << filter.jahr;
-        EXPECT_TRUE(s.month_entries(filter.monat, filter.jahr).empty());
+    // A month out of range, or a year with no four-digit form, finds nothing.
+    for (const Monat& monat :
+         {Monat{2024, 0}, Monat{2024, 13}, Monat{24, 3}, Monat{-2024, 3}, Monat{12024, 3}}) {
+        EXPECT_TRUE(s.list_entries(monat).empty()) << monat.jahr << "-" << monat.monat;
+        EXPECT_TRUE(s.month_entries(monat).empty());
     }
 }
 
-TEST(StoreMonths, MonatsFilterWritesWhatStrftimeWrites) {
-    EXPECT_EQ(store::monats_filter(3, 2024).monat, "03");
-    EXPECT_EQ(store::monats_filter(3, 2024).jahr, "2024");
-    EXPECT_EQ(store::monats_filter(12, 999).monat, "12");
-    EXPECT_EQ(store::monats_filter(12, 999).jahr, "0999");
+TEST(StoreMonths, MonatWritesWhatStrftimeWrites) {
+    EXPECT_EQ((Monat{2024, 3}.monat_text()), "03");
+    EXPECT_EQ((Monat{2024, 3}.jahr_text()), "2024");
+    EXPECT_EQ((Monat{999, 12}.monat_text()), "12");
+    EXPECT_EQ((Monat{999, 12}.jahr_text()), "0999");
 }
 
 TEST(StoreOrder, ListIsNewestFirstWithNumbersLastAndMonthIsOldestFirst) {
@@ -311,16 +310,44 @@ TEST(StoreOrder, ListIsNewestFirstWithNumbersLastAndMonthIsOldestFirst) {
                                                 "2024-03-05", "2024-02-30", "2024", "12.5"}));
 
     std::vector<std::string> month;
-    for (const auto& e : s.month_entries("03", "2024"))
+    for (const auto& e : s.month_entries(Monat{2024, 3}))
         month.push_back(store::datum_text(e.datum));
     const std::vector<std::string> ascending = {"2024-03-05", "2024-03-05 10:00",
                                                 "2024-03-05T10:00", "2024-03-31"};
     EXPECT_EQ(month, ascending);
 
     std::vector<std::string> filtered;
-    for (const auto& e : s.list_entries(MonatsFilter{"03", "2024"}))
+    for (const auto& e : s.list_entries(Monat{2024, 3}))
         filtered.push_back(store::datum_text(e.datum));
     EXPECT_EQ(filtered, std::vector<std::string>(ascending.rbegin(), ascending.rend()));
+}
+
+TEST(StoreOrder, EqualDatesComeNewestEntryFirstInTheListAndOldestFirstInTheMonth) {
+    TempDir dir;
+    const auto s = quick_store(dir.file("log.db"));
+    s.init_db();
+    // Ids 1..6; the equal dates are entered out of id order on purpose by
+    // updating an older row to the shared date.
+    for (const char* datum : {"2024-03-05", "2024-03-09", "2024-03-05", "2024", "2024", "x"})
+        s.insert_entry(datum, "", 1.0);
+    s.update_entry(6, "2024-03-05", "", 1.0);
+    s.update_entry(2, "2024-03-05", "", 1.0);
+
+    std::vector<std::int64_t> listed;
+    for (const auto& e : s.list_entries())
+        listed.push_back(e.id);
+    EXPECT_EQ(listed, (std::vector<std::int64_t>{6, 3, 2, 1, 5, 4}));
+    std::vector<std::int64_t> march;
+    for (const auto& e : s.list_entries(Monat{2024, 3}))
+        march.push_back(e.id);
+    EXPECT_EQ(march, (std::vector<std::int64_t>{6, 3, 2, 1}));
+
+    std::vector<std::string> statement; // month_entries has no id: tell rows apart by activity
+    for (std::int64_t id : {1, 2, 3, 6})
+        s.update_entry(id, "2024-03-05", std::to_string(id), 1.0);
+    for (const auto& e : s.month_entries(Monat{2024, 3}))
+        statement.push_back(e.taetigkeit);
+    EXPECT_EQ(statement, (std::vector<std::string>{"1", "2", "3", "6"}));
 }
 
 TEST(StoreProfile, SettingsFallBackOnlyWhenTheKeyHasNoRow) {
@@ -363,25 +390,24 @@ TEST(StoreWorkingDirectory, FreeFunctionsUseTheFileInTheCurrentDirectory) {
             check(found, store::update_entry(2, "2024-03-07", "Kasse", 2.5) == 1, "update");
             store::delete_entry(1);
             check(found, store::get_setting("name") == "Anna", "profile");
-            const auto month = store::month_entries("03", "2024");
+            const auto month = store::month_entries(Monat{2024, 3});
             check(found, month.size() == 1 && month[0].stunden == 2.5, "month");
-            check(found, store::list_entries(MonatsFilter{"03", "2024"}).size() == 1, "list");
+            check(found, store::list_entries(Monat{2024, 3}).size() == 1, "list");
         },
         failures));
     EXPECT_TRUE(std::filesystem::exists(first.path() / store::DB_NAME));
     // Another directory is another, empty database.
-    ASSERT_TRUE(run_in_child(
-        [&] { return chdir(second.path().c_str()) == 0; },
-        [&](std::vector<std::string>& found) {
-            try {
-                store::list_entries();
-                found.push_back("a list without tables");
-            } catch (const store::StoreError&) {
-            }
-            store::init_db();
-            check(found, store::list_entries().empty(), "empty list");
-        },
-        failures));
+    ASSERT_TRUE(run_in_child([&] { return chdir(second.path().c_str()) == 0; },
+                             [&](std::vector<std::string>& found) {
+                                 try {
+                                     store::list_entries();
+                                     found.push_back("a list without tables");
+                                 } catch (const store::StoreError&) {
+                                 }
+                                 store::init_db();
+                                 check(found, store::list_entries().empty(), "empty list");
+                             },
+                             failures));
     EXPECT_EQ(failures, std::vector<std::string>{});
 }
 
