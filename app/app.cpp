@@ -1,17 +1,20 @@
 #include "app/app.h"
 
-#include "store/backup.h"
 #include "app/dark_mode.h"
 #include "app/date_hint.h"
-#include "store/datum.h"
 #include "app/elided_label.h"
 #include "app/entry_model.h"
+#include "app/entry_text.h"
 #include "app/entry_view.h"
-#include "store/exact_sum.h"
-#include "statement/export.h"
 #include "app/flat_button.h"
 #include "app/period.h"
 #include "app/row_delegate.h"
+#include "app/status_line.h"
+#include "statement/export.h"
+#include "statement/statement.h"
+#include "store/backup.h"
+#include "store/datum.h"
+#include "store/exact_sum.h"
 #include "store/zahlen.h"
 
 #include <QComboBox>
@@ -146,8 +149,7 @@ void App::back_up_today() const {
     }
     using namespace std::chrono;
     const QDate today = env_.clock->today();
-    store::daily_backup_at_start(env_.store.path(),
-                                 store::backup_folder(env_.home.toStdString()),
+    store::daily_backup_at_start(env_.store.path(), store::backup_folder(env_.home.toStdString()),
                                  year_month_day{year{today.year()},
                                                 month{static_cast<unsigned>(today.month())},
                                                 day{static_cast<unsigned>(today.day())}},
@@ -168,22 +170,30 @@ void App::set_window_icon(QImage logo) {
 }
 
 void App::change_settings() {
-    handle("Profil", [this] { ask_profile(); });
+    handle("Profil", [this] {
+        if (ask_profile())
+            tell(QStringLiteral("Profil gespeichert: %1 · %2")
+                     .arg(lbl_user->text(), lbl_verein->text()));
+        else
+            tell(QStringLiteral(
+                "Profil nicht geändert: Name und Verein müssen beide ausgefüllt sein"));
+    });
 }
 
-void App::ask_profile() {
+bool App::ask_profile() {
     const QString title = QStringLiteral("Einstellungen");
     const std::optional<QString> name =
         env_.dialogs->ask_text(this, title, QStringLiteral("Dein Name:"));
     const std::optional<QString> verein =
         env_.dialogs->ask_text(this, title, QStringLiteral("Dein Verein:"));
     if (!name || !verein || name->isEmpty() || verein->isEmpty())
-        return;
+        return false;
     env_.store.save_profile(utf8(*name), utf8(*verein));
     if (lbl_user && lbl_verein) {
         lbl_user->setText(*name);
         lbl_verein->setText(*verein);
     }
+    return true;
 }
 
 void App::build_layout(const QPixmap& logo) {
@@ -202,6 +212,9 @@ void App::build_layout(const QPixmap& logo) {
     cell_layout->setContentsMargins(10, 10, 10, 10);
     cell_layout->addWidget(main);
     grid->addWidget(cell, 0, 1);
+
+    lbl_status = new StatusLine(central);
+    grid->addWidget(lbl_status, 1, 0, 1, 2);
 
     grid->setColumnStretch(0, 0);
     grid->setColumnStretch(1, 1);
@@ -272,7 +285,10 @@ void App::build_sidebar(const QPixmap& logo) {
     period->setMinimumHeight(30);
     connect(period, &QComboBox::currentTextChanged, this, [this](const QString& label) {
         filter_var = label;
-        handle("Liste", [this] { refresh_table(); });
+        handle("Liste", [this] {
+            refresh_table();
+            tell_period();
+        });
     });
     stack(column, period, 20, 10, 10, true);
 
@@ -331,25 +347,32 @@ void App::build_main() {
 }
 
 void App::refresh_table() {
-    const QDate today = env_.clock->today();
+    const std::optional<store::Monat> monat = list_filter(filter_var, env_.clock->today());
     store::ExactSum total;
     // Read straight into the model's list, whose memory the last rows leave behind.
     model_->refill([&](store::EinsatzListe& rows) {
-        env_.store.list_entries_into(rows, list_filter(filter_var, today));
+        env_.store.list_entries_into(rows, monat);
         for (std::size_t row = 0; row < rows.size(); ++row)
             total.add(rows.stunden(row));
     });
     lbl_total->setText(
         QStringLiteral("Gesamtstunden: %1 h").arg(QString::fromStdString(total.text())));
+    listed_period_ = monat ? month_name(*monat) : QStringLiteral("Alle Einträge");
+    scroll->set_empty_text(monat ? QStringLiteral("Keine Einträge im %1").arg(listed_period_)
+                                 : QStringLiteral("Keine Einträge"));
 }
 
 void App::bind_keys() {
     // Tab walks the form, the sidebar's buttons and then the list, which it
     // leaves again with one press.
-    QWidget* order[] = {ent_date, ent_task, ent_hours, btn_save,
+    QWidget* order[] = {ent_date,
+                        ent_task,
+                        ent_hours,
+                        btn_save,
                         findChild<QComboBox*>(QStringLiteral("period")),
                         findChild<QPushButton*>(QStringLiteral("export")),
-                        findChild<QPushButton*>(QStringLiteral("profile")), scroll};
+                        findChild<QPushButton*>(QStringLiteral("profile")),
+                        scroll};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -385,42 +408,87 @@ void App::set_edit_id(std::optional<std::int64_t> id) {
     btn_save->set_colours(editing ? update_colour : save_colour, dark_text);
 }
 
+void App::tell(const QString& text) {
+    if (lbl_status)
+        lbl_status->say(text);
+}
+
+void App::tell_period() {
+    if (model_->rowCount() == 0)
+        tell(scroll->empty_text());
+    else
+        tell(QStringLiteral("%1 · %2").arg(listed_period_, lbl_total->text()));
+}
+
 void App::save() {
-    const bool saved = handle("Speichern", [this] {
-        const QString datum = ent_date->text();
-        const QString taetigkeit = ent_task->text();
-        const std::optional<double> stunden = store::parse_hours(utf8(ent_hours->text()));
-        if (!stunden)
-            throw std::invalid_argument("Stunden nicht lesbar: \"" + utf8(ent_hours->text()) + '"');
+    QString failure;
+    const bool saved = handle("Speichern", [&] {
+        try {
+            const QString datum = ent_date->text();
+            const QString taetigkeit = ent_task->text();
+            const std::optional<double> stunden = store::parse_hours(utf8(ent_hours->text()));
+            if (!stunden)
+                throw std::invalid_argument("Stunden „" + utf8(ent_hours->text()) +
+                                            "“ sind keine Zahl");
 
-        const Werte values{utf8(datum), utf8(taetigkeit), *stunden};
-        const StepResult result =
-            edit_id ? history_.update(*edit_id, values) : history_.save(values);
-        if (result.outcome == StepResult::Outcome::gone) {
-            // Keep what was typed, so that the next save stores it as a new entry.
+            const Werte values{utf8(datum), utf8(taetigkeit), *stunden};
+            const bool updated = edit_id.has_value();
+            const StepResult result =
+                updated ? history_.update(*edit_id, values) : history_.save(values);
+            if (result.outcome == StepResult::Outcome::gone) {
+                // Keep what was typed, so that the next save stores it as a
+                // new entry.
+                set_edit_id(std::nullopt);
+                throw std::runtime_error("den Eintrag gibt es nicht mehr, Speichern legt ihn "
+                                         "neu an");
+            }
+            if (!result.applied())
+                throw std::runtime_error(result.message.toStdString());
+            const std::int64_t id = result.focus.value_or(0);
+
             set_edit_id(std::nullopt);
-        }
-        if (!result.applied())
-            throw std::runtime_error(result.message.toStdString());
+            // setText rather than clear(): the emptied fields keep no typing
+            // to undo, so Ctrl+Z next takes back this save.
+            ent_task->setText(QString());
+            ent_hours->setText(QString());
+            ent_task->setFocus(Qt::OtherFocusReason); // the date stays for the next entry
+            refresh_table();
 
-        set_edit_id(std::nullopt);
-        ent_task->clear();
-        ent_hours->clear();
-        refresh_table();
+            const QString what = entry_text(values.datum, values.taetigkeit, values.stunden);
+            const QString where = model_->row_of(id)
+                                      ? lbl_total->text()
+                                      : QStringLiteral("nicht in der Liste „%1“").arg(filter_var);
+            tell(QStringLiteral("%1: %2 — %3")
+                     .arg(updated ? QStringLiteral("Geändert") : QStringLiteral("Gespeichert"),
+                          what, where));
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+            throw;
+        }
     });
-    if (!saved) // every failure, wherever it happened, gets the same box
-        handle("Speichern", [this] {
-            env_.dialogs->show_error(this, QStringLiteral("Fehler"),
-                                     QStringLiteral("Daten prüfen!"));
-        });
+    if (saved)
+        return;
+    // Every failure, wherever it happened, gets the same box; the status line
+    // says what it was.
+    tell(QStringLiteral("Nicht gespeichert: %1").arg(failure));
+    handle("Speichern", [this] {
+        env_.dialogs->show_error(this, QStringLiteral("Fehler"), QStringLiteral("Daten prüfen!"));
+    });
 }
 
 void App::edit(const store::Arbeitseinsatz& row) {
     handle("Bearbeiten", [&] {
+        if (!edit_id)
+            date_before_edit_ = ent_date->text();
         ent_date->setText(QString::fromStdString(store::datum_text(row.datum)));
         ent_task->setText(QString::fromStdString(row.taetigkeit));
         ent_hours->setText(QString::fromStdString(store::shortest_text(row.stunden)));
+        edit_before_ = Werte::of(row);
         set_edit_id(row.id);
+        ent_task->setFocus(Qt::OtherFocusReason);
+        tell(QStringLiteral("Bearbeiten: %1 — Return speichert, Escape bricht ab")
+                 .arg(entry_text(edit_before_.datum, edit_before_.taetigkeit,
+                                 edit_before_.stunden)));
     });
 }
 
@@ -428,8 +496,11 @@ void App::cancel_edit() {
     if (!edit_id)
         return;
     set_edit_id(std::nullopt);
-    ent_task->clear();
-    ent_hours->clear();
+    ent_date->setText(date_before_edit_);
+    ent_task->setText(QString());
+    ent_hours->setText(QString());
+    tell(QStringLiteral("Bearbeiten abgebrochen: %1 bleibt unverändert")
+             .arg(entry_text(edit_before_.datum, edit_before_.taetigkeit, edit_before_.stunden)));
 }
 
 void App::show_date_hint() {
@@ -452,10 +523,16 @@ void App::redo() {
 
 void App::go_in_history(bool back) {
     handle(back ? "Rückgängig" : "Wiederholen", [&] {
-        if (back ? !history_.stack().canUndo() : !history_.stack().canRedo())
+        // An edit in progress is never dropped silently: the first key only
+        // leaves edit mode, and says so.
+        if (edit_id) {
+            cancel_edit();
             return;
-        cancel_edit();
+        }
         const StepResult result = back ? history_.undo() : history_.redo();
+        tell(result.message);
+        if (result.outcome == StepResult::Outcome::nothing)
+            return;
         refresh_table();
         show_entry(result.focus);
     });
@@ -472,24 +549,71 @@ void App::show_entry(std::optional<std::int64_t> id) {
 
 void App::delete_(std::int64_t idx) {
     handle("Löschen", [&] {
+        // The entry as the list shows it, for the question.
+        const std::optional<int> row = model_->row_of(idx);
+        QString what;
+        if (row) {
+            const Werte shown = Werte::of(model_->row(*row));
+            what = entry_text(shown.datum, shown.taetigkeit, shown.stunden);
+        }
         if (!env_.dialogs->ask_yes_no(this, QStringLiteral("Löschen"),
-                                      QStringLiteral("Eintrag entfernen?")))
+                                      QStringLiteral("Eintrag entfernen?"), what)) {
+            tell(QStringLiteral("Nicht gelöscht: %1").arg(what));
             return;
+        }
         const StepResult result = history_.remove(idx);
-        if (result.outcome == StepResult::Outcome::failed)
+        if (result.outcome == StepResult::Outcome::failed) {
+            tell(QStringLiteral("Nicht gelöscht: %1").arg(result.message));
             throw std::runtime_error(result.message.toStdString());
+        }
         refresh_table();
+        tell(result.message);
     });
 }
 
+namespace {
+
+// Passes the export's viewer call on and remembers whether it started.
+struct WatchedViewer : statement::ViewerLauncher {
+    explicit WatchedViewer(statement::ViewerLauncher& viewer) : inner(viewer) {}
+    bool open(const QString& absolute_path) override {
+        started = inner.open(absolute_path);
+        return started;
+    }
+    statement::ViewerLauncher& inner;
+    bool started = false;
+};
+
+} // namespace
+
 void App::export_pdf() {
-    handle("PDF-Export", [this] {
-        const Monat monat = export_month(filter_var, env_.clock->today());
-        const statement::ExportErgebnis result =
-            statement::erstelle_und_oeffne_pdf(env_.export_seams(), monat.monat, monat.jahr);
-        if (!result.erfolg)
-            env_.dialogs->show_info(this, QStringLiteral("PDF Export"), result.text);
-    });
+    const store::Monat monat = export_month(filter_var, env_.clock->today());
+    const QString month = month_name(monat);
+    QString failure;
+    try {
+        const statement::ExportSeams seams = env_.export_seams();
+        WatchedViewer viewer(seams.viewer);
+        const statement::ExportErgebnis result = statement::erstelle_und_oeffne_pdf(
+            {seams.store, seams.home, viewer}, monat.monat, monat.jahr);
+        if (!result.erfolg) {
+            tell(QStringLiteral("Keine Einträge im %1: kein PDF geschrieben").arg(month));
+            handle("PDF-Export", [&] {
+                env_.dialogs->show_info(this, QStringLiteral("PDF Export"), result.text);
+            });
+            return;
+        }
+        tell(QStringLiteral("PDF für %1 geschrieben: %2 — %3")
+                 .arg(month, result.text,
+                      viewer.started ? QStringLiteral("in Okular geöffnet")
+                                     : QStringLiteral("Okular konnte nicht gestartet werden")));
+        return;
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = QStringLiteral("unbekannter Fehler");
+    }
+    std::cerr << "einsatzbuch: PDF-Export: " << failure.toStdString() << '\n';
+    tell(QStringLiteral("PDF für %1 nicht geschrieben: %2").arg(month, failure));
 }
 
 } // namespace app

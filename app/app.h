@@ -24,6 +24,7 @@ class EntryModel;
 class EntryView;
 class FlatButton;
 class RowDelegate;
+class StatusLine;
 
 class App : public QMainWindow {
     Q_OBJECT
@@ -71,6 +72,8 @@ public:
     QFrame* main = nullptr;
     EntryView* scroll = nullptr;
     QLabel* lbl_total = nullptr;
+    // The answer to every action, at the window's bottom edge.
+    StatusLine* lbl_status = nullptr;
     std::optional<std::int64_t> edit_id;
     QPixmap icon_photo;
 
@@ -78,7 +81,8 @@ private:
     // Today's copy of the database, at most once a day; a failure is only
     // logged and never stops the start.
     void back_up_today() const;
-    void ask_profile();
+    // True when both answers were given and stored.
+    bool ask_profile();
     void set_window_icon(QImage logo);
     void build_layout(const QPixmap& logo);
     void build_sidebar(const QPixmap& logo);
@@ -87,6 +91,10 @@ private:
     void go_in_history(bool back);
     // Makes the entry with `id` the list's current row, when it is listed.
     void show_entry(std::optional<std::int64_t> id);
+    // Puts `text` in the status line, once the window has one.
+    void tell(const QString& text);
+    // Says what the list now shows after a change of the period.
+    void tell_period();
     // Marks the date field while its text is no plain day, saying what the
     // entry would miss.
     void show_date_hint();
@@ -99,6 +107,9 @@ private:
 
     Environment env_;
     History history_{env_.store};
+    Werte edit_before_;        // the loaded entry as the list showed it
+    QString date_before_edit_; // the date field's text before the first entry was loaded
+    QString listed_period_;    // "März 2025" or "Alle Einträge", as the list was last filled
     EntryModel* model_ = nullptr;
     RowDelegate* delegate_ = nullptr;
 };

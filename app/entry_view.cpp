@@ -61,8 +61,17 @@ EntryView::EntryView(QWidget* parent)
 }
 
 int EntryView::minimum_width() const {
-    const int columns = text_width(100) + text_width(400) + text_width(60) + 2 * button_column_width;
-    return columns + 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int columns =
+        text_width(100) + text_width(400) + text_width(60) + 2 * button_column_width;
+    return columns + 2 * frameWidth() +
+           style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+}
+
+void EntryView::set_empty_text(const QString& text) {
+    if (text == empty_text_)
+        return;
+    empty_text_ = text;
+    viewport()->update();
 }
 
 void EntryView::keyPressEvent(QKeyEvent* event) {
@@ -92,11 +101,19 @@ void EntryView::keyPressEvent(QKeyEvent* event) {
 
 void EntryView::paintEvent(QPaintEvent* event) {
     QTableView::paintEvent(event);
+    if (model_->rowCount() == 0) {
+        QPainter painter(viewport());
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(viewport()->rect().adjusted(10, 10, -10, -10),
+                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, empty_text_);
+        return;
+    }
     const QModelIndex current = currentIndex();
     if (!current.isValid() || !hasFocus())
         return;
-    const QRect row = visualRect(model_->index(current.row(), 0))
-                          .united(visualRect(model_->index(current.row(), EntryModel::column_count - 1)));
+    const QRect row =
+        visualRect(model_->index(current.row(), 0))
+            .united(visualRect(model_->index(current.row(), EntryModel::column_count - 1)));
     QPainter painter(viewport());
     painter.setPen(QPen(focus_colour, 2));
     painter.setBrush(Qt::NoBrush);

@@ -18,6 +18,10 @@ public:
     EntryModel& model() const { return *model_; }
     RowDelegate& delegate() const { return *delegate_; }
 
+    // What an empty list says in its middle: "Keine Einträge im März 2025".
+    void set_empty_text(const QString& text);
+    QString empty_text() const { return empty_text_; }
+
     // The narrowest width at which every column and both buttons are whole,
     // with room for the vertical scroll bar.
     int minimum_width() const;
@@ -41,6 +45,7 @@ private:
 
     EntryModel* model_;
     RowDelegate* delegate_;
+    QString empty_text_;
     int row_before_reset_ = -1;
     int column_before_reset_ = 0;
 };

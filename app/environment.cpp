@@ -28,8 +28,9 @@ std::optional<QString> QtDialogs::ask_text(QWidget* parent, const QString& title
 namespace {
 
 int show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
-             bool yes_no) {
+             bool yes_no, const QString& detail = {}) {
     QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+    box.setInformativeText(detail);
     if (yes_no) {
         box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
         box.setDefaultButton(box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole));
@@ -47,8 +48,10 @@ void QtDialogs::show_error(QWidget* parent, const QString& title, const QString&
     show_box(parent, QMessageBox::Critical, title, text, false);
 }
 
-bool QtDialogs::ask_yes_no(QWidget* parent, const QString& title, const QString& text) {
-    return show_box(parent, QMessageBox::Question, title, text, true) == QMessageBox::YesRole;
+bool QtDialogs::ask_yes_no(QWidget* parent, const QString& title, const QString& text,
+                           const QString& detail) {
+    return show_box(parent, QMessageBox::Question, title, text, true, detail) ==
+           QMessageBox::YesRole;
 }
 
 void QtDialogs::show_info(QWidget* parent, const QString& title, const QString& text) {

@@ -23,8 +23,10 @@ public:
     virtual std::optional<QString> ask_text(QWidget* parent, const QString& title,
                                             const QString& prompt) = 0;
     virtual void show_error(QWidget* parent, const QString& title, const QString& text) = 0;
-    // True only when the user answers yes.
-    virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) = 0;
+    // True only when the user answers yes. `detail` stands under the
+    // question in smaller type; none when empty.
+    virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text,
+                            const QString& detail) = 0;
     virtual void show_info(QWidget* parent, const QString& title, const QString& text) = 0;
 };
 
@@ -41,7 +43,8 @@ public:
     std::optional<QString> ask_text(QWidget* parent, const QString& title,
                                     const QString& prompt) override;
     void show_error(QWidget* parent, const QString& title, const QString& text) override;
-    bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override;
+    bool ask_yes_no(QWidget* parent, const QString& title, const QString& text,
+                    const QString& detail) override;
     void show_info(QWidget* parent, const QString& title, const QString& text) override;
 };
 

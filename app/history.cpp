@@ -1,11 +1,9 @@
 #include "app/history.h"
 
-#include "store/datum.h"
+#include "app/entry_text.h"
 #include "store/sqlite.h"
-#include "store/zahlen.h"
 
 #include <QAction>
-#include <QTextBoundaryFinder>
 #include <QUndoCommand>
 #include <functional>
 #include <iostream>
@@ -16,149 +14,37 @@ namespace app {
 
 using Outcome = StepResult::Outcome;
 
+Werte Werte::of(const store::Arbeitseinsatz& entry) {
+    // A date the database holds as a number goes back as its decimal text,
+    // which the database reads as the same number again.
+    return {store::datum_text(entry.datum), entry.taetigkeit, entry.stunden};
+}
+
 namespace {
-
-// A text of the status line or the menu shows this many characters of a
-// stored text at most: a 10 MB activity costs no more than a short one.
-constexpr int shown_characters = 40;
-
-// At most `shown_characters` characters of `bytes` as one line, cut between
-// two characters as the reader sees them, with "…" where it was cut.
-QString shown(std::string_view bytes) {
-    // A character takes at most four bytes in UTF-8; decode no more than needed.
-    const std::size_t prefix = std::min<std::size_t>(bytes.size(), 4 * (shown_characters + 1));
-    QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(prefix));
-    for (QChar& c : text)
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    if (prefix == bytes.size() && text.size() <= shown_characters)
-        return text;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    graphemes.setPosition(shown_characters);
-    if (!graphemes.isAtBoundary())
-        graphemes.toPreviousBoundary();
-    return text.left(graphemes.position()) + QStringLiteral("…");
-}
-
-QString datum_shown(const store::Value& datum) {
-    if (const auto* text = std::get_if<std::string>(&datum)) {
-        if (const auto day = store::plain_day(*text))
-            return QStringLiteral("%1.%2.%3")
-                .arg(static_cast<unsigned>(day->day()), 2, 10, QLatin1Char('0'))
-                .arg(static_cast<unsigned>(day->month()), 2, 10, QLatin1Char('0'))
-                .arg(static_cast<int>(day->year()), 4, 10, QLatin1Char('0'));
-        return text->empty() ? QStringLiteral("ohne Datum") : shown(*text);
-    }
-    if (const auto* integer = std::get_if<std::int64_t>(&datum))
-        return QString::number(*integer);
-    if (const auto* real = std::get_if<double>(&datum))
-        return QString::fromStdString(store::shortest_text(*real));
-    if (const auto* blob = std::get_if<store::Blob>(&datum))
-        return shown(blob->bytes);
-    return QStringLiteral("ohne Datum");
-}
-
-QString taetigkeit_shown(const store::Value& taetigkeit) {
-    std::string_view bytes;
-    if (const auto* text = std::get_if<std::string>(&taetigkeit))
-        bytes = *text;
-    else if (const auto* blob = std::get_if<store::Blob>(&taetigkeit))
-        bytes = blob->bytes;
-    else if (const auto* integer = std::get_if<std::int64_t>(&taetigkeit))
-        return QString::number(*integer);
-    else if (const auto* real = std::get_if<double>(&taetigkeit))
-        return QString::fromStdString(store::shortest_text(*real));
-    return bytes.empty() ? QStringLiteral("ohne Tätigkeit") : shown(bytes);
-}
-
-QString stunden_shown(const store::Value& stunden) {
-    if (const auto* real = std::get_if<double>(&stunden))
-        return QString::fromStdString(store::two_decimals(*real)) + QStringLiteral(" h");
-    if (const auto* integer = std::get_if<std::int64_t>(&stunden))
-        return QString::fromStdString(store::two_decimals(static_cast<double>(*integer))) +
-               QStringLiteral(" h");
-    if (const auto* text = std::get_if<std::string>(&stunden))
-        return shown(*text) + QStringLiteral(" h");
-    if (const auto* blob = std::get_if<store::Blob>(&stunden))
-        return shown(blob->bytes) + QStringLiteral(" h");
-    return QStringLiteral("ohne Stunden");
-}
-
-enum class Kind { saved, updated, deleted };
-
-Kind kind_of(const store::StoredChange& change) {
-    if (!change.before)
-        return Kind::saved;
-    return change.after ? Kind::updated : Kind::deleted;
-}
 
 store::StoredChange reversed(const store::StoredChange& change) {
     return {change.id, change.after, change.before};
 }
 
-// The entry a message is about: as it stands after the change, or as it
-// stood before when the change removed it.
-const store::StoredEntry& subject(const store::StoredChange& change) {
-    return change.after ? *change.after : *change.before;
-}
-
-QString message_made(const store::StoredChange& change) {
-    const QString entry = describe(subject(change));
-    switch (kind_of(change)) {
-    case Kind::saved:
-        return QStringLiteral("Gespeichert: %1 — Strg+Z nimmt es zurück").arg(entry);
-    case Kind::updated:
-        return QStringLiteral("Geändert: %1 — Strg+Z nimmt es zurück").arg(entry);
-    case Kind::deleted:
-        break;
-    }
-    return QStringLiteral("Gelöscht: %1 — Strg+Z holt es zurück").arg(entry);
-}
-
-QString message_undone(const store::StoredChange& change) {
-    switch (kind_of(change)) {
-    case Kind::saved:
-        return QStringLiteral("Rückgängig: %1 entfernt — Strg+Umschalt+Z speichert es wieder")
-            .arg(describe(*change.after));
-    case Kind::updated:
-        return QStringLiteral("Rückgängig: Änderung zurückgenommen, wieder %1 — "
-                              "Strg+Umschalt+Z ändert es erneut")
-            .arg(describe(*change.before));
-    case Kind::deleted:
-        break;
-    }
-    return QStringLiteral("Rückgängig: %1 wiederhergestellt — Strg+Umschalt+Z löscht es wieder")
-        .arg(describe(*change.before));
-}
-
-QString message_redone(const store::StoredChange& change) {
-    switch (kind_of(change)) {
-    case Kind::saved:
-        return QStringLiteral("Wiederholt: %1 wieder gespeichert — Strg+Z entfernt es")
-            .arg(describe(*change.after));
-    case Kind::updated:
-        return QStringLiteral("Wiederholt: geändert zu %1 — Strg+Z nimmt es zurück")
-            .arg(describe(*change.after));
-    case Kind::deleted:
-        break;
-    }
-    return QStringLiteral("Wiederholt: %1 wieder gelöscht — Strg+Z holt es zurück")
-        .arg(describe(*change.before));
-}
-
-// The step's text, shown by the menu after "Rückgängig:" or "Wiederholen:".
+// The step under its name in the menu and the status line: "Änderung an
+// 14.12.2026 · Platzpflege · 2.50 h", the entry as the change left it, or as
+// it stood before when the change removed it.
 QString step_text(const store::StoredChange& change) {
-    const QString entry = describe(subject(change));
-    switch (kind_of(change)) {
-    case Kind::saved:
-        return QStringLiteral("Speichern %1").arg(entry);
-    case Kind::updated:
-        return QStringLiteral("Ändern %1").arg(entry);
-    case Kind::deleted:
-        break;
-    }
-    return QStringLiteral("Löschen %1").arg(entry);
+    if (!change.before)
+        return QStringLiteral("neuer Eintrag %1").arg(entry_text(*change.after));
+    if (change.after)
+        return QStringLiteral("Änderung an %1").arg(entry_text(*change.after));
+    return QStringLiteral("Löschen von %1").arg(entry_text(*change.before));
+}
+
+// What a change the user just made did.
+QString message_made(const store::StoredChange& change) {
+    if (!change.before)
+        return QStringLiteral("Gespeichert: %1").arg(entry_text(*change.after));
+    if (change.after)
+        return QStringLiteral("Geändert: %1").arg(entry_text(*change.after));
+    return QStringLiteral("Gelöscht: %1 — Strg+Z holt den Eintrag zurück")
+        .arg(entry_text(*change.before));
 }
 
 // A menu text shows "&" as the mark of its access key unless it is doubled.
@@ -169,11 +55,6 @@ QString menu_text(const QString& prefix, const QString& step) {
 }
 
 } // namespace
-
-QString describe(const store::StoredEntry& entry) {
-    return datum_shown(entry.datum) + QStringLiteral(" · ") + taetigkeit_shown(entry.taetigkeit) +
-           QStringLiteral(" · ") + stunden_shown(entry.stunden);
-}
 
 QString failure_reason(const std::exception& error) {
     if (const auto* failure = dynamic_cast<const store::StoreError*>(&error)) {
@@ -267,35 +148,36 @@ private:
     // what `change.before` says.
     void write(const store::StoredChange& change, bool back) {
         const QString action = back ? QStringLiteral("Rückgängig") : QStringLiteral("Wiederholen");
-        const QString expected = describe(change.before ? *change.before : *change.after);
+        const auto refused = [&](Outcome outcome, const char* why,
+                                 std::optional<std::int64_t> focus) {
+            state_.result = {outcome,
+                             QStringLiteral("%1 nicht möglich: Eintrag wurde inzwischen %2 — %3")
+                                 .arg(action, QString::fromUtf8(why), text()),
+                             focus};
+        };
         try {
             switch (state_.store.apply_change(change)) {
             case store::Checked::written:
-                state_.result = {Outcome::applied,
-                                 back ? message_undone(change_) : message_redone(change_),
-                                 focus_after(change)};
+                state_.result = {
+                    Outcome::applied,
+                    back
+                        ? QStringLiteral("Rückgängig gemacht: %1 — Strg+Umschalt+Z wiederholt")
+                              .arg(text())
+                        : QStringLiteral("Wiederholt: %1 — Strg+Z macht es rückgängig").arg(text()),
+                    focus_after(change)};
                 return;
             case store::Checked::changed:
-                state_.result = {Outcome::changed,
-                                 QStringLiteral("%1 nicht möglich: Eintrag wurde inzwischen "
-                                                "geändert — %2")
-                                     .arg(action, expected),
-                                 change.id};
+                refused(Outcome::changed, "geändert", change.id);
                 return;
             case store::Checked::gone:
-                state_.result = {Outcome::gone,
-                                 QStringLiteral("%1 nicht möglich: Eintrag wurde inzwischen "
-                                                "gelöscht — %2")
-                                     .arg(action, expected),
-                                 std::nullopt};
+                refused(Outcome::gone, "gelöscht", std::nullopt);
                 return;
             }
         } catch (const std::exception& error) {
             std::cerr << "einsatzbuch: " << action.toStdString() << ": " << error.what() << '\n';
             state_.result = {
                 Outcome::failed,
-                QStringLiteral("%1 fehlgeschlagen: %2 — nichts geändert, %3 "
-                               "versucht es erneut")
+                QStringLiteral("%1 fehlgeschlagen: %2 — nichts geändert, %3 versucht es erneut")
                     .arg(action, failure_reason(error),
                          back ? QStringLiteral("Strg+Z") : QStringLiteral("Strg+Umschalt+Z")),
                 std::nullopt};

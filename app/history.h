@@ -29,6 +29,8 @@ struct Werte {
     std::string datum;
     std::string taetigkeit;
     double stunden = 0.0;
+
+    static Werte of(const store::Arbeitseinsatz& entry);
 };
 
 // What a change, an undo or a redo did.
@@ -86,10 +88,6 @@ private:
     std::unique_ptr<State> state_;
     QUndoStack stack_;
 };
-
-// An entry in one line: "14.12.2026 · Platzpflege · 2.50 h". Long texts are
-// cut short, line breaks become blanks.
-QString describe(const store::StoredEntry& entry);
 
 // Why a database operation failed, in German ("die Datenbank ist gesperrt").
 QString failure_reason(const std::exception& error);

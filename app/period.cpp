@@ -1,26 +1,32 @@
 #include "app/period.h"
 
+#include "statement/statement.h"
+
 namespace app {
 
-Monat previous_month(QDate day) {
-    const QDate before = QDate(day.year(), day.month(), 1).addDays(-1);
-    return {before.month(), before.year()};
+store::Monat month_of(QDate day) {
+    return {day.year(), day.month()};
+}
+
+QString month_name(store::Monat monat) {
+    const std::string_view name = statement::monate_de.at(static_cast<std::size_t>(monat.monat));
+    return QStringLiteral("%1 %2")
+        .arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())))
+        .arg(monat.jahr);
 }
 
 std::optional<store::Monat> list_filter(const QString& label, QDate today) {
     if (label == aktueller_monat)
-        return store::Monat{today.year(), today.month()};
-    if (label == letzter_monat) {
-        const Monat before = previous_month(today);
-        return store::Monat{before.jahr, before.monat};
-    }
+        return month_of(today);
+    if (label == letzter_monat)
+        return month_of(today).vorher();
     return std::nullopt;
 }
 
-Monat export_month(const QString& label, QDate today) {
+store::Monat export_month(const QString& label, QDate today) {
     if (label.contains(QStringLiteral("Aktuell")))
-        return {today.month(), today.year()};
-    return previous_month(today);
+        return month_of(today);
+    return month_of(today).vorher();
 }
 
 } // namespace app

@@ -25,7 +25,9 @@ struct NoDialogs : app::Dialogs {
         return std::nullopt;
     }
     void show_error(QWidget*, const QString&, const QString&) override {}
-    bool ask_yes_no(QWidget*, const QString&, const QString&) override { return false; }
+    bool ask_yes_no(QWidget*, const QString&, const QString&, const QString&) override {
+        return false;
+    }
     void show_info(QWidget*, const QString&, const QString&) override {}
 };
 

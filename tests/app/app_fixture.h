@@ -8,6 +8,7 @@
 #include "app/entry_view.h"
 #include "app/environment.h"
 #include "app/flat_button.h"
+#include "app/status_line.h"
 #include "store/store.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ struct FakeDialogs : app::Dialogs {
     struct Shown {
         QString title;
         QString text;
+        QString detail{};
     };
     std::deque<std::optional<QString>> answers; // for ask_text, in order; empty -> cancel
     bool answer_yes = true;
@@ -61,8 +63,9 @@ struct FakeDialogs : app::Dialogs {
     void show_error(QWidget*, const QString& title, const QString& text) override {
         errors.push_back({title, text});
     }
-    bool ask_yes_no(QWidget*, const QString& title, const QString& text) override {
-        questions.push_back({title, text});
+    bool ask_yes_no(QWidget*, const QString& title, const QString& text,
+                    const QString& detail) override {
+        questions.push_back({title, text, detail});
         return answer_yes;
     }
     void show_info(QWidget*, const QString& title, const QString& text) override {
@@ -84,9 +87,10 @@ struct FakeClock : app::Clock {
 
 struct RecordingViewer : statement::ViewerLauncher {
     QStringList opened; // every path it was asked to open, in order
+    bool starts = true; // whether the viewer "starts"
     bool open(const QString& absolute_path) override {
         opened << absolute_path;
-        return true;
+        return starts;
     }
 };
 

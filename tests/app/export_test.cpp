@@ -61,24 +61,59 @@ TEST_F(ExportTest, EmptyMonthIsToldAndWritesNothing) {
     EXPECT_TRUE(viewer->opened.isEmpty());
 }
 
-TEST_F(ExportTest, FailedExportShowsNothingAndLeavesTheWindowUsable) {
+// A failed export opens no box, but the status line names the month and
+// the reason; an earlier statement of the month is left as it was.
+TEST_F(ExportTest, FailedExportSaysWhyInTheStatusLineAndLeavesTheWindowUsable) {
     store_profile("Vorname Nachname", "TSV Beispiel");
-    db().insert_entry("2025-02-30", "Training", 1.5); // in February for SQLite, no real day
+    db().insert_entry("2025-02-10", "Training", 1.0);
     auto& window = open(QDate(2025, 3, 15));
     choose(window, "Letzter Monat");
+    window.export_pdf();
+    const QString earlier = home() + "/Einsatzbelege/2025/Abrechnung_2025_02_Vorname_Nachname.pdf";
+    EXPECT_EQ(window.lbl_status->text(),
+              "PDF für Februar 2025 geschrieben: " + earlier + " — in Okular geöffnet");
+    QFile file(earlier);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray earlier_content = file.readAll();
+    file.close();
 
+    db().insert_entry("2025-02-30", "Training", 1.5); // in February for SQLite, no real day
+    viewer->opened.clear();
     window.export_pdf();
     EXPECT_TRUE(dialogs->infos.empty());
     EXPECT_TRUE(dialogs->errors.empty());
-    EXPECT_TRUE(QDir(home() + "/Einsatzbelege/2025").isEmpty());
+    EXPECT_EQ(window.lbl_status->text(),
+              "PDF für Februar 2025 nicht geschrieben: Ungültiges Datum \"2025-02-30\": "
+              "erwartet wird ein Tag in der Form JJJJ-MM-TT");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), earlier_content);
     EXPECT_TRUE(viewer->opened.isEmpty());
 
+    // A folder that cannot be made says so; a viewer that does not start, too.
+    QDir(home() + "/Einsatzbelege").removeRecursively();
+    QFile blocker(home() + "/Einsatzbelege");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    choose(window, "Aktueller Monat");
+    window.export_pdf();
+    EXPECT_TRUE(window.lbl_status->text().startsWith(
+        "PDF für März 2025 nicht geschrieben: Der Ordner \"" + home() + "/Einsatzbelege/2025\""))
+        << window.lbl_status->text().toStdString();
+    QFile::remove(home() + "/Einsatzbelege");
+    db().insert_entry("2025-03-01", "Training", 1.0);
+    viewer->starts = false;
+    window.export_pdf();
+    EXPECT_TRUE(window.lbl_status->text().endsWith(
+        "Abrechnung_2025_03_Vorname_Nachname.pdf — Okular konnte nicht gestartet werden"))
+        << window.lbl_status->text().toStdString();
+
+    choose(window, "Letzter Monat");
     window.ent_date->setText("2025-02-10");
     window.ent_task->setText("Danach");
     window.ent_hours->setText("1");
     window.save();
     EXPECT_TRUE(dialogs->errors.empty());
-    EXPECT_EQ(window.entries().rowCount(), 2);
+    EXPECT_EQ(window.entries().rowCount(), 3);
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 // The window as the keyboard and a screen reader meet it: what each control
 // is announced as, which keys do what, the date warning and the smallest size.
-#include "tests/app/app_fixture.h"
 #include "app/dark_mode.h"
 #include "app/date_hint.h"
-#include "store/datum.h"
 #include "app/period.h"
 #include "app/row_delegate.h"
+#include "store/datum.h"
 #include "store/zahlen.h"
+#include "tests/app/app_fixture.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -127,7 +127,7 @@ TEST_F(KeyboardTest, DialogsAnnounceTheirTextsAndButtons) {
         });
     };
     inspect_then("Nein");
-    EXPECT_FALSE(dialogs.ask_yes_no(nullptr, "Löschen", "Eintrag entfernen?"));
+    EXPECT_FALSE(dialogs.ask_yes_no(nullptr, "Löschen", "Eintrag entfernen?", {}));
     EXPECT_EQ(seen, (QStringList{"Eintrag entfernen?", "Ja", "Nein"}));
 
     seen.clear();
@@ -218,12 +218,13 @@ TEST_F(KeyboardTest, TheFocusedRowIsEditedAndDeletedFromTheKeyboard) {
         EXPECT_EQ(window.btn_save->text(), "Update");
     }
 
-    // Escape leaves edit mode and keeps the date; a second Escape does nothing.
+    // Escape leaves edit mode and gives the date field back the date it held
+    // before the first entry was loaded; a second Escape does nothing.
     press(window.scroll, Qt::Key_Escape);
     EXPECT_FALSE(window.edit_id);
     EXPECT_EQ(window.btn_save->text(), "Speichern");
     EXPECT_EQ(fill_of(window.btn_save), QColor("#2ecc71"));
-    EXPECT_EQ(window.ent_date->text(), "2025-03-02");
+    EXPECT_EQ(window.ent_date->text(), "2025-03-15");
     EXPECT_TRUE(window.ent_task->text().isEmpty() && window.ent_hours->text().isEmpty());
     window.ent_task->setText("typed");
     window.ent_task->setFocus();

@@ -1,10 +1,11 @@
 // Nothing lost: undo and redo of the window's saves, updates and deletes,
 // also beside a second window on the same file, and the daily copy of the
 // database at start.
-#include "tests/app/app_fixture.h"
 #include "app/period.h"
 #include "store/sqlite.h"
+#include "tests/app/app_fixture.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -146,6 +147,9 @@ TEST_F(UndoTest, AnUndoneDeleteBringsTheEntryBackUnderItsId) {
     EXPECT_EQ(rows(), (Rows{a, b}));
     EXPECT_EQ(id_of(window, "A"), a_id);
     EXPECT_EQ(window.scroll->currentIndex().row(), row_of(window, "A")) << "the focus follows";
+    EXPECT_EQ(window.lbl_status->text(),
+              "Rückgängig gemacht: Löschen von 01.03.2025 · A · 1.00 h — Strg+Umschalt+Z "
+              "wiederholt");
 
     window.redo();
     window.redo();
@@ -169,18 +173,24 @@ TEST_F(UndoTest, AChangeFromElsewhereIsNeverOverwritten) {
         bool update;       // the step: the update of B (else: the save of C)
         bool redo;         // the change comes between undo and redo
         const char* other; // what the second connection does to the entry ?1
+        const char* said;
     };
+    const char* changed = "Rückgängig nicht möglich: Eintrag wurde inzwischen geändert — ";
     const Case cases[] = {
         {"save, then its text changed", false, false,
-         "UPDATE arbeitseinsaetze SET taetigkeit = 'von B' WHERE id = ?1"},
+         "UPDATE arbeitseinsaetze SET taetigkeit = 'von B' WHERE id = ?1", changed},
         {"update, then its text made a BLOB of the same bytes", true, false,
-         "UPDATE arbeitseinsaetze SET taetigkeit = CAST(taetigkeit AS BLOB) WHERE id = ?1"},
-        {"update, then removed", true, false, "DELETE FROM arbeitseinsaetze WHERE id = ?1"},
+         "UPDATE arbeitseinsaetze SET taetigkeit = CAST(taetigkeit AS BLOB) WHERE id = ?1",
+         changed},
+        {"update, then removed", true, false, "DELETE FROM arbeitseinsaetze WHERE id = ?1",
+         "Rückgängig nicht möglich: Eintrag wurde inzwischen gelöscht — "},
         {"save, removed and made anew under the same id", false, false,
          "DELETE FROM arbeitseinsaetze WHERE id = ?1; INSERT INTO arbeitseinsaetze "
-         "VALUES (?1, '2025-03-15', 'C', 2)"},
+         "VALUES (?1, '2025-03-15', 'C', 2)",
+         changed},
         {"update undone, then changed before the redo", true, true,
-         "UPDATE arbeitseinsaetze SET stunden = 4 WHERE id = ?1"},
+         "UPDATE arbeitseinsaetze SET stunden = 4 WHERE id = ?1",
+         "Wiederholen nicht möglich: Eintrag wurde inzwischen geändert — "},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.label);
@@ -210,6 +220,8 @@ TEST_F(UndoTest, AChangeFromElsewhereIsNeverOverwritten) {
             EXPECT_EQ(db().stored_entry(id), theirs);
             EXPECT_EQ(rows(), before);
             EXPECT_EQ(history_of(window), history);
+            EXPECT_TRUE(window.lbl_status->text().startsWith(QString::fromUtf8(k.said)))
+                << window.lbl_status->text().toStdString();
         }
         close();
         std::remove(db().path().c_str());
@@ -243,6 +255,10 @@ TEST_F(UndoTest, UndoRestoresTheStoredValuesWithTheirTypes) {
         ASSERT_NE(db().stored_entry(id), stored);
         window.undo();
         EXPECT_EQ(db().stored_entry(id), stored);
+        if (deleting)
+            EXPECT_EQ(window.lbl_status->text(),
+                      "Rückgängig gemacht: Löschen von 2461024 · Platz \uFFFD · 1,5 h — "
+                      "Strg+Umschalt+Z wiederholt");
         window.redo();
         window.undo();
         EXPECT_EQ(db().stored_entry(id), stored);
@@ -266,6 +282,9 @@ TEST_F(UndoTest, AFailedStepKeepsTheHistory) {
         EXPECT_LT(steady_clock::now() - start, seconds(2)) << "the wait ends with the timeout";
         EXPECT_EQ(rows(), Rows{a});
         EXPECT_EQ(history_of(window), history);
+        EXPECT_EQ(window.lbl_status->text(),
+                  "Rückgängig fehlgeschlagen: die Datenbank ist von einem anderen Programm "
+                  "gesperrt — nichts geändert, Strg+Z versucht es erneut");
     }
     window.undo();
     EXPECT_EQ(rows(), (Rows{a, b}));
@@ -286,6 +305,24 @@ TEST_F(UndoTest, AFailedStepKeepsTheHistory) {
     EXPECT_EQ(rows(), Rows{a});
 }
 
+// The menu's actions name the next step, with an "&" of the activity shown
+// as itself rather than taken for an access key.
+TEST_F(UndoTest, MenuActionsNameTheNextStep) {
+    app::App& window = open_with_a_and_b();
+    QAction* undo = window.history().create_undo_action(&window);
+    QAction* redo = window.history().create_redo_action(&window);
+    EXPECT_EQ(std::pair(undo->text(), undo->isEnabled()), std::pair(QString("Rückgängig"), false));
+
+    window.ent_task->setText("Auf- & Abbau");
+    window.ent_hours->setText("1");
+    window.save();
+    EXPECT_EQ(undo->text(), "Rückgängig: neuer Eintrag 15.03.2025 · Auf- && Abbau · 1.00 h");
+    EXPECT_TRUE(undo->isEnabled());
+    window.undo();
+    EXPECT_EQ(std::pair(undo->text(), undo->isEnabled()), std::pair(QString("Rückgängig"), false));
+    EXPECT_EQ(redo->text(), "Wiederholen: neuer Eintrag 15.03.2025 · Auf- && Abbau · 1.00 h");
+}
+
 TEST_F(UndoTest, KeysUndoEverywhereAndLeaveEditModeFirst) {
     app::App& window = open_with_a_and_b();
     window.show();
@@ -295,12 +332,15 @@ TEST_F(UndoTest, KeysUndoEverywhereAndLeaveEditModeFirst) {
     remove(window, "B");
     load(window, "A");
     window.ent_task->setFocus();
-    window.ent_task->setText("typed");
+    window.ent_task->setText("typed"); // set, not typed: nothing for the field to undo
+    // The first key only leaves edit mode; the next one undoes.
     QTest::keyClick(window.ent_task, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(rows(), (Rows{a, b}));
+    EXPECT_EQ(rows(), Rows{a});
     EXPECT_FALSE(window.edit_id);
     EXPECT_EQ(window.btn_save->text(), "Speichern");
     EXPECT_TRUE(window.ent_task->text().isEmpty());
+    QTest::keyClick(window.ent_task, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(rows(), (Rows{a, b}));
 
     QTest::keyClick(window.ent_hours, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(rows(), Rows{a});

@@ -1,6 +1,6 @@
-#include "tests/app/app_fixture.h"
 #include "app/period.h"
 #include "app/row_delegate.h"
+#include "tests/app/app_fixture.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -182,7 +182,8 @@ TEST_F(AppTest, WindowIsBuiltAsDescribed) {
     QCoreApplication::processEvents();
     EXPECT_EQ(window.sidebar->width(), app::App::sidebar_width);
     EXPECT_EQ(window.main->width(), main_width + 400);
-    EXPECT_EQ(window.sidebar->height(), 1000);
+    EXPECT_EQ(window.sidebar->height(),
+              window.centralWidget()->height() - window.lbl_status->height());
     EXPECT_GT(window.scroll->height(), 800);
 }
 
@@ -233,17 +234,17 @@ TEST(Period, MonthsFollowTheLabelAndToday) {
         QString label;
         QDate today;
         std::optional<store::Monat> listed;
-        app::Monat exported;
+        store::Monat exported;
     };
     const auto month = [](int m, int y) { return std::optional(store::Monat{y, m}); };
     for (const Case& c : {
-             Case{"Aktueller Monat", {2025, 3, 15}, month(3, 2025), {3, 2025}},
-             Case{"Letzter Monat", {2025, 3, 15}, month(2, 2025), {2, 2025}},
-             Case{"Alle anzeigen", {2025, 3, 15}, std::nullopt, {2, 2025}},
-             Case{"Letzter Monat", {2025, 3, 1}, month(2, 2025), {2, 2025}},
-             Case{"Letzter Monat", {2025, 1, 10}, month(12, 2024), {12, 2024}},
-             Case{"Alle anzeigen", {2025, 1, 10}, std::nullopt, {12, 2024}},
-             Case{"Aktueller Monat", {2025, 5, 31}, month(5, 2025), {5, 2025}},
+             Case{"Aktueller Monat", {2025, 3, 15}, month(3, 2025), {2025, 3}},
+             Case{"Letzter Monat", {2025, 3, 15}, month(2, 2025), {2025, 2}},
+             Case{"Alle anzeigen", {2025, 3, 15}, std::nullopt, {2025, 2}},
+             Case{"Letzter Monat", {2025, 3, 1}, month(2, 2025), {2025, 2}},
+             Case{"Letzter Monat", {2025, 1, 10}, month(12, 2024), {2024, 12}},
+             Case{"Alle anzeigen", {2025, 1, 10}, std::nullopt, {2024, 12}},
+             Case{"Aktueller Monat", {2025, 5, 31}, month(5, 2025), {2025, 5}},
          }) {
         SCOPED_TRACE((c.label + " " + c.today.toString(Qt::ISODate)).toStdString());
         const auto listed = app::list_filter(c.label, c.today);
