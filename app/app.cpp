@@ -26,6 +26,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -136,6 +138,7 @@ App::App(Environment environment) : env_(std::move(environment)) {
     if (env_.store.get_setting("name", "").empty())
         ask_profile();
     build_layout(logo.picture);
+    build_menus();
     bind_keys();
     refresh_table();
 }
@@ -275,22 +278,23 @@ void App::build_sidebar(const QPixmap& logo) {
     connect(btn_save, &QPushButton::clicked, this, [this] { save(); });
     stack(column, btn_save, 20, 15, 15, true);
 
-    auto* period = new QComboBox(sidebar);
-    period->setObjectName(QStringLiteral("period"));
-    period->addItems({alle_anzeigen, aktueller_monat, letzter_monat});
-    filter_var = aktueller_monat;
-    period->setCurrentText(filter_var);
+    period_box_ = new QComboBox(sidebar);
+    period_box_->setObjectName(QStringLiteral("period"));
+    for (const Period& period : {Period::all(), Period::current(), Period::last()})
+        add_period(period);
+    period_box_->setCurrentIndex(period_box_->findData(QVariant::fromValue(Period::current())));
+    filter_var = period_box_->currentText();
     // Announced by the period it shows; what it chooses goes into the description.
-    period->setAccessibleDescription(QStringLiteral("Zeitraum der Liste und des PDF-Exports"));
-    period->setMinimumHeight(30);
-    connect(period, &QComboBox::currentTextChanged, this, [this](const QString& label) {
-        filter_var = label;
+    period_box_->setAccessibleDescription(QStringLiteral("Zeitraum der Liste und des PDF-Exports"));
+    period_box_->setMinimumHeight(30);
+    connect(period_box_, &QComboBox::currentIndexChanged, this, [this] {
+        filter_var = period_box_->currentText();
         handle("Liste", [this] {
             refresh_table();
             tell_period();
         });
     });
-    stack(column, period, 20, 10, 10, true);
+    stack(column, period_box_, 20, 10, 10, true);
 
     auto* export_button = new FlatButton(QStringLiteral("PDF Export (Okular)"), sidebar);
     export_button->setObjectName(QStringLiteral("export"));
@@ -346,8 +350,16 @@ void App::build_main() {
     stack(column, lbl_total, 0, 10, 10, false);
 }
 
+Period App::period() const {
+    return period_box_->currentData().value<Period>();
+}
+
+void App::add_period(const Period& period) {
+    period_box_->addItem(period.label(), QVariant::fromValue(period));
+}
+
 void App::refresh_table() {
-    const std::optional<store::Monat> monat = list_filter(filter_var, env_.clock->today());
+    const std::optional<store::Monat> monat = list_filter(period(), env_.clock->today());
     store::ExactSum total;
     // Read straight into the model's list, whose memory the last rows leave behind.
     model_->refill([&](store::EinsatzListe& rows) {
@@ -369,7 +381,7 @@ void App::bind_keys() {
                         ent_task,
                         ent_hours,
                         btn_save,
-                        findChild<QComboBox*>(QStringLiteral("period")),
+                        period_box_,
                         findChild<QPushButton*>(QStringLiteral("export")),
                         findChild<QPushButton*>(QStringLiteral("profile")),
                         scroll};
@@ -378,25 +390,59 @@ void App::bind_keys() {
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [this] { cancel_edit(); });
-    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
-    connect(quit, &QShortcut::activated, this, &QWidget::close);
+}
 
-    for (const QKeySequence& keys : undo_keys()) {
-        auto* shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, [this] { undo(); });
-    }
-    for (const QKeySequence& keys : redo_keys()) {
-        auto* shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, [this] { redo(); });
-    }
+void App::build_menus() {
+    file_menu_ = menuBar()->addMenu(QStringLiteral("&Datei"));
+    connect(file_menu_->addAction(QStringLiteral("PDF &Export (Okular)")), &QAction::triggered,
+            this, [this] { export_pdf(); });
+    connect(file_menu_->addAction(QStringLiteral("&Profil bearbeiten")), &QAction::triggered, this,
+            [this] { change_settings(); });
+    file_menu_->addSeparator();
+    quit_action_ = file_menu_->addAction(QStringLiteral("&Beenden"));
+    quit_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit_action_, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* edit_menu = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
+    edit_menu->addAction(history_action(true));
+    edit_menu->addAction(history_action(false));
+}
+
+QAction* App::history_action(bool back) {
+    const QUndoStack& stack = history_.stack();
+    QAction* action = back ? stack.createUndoAction(this) : stack.createRedoAction(this);
+    // Qt's action works the stack directly; the window's step also leaves
+    // edit mode first, rebuilds the list and answers in the status line.
+    disconnect(action, &QAction::triggered, nullptr, nullptr);
+    connect(action, &QAction::triggered, this, [this, back] { go_in_history(back); });
+    action->setShortcuts(back ? undo_keys() : redo_keys());
+
+    // Named by the step it would take, "Rückgängig: neuer Eintrag …"; this
+    // runs after the stack's own renaming and so has the last word.
+    const QString name = back ? QStringLiteral("&Rückgängig") : QStringLiteral("&Wiederholen");
+    const auto name_by = [action, name](QString step) {
+        step.replace(QLatin1Char('&'), QStringLiteral("&&")); // no mnemonic from an activity
+        action->setText(step.isEmpty() ? name : name + QStringLiteral(": ") + step);
+    };
+    name_by(back ? stack.undoText() : stack.redoText());
+    connect(&stack, back ? &QUndoStack::undoTextChanged : &QUndoStack::redoTextChanged, action,
+            name_by);
+    return action;
 }
 
 bool App::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
-        for (const auto& keys : {undo_keys(), redo_keys()})
-            if (std::find(keys.begin(), keys.end(), pressed) != keys.end())
-                return true; // not taken by the field: the window's shortcut runs
+        const auto among = [&](const QList<QKeySequence>& keys) { return keys.contains(pressed); };
+        const bool undoes = among(undo_keys());
+        if (undoes || among(redo_keys())) {
+            // The field's own typing first, as in every editor; a field with
+            // nothing of its own to undo lets the key through to the window.
+            const auto* field = qobject_cast<QLineEdit*>(watched);
+            if (field && (undoes ? field->isUndoAvailable() : field->isRedoAvailable()))
+                return false;
+            return true; // not taken by the field: the window's action runs
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -447,8 +493,9 @@ void App::save() {
             const std::int64_t id = result.focus.value_or(0);
 
             set_edit_id(std::nullopt);
-            // setText rather than clear(): the emptied fields keep no typing
-            // to undo, so Ctrl+Z next takes back this save.
+            // setText rather than clear(): the fields keep no typing to undo,
+            // so that Ctrl+Z next takes back this save.
+            ent_date->setText(ent_date->text());
             ent_task->setText(QString());
             ent_hours->setText(QString());
             ent_task->setFocus(Qt::OtherFocusReason); // the date stays for the next entry
@@ -587,7 +634,7 @@ struct WatchedViewer : statement::ViewerLauncher {
 } // namespace
 
 void App::export_pdf() {
-    const store::Monat monat = export_month(filter_var, env_.clock->today());
+    const store::Monat monat = export_month(period(), env_.clock->today());
     const QString month = month_name(monat);
     QString failure;
     try {

@@ -6,6 +6,7 @@
 
 #include "app/environment.h"
 #include "app/history.h"
+#include "app/period.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -14,7 +15,10 @@
 #include <cstdint>
 #include <optional>
 
+class QAction;
+class QComboBox;
 class QFrame;
+class QMenu;
 class QLabel;
 class QLineEdit;
 
@@ -60,6 +64,8 @@ public:
 
     EntryModel& entries() const { return *model_; }
     const History& history() const { return history_; }
+    // The period the drop-down shows, as the value its item carries.
+    Period period() const;
 
     QFrame* sidebar = nullptr;
     QLabel* lbl_user = nullptr;
@@ -88,6 +94,14 @@ private:
     void build_sidebar(const QPixmap& logo);
     void build_main();
     void bind_keys();
+    // "Datei" with the export, the profile and "Beenden"; "Bearbeiten" with
+    // undo and redo.
+    void build_menus();
+    // A drop-down item for `period`, with its label as text, at the end.
+    void add_period(const Period& period);
+    // The undo (back) or redo action of the menu, disabled when there is no
+    // step and named by the step it would take.
+    QAction* history_action(bool back);
     void go_in_history(bool back);
     // Makes the entry with `id` the list's current row, when it is listed.
     void show_entry(std::optional<std::int64_t> id);
@@ -110,6 +124,10 @@ private:
     Werte edit_before_;        // the loaded entry as the list showed it
     QString date_before_edit_; // the date field's text before the first entry was loaded
     QString listed_period_;    // "März 2025" or "Alle Einträge", as the list was last filled
+    // More ways out of the program's data go into this menu before quit_action_.
+    QMenu* file_menu_ = nullptr;
+    QComboBox* period_box_ = nullptr; // filter_var holds its text
+    QAction* quit_action_ = nullptr;
     EntryModel* model_ = nullptr;
     RowDelegate* delegate_ = nullptr;
 };

@@ -3,7 +3,6 @@
 #include "app/entry_text.h"
 #include "store/sqlite.h"
 
-#include <QAction>
 #include <QUndoCommand>
 #include <functional>
 #include <iostream>
@@ -45,13 +44,6 @@ QString message_made(const store::StoredChange& change) {
         return QStringLiteral("Geändert: %1").arg(entry_text(*change.after));
     return QStringLiteral("Gelöscht: %1 — Strg+Z holt den Eintrag zurück")
         .arg(entry_text(*change.before));
-}
-
-// A menu text shows "&" as the mark of its access key unless it is doubled.
-QString menu_text(const QString& prefix, const QString& step) {
-    if (step.isEmpty())
-        return prefix;
-    return prefix + QStringLiteral(": ") + QString(step).replace(QLatin1Char('&'), "&&");
 }
 
 } // namespace
@@ -251,26 +243,6 @@ StepResult History::take(bool back) {
         back ? stack_.redo() : stack_.undo();
     }
     return state_->result;
-}
-
-QAction* History::create_undo_action(QObject* parent) const {
-    auto* action = new QAction(menu_text(QStringLiteral("Rückgängig"), stack_.undoText()), parent);
-    action->setEnabled(stack_.canUndo());
-    QObject::connect(&stack_, &QUndoStack::undoTextChanged, action, [action](const QString& step) {
-        action->setText(menu_text(QStringLiteral("Rückgängig"), step));
-    });
-    QObject::connect(&stack_, &QUndoStack::canUndoChanged, action, &QAction::setEnabled);
-    return action;
-}
-
-QAction* History::create_redo_action(QObject* parent) const {
-    auto* action = new QAction(menu_text(QStringLiteral("Wiederholen"), stack_.redoText()), parent);
-    action->setEnabled(stack_.canRedo());
-    QObject::connect(&stack_, &QUndoStack::redoTextChanged, action, [action](const QString& step) {
-        action->setText(menu_text(QStringLiteral("Wiederholen"), step));
-    });
-    QObject::connect(&stack_, &QUndoStack::canRedoChanged, action, &QAction::setEnabled);
-    return action;
 }
 
 } // namespace app

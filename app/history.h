@@ -19,9 +19,6 @@
 #include <optional>
 #include <string>
 
-class QAction;
-class QObject;
-
 namespace app {
 
 // An entry's three values as the form hands them to the store.
@@ -71,12 +68,6 @@ public:
     StepResult redo();
 
     const QUndoStack& stack() const { return stack_; }
-    // Menu actions that show the next step's text ("Rückgängig: Löschen …")
-    // and are enabled while there is one. Triggering them does nothing by
-    // itself: the caller connects them to what runs undo() and redo(), so
-    // that a step taken from the menu goes the same way as one from the keys.
-    QAction* create_undo_action(QObject* parent) const;
-    QAction* create_redo_action(QObject* parent) const;
 
     struct State; // shared with the steps
     class Step;

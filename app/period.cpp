@@ -15,18 +15,36 @@ QString month_name(store::Monat monat) {
         .arg(monat.jahr);
 }
 
-std::optional<store::Monat> list_filter(const QString& label, QDate today) {
-    if (label == aktueller_monat)
-        return month_of(today);
-    if (label == letzter_monat)
-        return month_of(today).vorher();
-    return std::nullopt;
+QString Period::label() const {
+    switch (kind_) {
+    case Kind::all:
+        return alle_anzeigen;
+    case Kind::current:
+        return aktueller_monat;
+    case Kind::last:
+        return letzter_monat;
+    case Kind::month:
+        return month_name(monat_);
+    }
+    return {};
 }
 
-store::Monat export_month(const QString& label, QDate today) {
-    if (label.contains(QStringLiteral("Aktuell")))
+std::optional<store::Monat> list_filter(const Period& period, QDate today) {
+    switch (period.kind()) {
+    case Period::Kind::all:
+        return std::nullopt;
+    case Period::Kind::current:
         return month_of(today);
-    return month_of(today).vorher();
+    case Period::Kind::last:
+        return month_of(today).vorher();
+    case Period::Kind::month:
+        break;
+    }
+    return period.monat();
+}
+
+store::Monat export_month(const Period& period, QDate today) {
+    return list_filter(period, today).value_or(month_of(today).vorher());
 }
 
 } // namespace app

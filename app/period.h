@@ -1,11 +1,13 @@
-// The period filter's labels and the months they stand for.
+// What the period filter stands for, carried as the data of its drop-down's
+// items: every entry, this month, last month, or one given month. The list
+// and the export read the value, never the item's text.
 #pragma once
 
 #include "store/monat.h"
-#include "store/store.h"
 
 #include <QDate>
 #include <QLatin1String>
+#include <QMetaType>
 #include <QString>
 #include <optional>
 
@@ -21,13 +23,40 @@ store::Monat month_of(QDate day);
 // "November 2026".
 QString month_name(store::Monat monat);
 
-// The month the list shows for a label on `today`: this month for
-// "Aktueller Monat", the month before for "Letzter Monat", none (all
-// entries) for any other label.
-std::optional<store::Monat> list_filter(const QString& label, QDate today);
+class Period {
+public:
+    enum class Kind { all, current, last, month };
 
-// The month a statement is made for: this month when the label contains
-// "Aktuell", otherwise the month before, also under "Alle anzeigen".
-store::Monat export_month(const QString& label, QDate today);
+    Period() = default; // every entry
+    static Period all() { return {}; }
+    static Period current() { return Period(Kind::current, {}); }
+    static Period last() { return Period(Kind::last, {}); }
+    static Period of(store::Monat monat) { return Period(Kind::month, monat); }
+
+    Kind kind() const { return kind_; }
+    // The given month; only meaningful for Kind::month.
+    store::Monat monat() const { return monat_; }
+    // The drop-down's text: "Alle anzeigen", "Aktueller Monat", "Letzter
+    // Monat", or the month's name, "November 2026".
+    QString label() const;
+
+    friend bool operator==(const Period&, const Period&) = default;
+
+private:
+    Period(Kind kind, store::Monat monat) : kind_(kind), monat_(monat) {}
+
+    Kind kind_ = Kind::all;
+    store::Monat monat_{}; // only for Kind::month
+};
+
+// The month the list shows for `period` on `today`: this month, the month
+// before, the given month; none (every entry) for all.
+std::optional<store::Monat> list_filter(const Period& period, QDate today);
+
+// The month a statement is made for: the period's month, and under "Alle
+// anzeigen" the month before today's.
+store::Monat export_month(const Period& period, QDate today);
 
 } // namespace app
+
+Q_DECLARE_METATYPE(app::Period)

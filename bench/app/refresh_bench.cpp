@@ -8,6 +8,7 @@
 #include "store/sqlite.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -149,7 +150,7 @@ void BM_refresh_table(benchmark::State& state) {
     app::App window(app::Environment{
         std::make_unique<NoDialogs>(), std::make_unique<FixedClock>(),
         store::Store(database(static_cast<int>(state.range(0))).path()), QString()});
-    window.filter_var = app::alle_anzeigen;
+    window.findChild<QComboBox*>("period")->setCurrentText(app::alle_anzeigen);
     window.show();
     QCoreApplication::processEvents();
     {

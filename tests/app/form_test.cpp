@@ -1,7 +1,8 @@
-#include "tests/app/app_fixture.h"
 #include "app/period.h"
 #include "store/sqlite.h"
+#include "tests/app/app_fixture.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -105,8 +106,7 @@ TEST_F(FormTest, SavedEntryIsListedAndTheFormIsReadyForTheNext) {
     window.save();
     EXPECT_TRUE(dialogs->errors.empty());
     EXPECT_EQ(column(EntryModel::datum_column), QStringList{"2025-03-10"});
-    window.filter_var = app::alle_anzeigen;
-    window.refresh_table();
+    window.findChild<QComboBox*>("period")->setCurrentText(app::alle_anzeigen);
     EXPECT_EQ(column(EntryModel::datum_column), (QStringList{"2025-03-10", ""}));
 }
 
@@ -126,8 +126,7 @@ TEST_F(FormTest, LoadedEntryShowsItsHoursAndUpdateWritesItBackUnchanged) {
         store_profile();
         db().insert_entry(c.datum, "Kasse prüfen", c.hours);
         auto& window = open();
-        window.filter_var = app::alle_anzeigen;
-        window.refresh_table();
+        window.findChild<QComboBox*>("period")->setCurrentText(app::alle_anzeigen);
         const store::Arbeitseinsatz before = window.entries().row(0);
         window.edit(before);
         EXPECT_EQ(window.edit_id, before.id);

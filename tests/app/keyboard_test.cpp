@@ -13,6 +13,8 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -243,6 +245,65 @@ TEST_F(KeyboardTest, TheFocusedRowIsEditedAndDeletedFromTheKeyboard) {
     press(window.scroll, Qt::Key_Delete);
     EXPECT_EQ(column(EntryModel::taetigkeit_column), (QStringList{"C", "A"}));
     EXPECT_EQ(window.scroll->currentIndex().row(), 1) << "the focus stays in place";
+}
+
+// Ctrl+Z and Ctrl+Shift+Z work on the field's own typing first, and only
+// then on the saved changes; the focus is back in "Tätigkeit" after a save.
+TEST_F(KeyboardTest, UndoTakesTheFieldsTypingFirst) {
+    store_profile();
+    auto& window = open_shown();
+    const auto stored = [&] { return db().list_entries().size(); };
+    window.ent_task->setFocus();
+    QTest::keyClicks(window.ent_task, "Platzpflege");
+    QTest::keyClicks(window.ent_hours, "2");
+    press(window.ent_hours, Qt::Key_Return);
+    ASSERT_EQ(stored(), 1u);
+    EXPECT_EQ(QApplication::focusWidget(), window.ent_task);
+
+    QTest::keyClicks(window.ent_task, "Tor");
+    press(window.ent_task, Qt::Key_Z, Qt::ControlModifier); // the typing
+    EXPECT_EQ(window.ent_task->text(), "");
+    EXPECT_EQ(stored(), 1u);
+    press(window.ent_task, Qt::Key_Z, Qt::ControlModifier); // the save
+    EXPECT_EQ(stored(), 0u);
+    EXPECT_TRUE(window.lbl_status->text().startsWith("Rückgängig gemacht: neuer Eintrag"));
+
+    press(window.ent_task, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); // the typing
+    EXPECT_EQ(window.ent_task->text(), "Tor");
+    EXPECT_EQ(stored(), 0u);
+    press(window.ent_task, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); // the save
+    EXPECT_EQ(stored(), 1u);
+    EXPECT_EQ(window.ent_task->text(), "Tor") << "the field keeps what it holds";
+}
+
+// The menus name what Ctrl+Z would undo and are disabled without a step.
+TEST_F(KeyboardTest, MenusOfferTheActionsWithTheirKeys) {
+    store_profile();
+    auto& window = open_shown();
+    QStringList menus;
+    for (QAction* menu : window.menuBar()->actions()) {
+        QStringList items;
+        for (QAction* item : menu->menu()->actions())
+            if (!item->isSeparator())
+                items << item->text() + (item->isEnabled() ? "" : " (aus)") +
+                             (item->shortcut().isEmpty() ? "" : " " + item->shortcut().toString());
+        menus << menu->text() + ": " + items.join(", ");
+    }
+    EXPECT_EQ(menus, (QStringList{
+                         "&Datei: PDF &Export (Okular), &Profil bearbeiten, &Beenden Ctrl+Q",
+                         "&Bearbeiten: &Rückgängig (aus) Ctrl+Z, &Wiederholen (aus) Ctrl+Shift+Z",
+                     }));
+
+    window.ent_task->setText("Kasse & Tor");
+    window.ent_hours->setText("1");
+    window.save();
+    QAction* undo = window.menuBar()->actions()[1]->menu()->actions()[0];
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), "&Rückgängig: neuer Eintrag 15.03.2025 · Kasse && Tor · 1.00 h");
+    undo->trigger();
+    EXPECT_TRUE(db().list_entries().empty());
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), "&Rückgängig");
 }
 
 TEST_F(KeyboardTest, CtrlQClosesTheWindow) {

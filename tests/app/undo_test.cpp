@@ -5,7 +5,6 @@
 #include "store/sqlite.h"
 #include "tests/app/app_fixture.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -255,10 +254,11 @@ TEST_F(UndoTest, UndoRestoresTheStoredValuesWithTheirTypes) {
         ASSERT_NE(db().stored_entry(id), stored);
         window.undo();
         EXPECT_EQ(db().stored_entry(id), stored);
-        if (deleting)
-            EXPECT_EQ(window.lbl_status->text(),
-                      "Rückgängig gemacht: Löschen von 2461024 · Platz \uFFFD · 1,5 h — "
-                      "Strg+Umschalt+Z wiederholt");
+        EXPECT_EQ(window.lbl_status->text(),
+                  deleting ? "Rückgängig gemacht: Löschen von 2461024 · Platz \uFFFD · 1,5 h — "
+                             "Strg+Umschalt+Z wiederholt"
+                           : "Rückgängig gemacht: Änderung an 2461024 · Platz \uFFFD · 2.00 h — "
+                             "Strg+Umschalt+Z wiederholt");
         window.redo();
         window.undo();
         EXPECT_EQ(db().stored_entry(id), stored);
@@ -303,24 +303,6 @@ TEST_F(UndoTest, AFailedStepKeepsTheHistory) {
     }
     window.redo();
     EXPECT_EQ(rows(), Rows{a});
-}
-
-// The menu's actions name the next step, with an "&" of the activity shown
-// as itself rather than taken for an access key.
-TEST_F(UndoTest, MenuActionsNameTheNextStep) {
-    app::App& window = open_with_a_and_b();
-    QAction* undo = window.history().create_undo_action(&window);
-    QAction* redo = window.history().create_redo_action(&window);
-    EXPECT_EQ(std::pair(undo->text(), undo->isEnabled()), std::pair(QString("Rückgängig"), false));
-
-    window.ent_task->setText("Auf- & Abbau");
-    window.ent_hours->setText("1");
-    window.save();
-    EXPECT_EQ(undo->text(), "Rückgängig: neuer Eintrag 15.03.2025 · Auf- && Abbau · 1.00 h");
-    EXPECT_TRUE(undo->isEnabled());
-    window.undo();
-    EXPECT_EQ(std::pair(undo->text(), undo->isEnabled()), std::pair(QString("Rückgängig"), false));
-    EXPECT_EQ(redo->text(), "Wiederholen: neuer Eintrag 15.03.2025 · Auf- && Abbau · 1.00 h");
 }
 
 TEST_F(UndoTest, KeysUndoEverywhereAndLeaveEditModeFirst) {

@@ -229,31 +229,47 @@ TEST_F(AppTest, LogoGivesIconAndPictureOnlyWhenReadable) {
 
 // ---- period filter -----------------------------------------------------------
 
-TEST(Period, MonthsFollowTheLabelAndToday) {
+TEST(Period, MonthsFollowThePeriodAndToday) {
+    using app::Period;
     struct Case {
-        QString label;
+        Period period;
         QDate today;
         std::optional<store::Monat> listed;
         store::Monat exported;
+        QString label;
     };
-    const auto month = [](int m, int y) { return std::optional(store::Monat{y, m}); };
     for (const Case& c : {
-             Case{"Aktueller Monat", {2025, 3, 15}, month(3, 2025), {2025, 3}},
-             Case{"Letzter Monat", {2025, 3, 15}, month(2, 2025), {2025, 2}},
-             Case{"Alle anzeigen", {2025, 3, 15}, std::nullopt, {2025, 2}},
-             Case{"Letzter Monat", {2025, 3, 1}, month(2, 2025), {2025, 2}},
-             Case{"Letzter Monat", {2025, 1, 10}, month(12, 2024), {2024, 12}},
-             Case{"Alle anzeigen", {2025, 1, 10}, std::nullopt, {2024, 12}},
-             Case{"Aktueller Monat", {2025, 5, 31}, month(5, 2025), {2025, 5}},
+             Case{Period::current(),
+                  {2025, 3, 15},
+                  store::Monat{2025, 3},
+                  {2025, 3},
+                  "Aktueller Monat"},
+             Case{Period::last(), {2025, 3, 15}, store::Monat{2025, 2}, {2025, 2}, "Letzter Monat"},
+             Case{Period::all(), {2025, 3, 15}, std::nullopt, {2025, 2}, "Alle anzeigen"},
+             Case{Period::last(), {2025, 3, 1}, store::Monat{2025, 2}, {2025, 2}, "Letzter Monat"},
+             Case{Period::last(),
+                  {2025, 1, 10},
+                  store::Monat{2024, 12},
+                  {2024, 12},
+                  "Letzter Monat"},
+             Case{Period::all(), {2025, 1, 10}, std::nullopt, {2024, 12}, "Alle anzeigen"},
+             Case{Period::current(),
+                  {2025, 5, 31},
+                  store::Monat{2025, 5},
+                  {2025, 5},
+                  "Aktueller Monat"},
+             Case{Period::of({2024, 11}),
+                  {2025, 1, 10},
+                  store::Monat{2024, 11},
+                  {2024, 11},
+                  "November 2024"},
          }) {
         SCOPED_TRACE((c.label + " " + c.today.toString(Qt::ISODate)).toStdString());
-        const auto listed = app::list_filter(c.label, c.today);
-        ASSERT_EQ(listed.has_value(), c.listed.has_value());
-        if (listed) {
-            EXPECT_EQ(listed->monat, c.listed->monat);
-            EXPECT_EQ(listed->jahr, c.listed->jahr);
-        }
-        EXPECT_EQ(app::export_month(c.label, c.today), c.exported);
+        EXPECT_EQ(app::list_filter(c.period, c.today), c.listed);
+        EXPECT_EQ(app::export_month(c.period, c.today), c.exported);
+        EXPECT_EQ(c.period.label(), c.label);
+        // The drop-down carries the value itself.
+        EXPECT_EQ(QVariant::fromValue(c.period).value<Period>(), c.period);
     }
 }
 
