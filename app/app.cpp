@@ -640,9 +640,9 @@ void App::export_pdf() {
     try {
         const statement::ExportSeams seams = env_.export_seams();
         WatchedViewer viewer(seams.viewer);
-        const statement::ExportErgebnis result = statement::erstelle_und_oeffne_pdf(
-            {seams.store, seams.home, viewer}, monat.monat, monat.jahr);
-        if (!result.erfolg) {
+        const statement::ExportResult result = statement::erstelle_und_oeffne_pdf(
+            {seams.store, seams.home, seams.logo, viewer}, monat.monat, monat.jahr);
+        if (!result.success) {
             tell(QStringLiteral("Keine Einträge im %1: kein PDF geschrieben").arg(month));
             handle("PDF-Export", [&] {
                 env_.dialogs->show_info(this, QStringLiteral("PDF Export"), result.text);

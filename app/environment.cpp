@@ -65,7 +65,7 @@ QDate SystemClock::today() const {
 statement::ExportSeams Environment::export_seams() const {
     if (!viewer)
         throw std::logic_error("Keine Anzeige für die Abrechnung eingerichtet");
-    return {store, home, *viewer};
+    return {store, home, logo_file, *viewer};
 }
 
 Environment Environment::standard() {

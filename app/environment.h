@@ -61,7 +61,7 @@ struct Environment {
     QString home{}; // the user's home folder, empty when there is none
     std::unique_ptr<statement::ViewerLauncher> viewer{};
 
-    // The statement export on this store, home folder, viewer and clock.
+    // The statement export on this store, home folder, logo and viewer.
     // Throws std::logic_error when there is no viewer.
     statement::ExportSeams export_seams() const;
 

@@ -1,19 +1,12 @@
+// The statements' texts and page blocks: dates, hours and totals as they are
+// printed, and the tables that carry them.
 #include "statement/document.h"
 
-#include "statement/statement.h"
+#include "store/datum.h"
 #include "store/exact_sum.h"
 #include "store/zahlen.h"
 
-#include <QBuffer>
-#include <QDateTime>
-#include <QFontMetricsF>
-#include <QGlyphRun>
-#include <QHash>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QRawFont>
-#include <QTextLayout>
-#include <algorithm>
+#include <QTextBoundaryFinder>
 #include <cmath>
 
 namespace statement {
@@ -22,15 +15,66 @@ namespace {
 using layout::Cell;
 using layout::FontRole;
 using layout::HAlign;
-using layout::Paragraph;
 using layout::Row;
 
-constexpr int pdf_resolution = 1200; // device units per inch; layout works in points
 const QColor club_grey(0x80, 0x80, 0x80);
 const QColor whitesmoke(0xF5, 0xF5, 0xF5);
 
-std::size_t index(FontRole role) {
-    return static_cast<std::size_t>(role);
+// The date as it can stand in a one-line message: control bytes as \xNN.
+std::string printable(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f)
+            shown.append("\\x").append(1, hex[byte >> 4]).append(1, hex[byte & 0xf]);
+        else
+            shown.append(1, c);
+    }
+    return shown;
+}
+
+[[noreturn]] void bad_date(std::string_view datum) {
+    throw StatementError("Das Datum „" + printable(datum) +
+                         "“ kann nicht gedruckt werden: erwartet wird ein Tag in der Form "
+                         "JJJJ-MM-TT.");
+}
+
+QString two_decimals(double value) {
+    return QString::fromStdString(store::two_decimals(value));
+}
+
+// The exact sum, written with two decimals. Every entry's hours are finite,
+// but their sum can still leave the range of a double: a statement cannot
+// show such a total.
+QString total_of(const store::ExactSum& sum) {
+    if (!sum.finite())
+        throw StatementError("Die Gesamtsumme der Stunden ist zu groß, um gedruckt zu werden.");
+    return QString::fromStdString(sum.text());
+}
+
+// The printed rows; the entries' hours are added to each of `sums`. Throws
+// for a date that is no plain day and for hours that are no number.
+std::vector<StatementRow> rows_of(const std::vector<store::MonatsEintrag>& entries,
+                                  std::initializer_list<store::ExactSum*> sums) {
+    std::vector<StatementRow> rows;
+    rows.reserve(entries.size());
+    for (const store::MonatsEintrag& entry : entries) {
+        const std::string datum = de_datum_eintrag(entry.datum);
+        if (!std::isfinite(entry.stunden))
+            throw StatementError("Der Eintrag vom " + store::datum_text(entry.datum) +
+                                 " hat keine gültige Stundenzahl.");
+        rows.push_back({QString::fromStdString(datum), printed_taetigkeit(entry.taetigkeit),
+                        two_decimals(entry.stunden)});
+        for (store::ExactSum* sum : sums)
+            sum->add(entry.stunden);
+    }
+    return rows;
+}
+
+void check_month(int monat) {
+    if (monat < 1 || monat > 12)
+        throw StatementError("Den Monat " + std::to_string(monat) + " gibt es nicht.");
 }
 
 Cell text_cell(const QString& text, FontRole role, HAlign align) {
@@ -46,230 +90,8 @@ Row entry_row(const QString& a, const QString& b, const QString& c, FontRole rol
                std::nullopt};
 }
 
-// Whitespace control characters (tab, vertical tab, form feed, next line)
-// print as blanks: in a table cell a tab has no column to jump to.
-QString printed(const QString& text) {
-    QString result = text;
-    for (QChar& c : result) {
-        if (c == u'\t' || c == u'\v' || c == u'\f' || c == QChar(0x85))
-            c = u' ';
-    }
-    return result;
-}
-
-bool is_gap(QChar c) {
-    return c.isSpace();
-}
-
-QString trimmed_right(const QString& text) {
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1].isSpace())
-        --end;
-    return text.left(end);
-}
-
-// Text that may stand in XML 1.0: control characters and non-characters go.
-QString xml_text(const QString& text) {
-    QList<uint> kept;
-    for (const uint c : text.toUcs4()) {
-        const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-                             (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-        if (allowed)
-            kept.push_back(c);
-    }
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(kept.constData()), kept.size())
-        .toHtmlEscaped();
-}
-
-// A moment as the PDF information dictionary and as XMP write it.
-struct Timestamp {
-    QByteArray info; // D:20250315120000+01'00'
-    QString xmp;     // 2025-03-15T12:00:00+01:00
-};
-
-Timestamp timestamp(const QDateTime& now) {
-    // At a fixed offset; an offset of zero makes it UTC, which ISO 8601
-    // writes as Z.
-    const QDateTime moment = now.toOffsetFromUtc(now.offsetFromUtc());
-    Timestamp stamp;
-    stamp.xmp = moment.toString(Qt::ISODate);
-    // The PDF date has the same fields without separators, and the offset's
-    // hours and minutes each closed by an apostrophe.
-    QString offset = stamp.xmp.mid(stamp.xmp.indexOf(u'T') + 9); // after HH:mm:ss
-    if (offset != QLatin1String("Z")) {
-        offset.replace(u':', u'\'');
-        offset += u'\'';
-    }
-    stamp.info = (QStringLiteral("D:") + moment.toString(QStringLiteral("yyyyMMddHHmmss")) + offset)
-                     .toLatin1();
-    return stamp;
-}
-
-// The PDF/A-1b metadata as QPdfWriter writes it, with the author added as
-// dc:creator. Its dates must equal the information dictionary's.
-QByteArray xmp_metadata(const QString& title, const QString& author, const QString& creator,
-                        const Timestamp& stamp) {
-    const QString xmp =
-        QStringLiteral(
-            "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
-            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
-            "  <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-            "    <rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" rdf:about=\"\">\n"
-            "      <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt>"
-            "</dc:title>\n"
-            "      <dc:creator><rdf:Seq><rdf:li>%2</rdf:li></rdf:Seq></dc:creator>\n"
-            "    </rdf:Description>\n"
-            "    <rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" rdf:about=\"\" "
-            "xmp:CreatorTool=\"%3\" xmp:CreateDate=\"%4\" xmp:ModifyDate=\"%4\"/>\n"
-            "    <rdf:Description xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\" rdf:about=\"\" "
-            "pdf:Producer=\"%5\"/>\n"
-            "    <rdf:Description xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\" "
-            "rdf:about=\"\" pdfaid:part=\"1\" pdfaid:conformance=\"B\"/>\n"
-            "  </rdf:RDF>\n"
-            "</x:xmpmeta>\n"
-            "<?xpacket end='w'?>")
-            .arg(xml_text(title), xml_text(author), xml_text(creator), stamp.xmp,
-                 xml_text(QStringLiteral("Qt ") + QLatin1String(qVersion())));
-    return xmp.toUtf8();
-}
-
-bool has_right_to_left(const QString& text) {
-    for (const char32_t c : text.toUcs4()) {
-        switch (QChar::direction(c)) {
-        case QChar::DirR:
-        case QChar::DirAL:
-        case QChar::DirRLE:
-        case QChar::DirRLO:
-        case QChar::DirRLI:
-            return true;
-        default:
-            break;
-        }
-    }
-    return false;
-}
-
-struct ShapedLine {
-    QPointF offset; // of the glyphs' positions from the baseline's start, device units
-    QList<QGlyphRun> runs;
-};
-
-// The glyphs of a left-to-right line as shaped with the painter's font, all
-// but those of its whitespace characters, at their places in the line.
-ShapedLine shaped_without_gaps(const QPainter& painter, const QString& line_text) {
-    QString gaps;
-    for (const QChar c : line_text)
-        if (is_gap(c) && !gaps.contains(c))
-            gaps += c;
-    QTextLayout text_layout(line_text, painter.font(), painter.device());
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTextDirection(painter.layoutDirection());
-    text_layout.setTextOption(option);
-    text_layout.beginLayout();
-    const QTextLine line = text_layout.createLine();
-    text_layout.endLayout();
-    ShapedLine shaped;
-    if (!line.isValid())
-        return shaped;
-    // Glyph positions are relative to the layout's top left.
-    shaped.offset = -QPointF(line.x(), line.y() + line.ascent());
-    for (QGlyphRun run : line.glyphRuns()) {
-        const QList<quint32> gap_glyphs = run.rawFont().glyphIndexesForString(gaps);
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        QList<quint32> kept_glyphs;
-        QList<QPointF> kept_positions;
-        kept_glyphs.reserve(glyphs.size());
-        kept_positions.reserve(glyphs.size());
-        for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            if (gap_glyphs.contains(glyphs[i]))
-                continue;
-            kept_glyphs.push_back(glyphs[i]);
-            kept_positions.push_back(positions[i]);
-        }
-        if (kept_glyphs.isEmpty())
-            continue;
-        run.setGlyphIndexes(kept_glyphs);
-        run.setPositions(kept_positions);
-        shaped.runs.push_back(run);
-    }
-    return shaped;
-}
-
-// Lines already shaped, by font role (the key's first character) and text:
-// a month's activities, dates and hours repeat.
-using ShapedLines = QHash<QString, ShapedLine>;
-
-// Draws one line of text with the start of its baseline at `origin`, in
-// points. The PDF writer names each glyph of an embedded font by the lowest
-// code point that maps to it, and Qt maps the tab to the blank's glyph in
-// every font that has no tab of its own: a drawn blank reads back as a tab
-// wherever a reader keeps the document's own whitespace. So whitespace is
-// not drawn: the line is shaped once and its glyphs are drawn where shaping
-// put them, all but those of its whitespace characters, and readers take
-// the gaps between words for blanks.
-//
-// A line with right-to-left text is drawn whole, blanks included: readers
-// put right-to-left text together from glyphs drawn in logical order, going
-// left, and MuPDF finds no blank in a gap between such glyphs.
-void draw_line(QPainter& painter, ShapedLines& shaped_lines, FontRole role, const QPointF& origin,
-               const QString& text) {
-    const double k = pdf_resolution / 72.0;
-    const QString line_text = printed(text);
-    if (has_right_to_left(line_text)) {
-        painter.drawText(origin * k, line_text);
-        return;
-    }
-    const QString key = QChar(u'0' + int(role)) + line_text;
-    auto found = shaped_lines.find(key);
-    if (found == shaped_lines.end())
-        found = shaped_lines.insert(key, shaped_without_gaps(painter, line_text));
-    const QPointF start = origin * k + found->offset;
-    for (const QGlyphRun& run : found->runs)
-        painter.drawGlyphRun(start, run);
-}
-
-// Draws the whole document into `device`, its XMP dated `stamp`.
-void paint_pdf(QIODevice& device, const StatementContent& content, const QImage& logo,
-               const Timestamp& stamp);
-
-} // namespace
-
-StatementContent compose_statement(const QString& user, const QString& verein, int monat, int jahr,
-                                   const std::vector<store::MonatsEintrag>& entries) {
-    if (monat < 1 || monat > 12)
-        throw StatementError("Ungültiger Monat " + std::to_string(monat));
-    StatementContent content;
-    content.user = user;
-    content.verein = verein;
-    const std::string_view monats_name = monate_de[static_cast<std::size_t>(monat)];
-    content.heading = QStringLiteral("Abrechnung für ") +
-                      QString::fromUtf8(monats_name.data(), qsizetype(monats_name.size())) +
-                      QLatin1Char(' ') + QString::number(jahr);
-    store::ExactSum gesamtzeit;
-    content.rows.reserve(entries.size());
-    for (const store::MonatsEintrag& entry : entries) {
-        const std::string datum = de_datum_eintrag(entry.datum);
-        if (!std::isfinite(entry.stunden))
-            throw StatementError("Keine gültige Stundenzahl beim Eintrag vom " +
-                                 store::datum_text(entry.datum));
-        content.rows.push_back({QString::fromStdString(datum),
-                                QString::fromStdString(entry.taetigkeit),
-                                QString::fromStdString(store::two_decimals(entry.stunden))});
-        gesamtzeit.add(entry.stunden);
-    }
-    // Every entry's hours are finite, but their sum can still leave the
-    // range of a double: a statement cannot show such a total.
-    if (!gesamtzeit.finite())
-        throw StatementError("Die Gesamtsumme der Stunden ist keine endliche Zahl");
-    content.gesamtzeit = QString::fromStdString(gesamtzeit.text());
-    return content;
-}
-
-std::vector<layout::Block> statement_blocks(const StatementContent& content, bool with_logo) {
-    std::vector<layout::Block> blocks;
-
+// The header table: the logo (or the empty text) and the title.
+layout::Table header_table(const QString& user, const QString& verein, bool with_logo) {
     layout::Table header;
     header.columns = {70.0, 450.0};
     Cell logo;
@@ -278,202 +100,175 @@ std::vector<layout::Block> statement_blocks(const StatementContent& content, boo
     else
         logo.paragraphs.push_back({FontRole::Cell, QString(), Qt::black});
     Cell title;
-    title.paragraphs.push_back(
-        {FontRole::Title, QStringLiteral("Zeitaufwand ") + content.user, Qt::black});
-    title.paragraphs.push_back({FontRole::Club, content.verein, club_grey});
+    title.paragraphs.push_back({FontRole::Title, QStringLiteral("Zeitaufwand ") + user, Qt::black});
+    title.paragraphs.push_back({FontRole::Club, verein, club_grey});
     header.rows.push_back(Row{{logo, title}, std::nullopt});
-    blocks.emplace_back(std::move(header));
-
-    blocks.emplace_back(layout::Space{20.0});
-    layout::Table heading;
-    heading.columns = {520.0};
-    heading.rows.push_back(
-        Row{{text_cell(content.heading, FontRole::Heading, HAlign::Left)}, std::nullopt});
-    blocks.emplace_back(std::move(heading));
-    blocks.emplace_back(layout::Space{15.0});
-
-    layout::Table entries;
-    entries.columns = {90.0, 360.0, 70.0};
-    entries.grid = true;
-    entries.pad_x = 4.0;
-    entries.pad_y = 3.0;
-    entries.header = entry_row(QStringLiteral("Datum"), QStringLiteral("Tätigkeit"),
-                               QStringLiteral("Zeit (Std)"), FontRole::Cell);
-    entries.header->background = whitesmoke;
-    entries.rows.reserve(content.rows.size() + 1);
-    for (const StatementRow& row : content.rows)
-        entries.rows.push_back(entry_row(row.datum, row.taetigkeit, row.stunden, FontRole::Cell));
-    entries.rows.push_back(entry_row(QString(), QStringLiteral("GESAMTSUMME"), content.gesamtzeit,
-                                     FontRole::CellBold));
-    blocks.emplace_back(std::move(entries));
-    return blocks;
+    return header;
 }
 
-QImage flatten_logo(const QImage& image) {
-    if (image.isNull())
-        return {};
-    QImage flat(image.size(), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, image);
-    return flat;
+layout::Table heading_table(const QString& heading) {
+    layout::Table table;
+    table.columns = {520.0};
+    table.rows.push_back(Row{{text_cell(heading, FontRole::Heading, HAlign::Left)}, std::nullopt});
+    return table;
 }
 
-QFont statement_font(FontRole role) {
-    struct Style {
-        double size;
-        bool bold;
-    };
-    // Indexed by FontRole: Cell, CellBold, Title, Club, Heading.
-    static constexpr std::array<Style, layout::font_role_count> styles = {
-        {{10.0, false}, {10.0, true}, {16.0, true}, {12.0, false}, {14.0, true}}};
-    const Style& style = styles[index(role)];
-    QFont font;
-    font.setFamilies({QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
-    font.setStyleHint(QFont::Helvetica);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    font.setKerning(false);
-    font.setPointSizeF(style.size);
-    font.setBold(style.bold);
-    return font;
+// A gridded table of three columns with its header row on whitesmoke.
+layout::Table grid_table(std::vector<double> columns, const Row& header, std::size_t rows) {
+    layout::Table table;
+    table.columns = std::move(columns);
+    table.grid = true;
+    table.pad_x = 4.0;
+    table.pad_y = 3.0;
+    table.header = header;
+    table.header->background = whitesmoke;
+    table.rows.reserve(rows);
+    return table;
 }
 
-QtMeasure::QtMeasure(QPaintDevice* device) : device_(device), scale_(device->logicalDpiY() / 72.0) {
-    for (int i = 0; i < layout::font_role_count; ++i) {
-        fonts_[std::size_t(i)] = statement_font(static_cast<FontRole>(i));
-        metrics_.emplace_back(fonts_[std::size_t(i)], device_);
-        ascent_[std::size_t(i)] = metrics_.back().ascent() / scale_;
-        line_height_[std::size_t(i)] = metrics_.back().lineSpacing() / scale_;
-    }
+// The entry table: header row, one row per entry and the bold total row.
+layout::Table entry_table(const std::vector<StatementRow>& rows, const QString& total_label,
+                          const QString& gesamtzeit) {
+    layout::Table table = grid_table({90.0, 360.0, 70.0},
+                                     entry_row(QStringLiteral("Datum"), QStringLiteral("Tätigkeit"),
+                                               QStringLiteral("Zeit (Std)"), FontRole::Cell),
+                                     rows.size() + 1);
+    for (const StatementRow& row : rows)
+        table.rows.push_back(entry_row(row.datum, row.taetigkeit, row.stunden, FontRole::Cell));
+    table.rows.push_back(entry_row(QString(), total_label, gesamtzeit, FontRole::CellBold));
+    return table;
 }
 
-double QtMeasure::ascent(FontRole role) const {
-    return ascent_[index(role)];
-}
-
-double QtMeasure::line_height(FontRole role) const {
-    return line_height_[index(role)];
-}
-
-double QtMeasure::width(FontRole role, const QString& text) const {
-    return metrics_[index(role)].horizontalAdvance(printed(text)) / scale_;
-}
-
-std::vector<layout::TextMeasure::Line> QtMeasure::wrap(FontRole role, const QString& text,
-                                                       double width) const {
-    QHash<QString, std::vector<Line>>& known = wrapped_[{index(role), width}];
-    auto found = known.constFind(text);
-    if (found == known.constEnd())
-        found = known.insert(text, wrap_anew(role, text, width));
-    return *found;
-}
-
-std::vector<layout::TextMeasure::Line> QtMeasure::wrap_anew(FontRole role, const QString& text,
-                                                            double width) const {
-    const double whole = this->width(role, text);
-    if (whole <= width)
-        return {{text, whole}};
-    std::vector<Line> lines;
-    QTextLayout text_layout(printed(text), fonts_[index(role)], device_);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    text_layout.setTextOption(option);
-    text_layout.beginLayout();
-    for (QTextLine line = text_layout.createLine(); line.isValid();
-         line = text_layout.createLine()) {
-        line.setLineWidth(width * scale_);
-        // naturalTextWidth() leaves out the blanks at the line's end.
-        lines.push_back({trimmed_right(text.mid(line.textStart(), line.textLength())),
-                         line.naturalTextWidth() / scale_});
-    }
-    text_layout.endLayout();
-    if (lines.empty())
-        lines.push_back({QString(), 0.0});
-    return lines;
-}
-
-const QFont& QtMeasure::font(FontRole role) const {
-    return fonts_[index(role)];
-}
-
-void paint_statement(QIODevice& device, const StatementContent& content, const QImage& logo) {
-    // The writer dates its information dictionary itself when painting
-    // begins; should the clock pass a second boundary in between, the XMP
-    // dates would differ, so the document is made again.
-    QByteArray pdf;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const Timestamp stamp = timestamp(QDateTime::currentDateTime());
-        QBuffer buffer(&pdf);
-        buffer.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        paint_pdf(buffer, content, logo, stamp);
-        if (pdf.contains("/CreationDate (" + stamp.info + ")"))
-            break;
-    }
-    if (device.write(pdf) != pdf.size())
-        throw StatementError("Das PDF-Dokument kann nicht geschrieben werden: " +
-                             device.errorString().toStdString());
-}
-
-namespace {
-
-void paint_pdf(QIODevice& device, const StatementContent& content, const QImage& logo,
-               const Timestamp& stamp) {
-    QPdfWriter writer(&device);
-    writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
-    writer.setResolution(pdf_resolution);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-    writer.setTitle(content.heading);
-    writer.setCreator(QStringLiteral("Einsatzbuch"));
-    writer.setDocumentXmpMetadata(
-        xmp_metadata(content.heading, content.user, QStringLiteral("Einsatzbuch"), stamp));
-
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw StatementError("Das PDF-Dokument kann nicht begonnen werden");
-    const QtMeasure measure(&writer);
-    const double k = pdf_resolution / 72.0;
-    const std::vector<layout::Page> pages =
-        layout::layout_document(statement_blocks(content, !logo.isNull()), measure);
-
-    auto scaled = [k](const QRectF& r) {
-        return QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k);
-    };
-    ShapedLines shaped_lines;
-    const QPen grid_pen(Qt::black, layout::grid_width * k, Qt::SolidLine, Qt::SquareCap);
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        if (i > 0 && !writer.newPage())
-            throw StatementError("Das PDF-Dokument kann keine neue Seite anlegen");
-        const layout::Page& page = pages[i];
-        for (const auto& [rect, colour] : page.fills)
-            painter.fillRect(scaled(rect), colour);
-        for (const QRectF& rect : page.images)
-            painter.drawImage(scaled(rect), logo);
-        std::optional<FontRole> current_role;
-        QColor current_colour;
-        for (const layout::TextItem& item : page.texts) {
-            if (item.text.isEmpty())
-                continue;
-            if (current_role != item.role) {
-                painter.setFont(measure.font(item.role));
-                current_role = item.role;
-            }
-            if (!current_colour.isValid() || current_colour != item.color) {
-                painter.setPen(item.color);
-                current_colour = item.color;
-            }
-            draw_line(painter, shaped_lines, item.role, item.origin, item.text);
-        }
-        painter.setPen(grid_pen);
-        std::vector<QLineF> lines;
-        lines.reserve(page.lines.size());
-        for (const QLineF& line : page.lines)
-            lines.emplace_back(line.p1() * k, line.p2() * k);
-        painter.drawLines(lines.data(), int(lines.size()));
-    }
-    if (!painter.end())
-        throw StatementError("Das PDF-Dokument kann nicht abgeschlossen werden");
+Row summary_row(const QString& monat, const QString& eintraege, const QString& stunden,
+                FontRole role) {
+    return Row{{text_cell(monat, role, HAlign::Left), text_cell(eintraege, role, HAlign::Center),
+                text_cell(stunden, role, HAlign::Center)},
+               std::nullopt};
 }
 
 } // namespace
+
+QString monats_name(int monat) {
+    check_month(monat);
+    const std::string_view name = monate_de[static_cast<std::size_t>(monat)];
+    return QString::fromUtf8(name.data(), qsizetype(name.size()));
+}
+
+std::string de_datum(std::string_view datum) {
+    if (!store::plain_day(datum))
+        bad_date(datum);
+    std::string result;
+    result.reserve(10);
+    result.append(datum.substr(8, 2)).append(".").append(datum.substr(5, 2)).append(".");
+    result.append(datum.substr(0, 4));
+    return result;
+}
+
+std::string de_datum_eintrag(const store::Datum& datum) {
+    if (const auto* text = std::get_if<std::string>(&datum))
+        return de_datum(*text);
+    bad_date(store::datum_text(datum)); // a stored number is never a day
+}
+
+QString printed_taetigkeit(std::string_view taetigkeit) {
+    // A UTF-8 sequence of up to 3 bytes is at least one UTF-16 unit, so this
+    // prefix holds more than max_printed_taetigkeit units whenever it is cut.
+    constexpr std::size_t prefix_bytes = 3 * (std::size_t(max_printed_taetigkeit) + 1);
+    if (taetigkeit.size() <= std::size_t(max_printed_taetigkeit))
+        return QString::fromUtf8(taetigkeit.data(), qsizetype(taetigkeit.size()));
+    const std::string_view prefix = taetigkeit.substr(0, prefix_bytes);
+    const QString text = QString::fromUtf8(prefix.data(), qsizetype(prefix.size()));
+    if (prefix.size() == taetigkeit.size() && text.size() <= max_printed_taetigkeit)
+        return text;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    graphemes.setPosition(max_printed_taetigkeit - 1); // room for the ellipsis
+    if (!graphemes.isAtBoundary())
+        graphemes.toPreviousBoundary();
+    return text.left(std::max<qsizetype>(graphemes.position(), 0)) + QChar(0x2026);
+}
+
+StatementContent compose_statement(const QString& user, const QString& verein, int monat, int jahr,
+                                   const std::vector<store::MonatsEintrag>& entries) {
+    StatementContent content;
+    content.user = user;
+    content.verein = verein;
+    content.heading = QStringLiteral("Abrechnung für ") + monats_name(monat) + QLatin1Char(' ') +
+                      QString::number(jahr);
+    store::ExactSum gesamtzeit;
+    content.rows = rows_of(entries, {&gesamtzeit});
+    content.gesamtzeit = total_of(gesamtzeit);
+    return content;
+}
+
+YearStatementContent compose_year_statement(const QString& user, const QString& verein, int jahr,
+                                            const std::vector<MonatsEintraege>& months) {
+    YearStatementContent content;
+    content.user = user;
+    content.verein = verein;
+    content.heading = QStringLiteral("Stundennachweis ") + QString::number(jahr);
+    store::ExactSum year_sum;
+    qsizetype eintraege = 0;
+    int previous = 0;
+    for (const MonatsEintraege& month : months) {
+        const QString name = monats_name(month.monat);
+        if (month.monat <= previous)
+            throw StatementError("Die Monate des Jahresnachweises sind nicht geordnet.");
+        previous = month.monat;
+        if (month.entries.empty())
+            continue;
+        MonthSection section;
+        section.heading = name + QLatin1Char(' ') + QString::number(jahr);
+        store::ExactSum month_sum;
+        section.rows = rows_of(month.entries, {&month_sum, &year_sum});
+        section.total_label = QStringLiteral("Summe ") + name;
+        section.gesamtzeit = total_of(month_sum);
+        content.months.push_back({name, QString::number(month.entries.size()), section.gesamtzeit});
+        content.sections.push_back(std::move(section));
+        eintraege += qsizetype(month.entries.size());
+    }
+    content.eintraege = QString::number(eintraege);
+    content.gesamtzeit = total_of(year_sum);
+    return content;
+}
+
+std::vector<layout::Block> statement_blocks(const StatementContent& content, bool with_logo) {
+    std::vector<layout::Block> blocks;
+    blocks.emplace_back(header_table(content.user, content.verein, with_logo));
+    blocks.emplace_back(layout::Space{20.0});
+    blocks.emplace_back(heading_table(content.heading));
+    blocks.emplace_back(layout::Space{15.0});
+    blocks.emplace_back(
+        entry_table(content.rows, QStringLiteral("GESAMTSUMME"), content.gesamtzeit));
+    return blocks;
+}
+
+std::vector<layout::Block> year_statement_blocks(const YearStatementContent& content,
+                                                 bool with_logo) {
+    std::vector<layout::Block> blocks;
+    blocks.emplace_back(header_table(content.user, content.verein, with_logo));
+    blocks.emplace_back(layout::Space{20.0});
+    blocks.emplace_back(heading_table(content.heading));
+    blocks.emplace_back(layout::Space{15.0});
+
+    layout::Table overview =
+        grid_table({290.0, 160.0, 70.0},
+                   summary_row(QStringLiteral("Monat"), QStringLiteral("Einträge"),
+                               QStringLiteral("Zeit (Std)"), FontRole::Cell),
+                   content.months.size() + 1);
+    for (const MonthSummary& month : content.months)
+        overview.rows.push_back(
+            summary_row(month.monats_name, month.eintraege, month.stunden, FontRole::Cell));
+    overview.rows.push_back(summary_row(QStringLiteral("GESAMTSUMME"), content.eintraege,
+                                        content.gesamtzeit, FontRole::CellBold));
+    blocks.emplace_back(std::move(overview));
+
+    for (const MonthSection& section : content.sections) {
+        blocks.emplace_back(layout::Space{20.0});
+        blocks.emplace_back(heading_table(section.heading));
+        blocks.emplace_back(layout::Space{15.0});
+        blocks.emplace_back(entry_table(section.rows, section.total_label, section.gesamtzeit));
+    }
+    return blocks;
+}
+
 } // namespace statement

@@ -1,18 +1,23 @@
-// The statement's content and its drawing: plain functions between the
-// entries and the PDF, each callable on its own.
+// The statements' content and its drawing: the German dates and month names,
+// the texts of a monthly and of a year's statement, their page blocks and the
+// PDF they are painted into. Plain functions between the entries and the PDF,
+// each callable on its own; nothing here touches the file system.
 #pragma once
 
 #include "statement/layout.h"
 #include "store/store.h"
 
+#include <QByteArray>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
-#include <QIODevice>
 #include <QImage>
 #include <QString>
 #include <array>
 #include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,30 +25,109 @@ class QPaintDevice;
 
 namespace statement {
 
+// German month names indexed by month number; index 0 is empty.
+inline constexpr std::array<std::string_view, 13> monate_de = {
+    "",     "Januar", "Februar",   "März",    "April",    "Mai",     "Juni",
+    "Juli", "August", "September", "Oktober", "November", "Dezember"};
+
+// The month's name from monate_de; month 1..12.
+QString monats_name(int monat);
+
+// A statement that cannot be made or written. The message is one German
+// sentence for the user that says why: the date that cannot be printed, the
+// folder that cannot be made, the disk that is full.
+class StatementError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// YYYY-MM-DD naming a real Gregorian day -> DD.MM.YYYY. Anything else (a time
+// of day, a blank, 2025-02-30) throws StatementError naming the date.
+std::string de_datum(std::string_view datum);
+
+// The same for a stored date; a stored number is never a day and throws.
+std::string de_datum_eintrag(const store::Datum& datum);
+
+// The longest activity a statement prints, in characters: a longer one is cut
+// at a grapheme boundary before this many and ends in "…". A row of this
+// length fills about seven pages; the bound keeps the time and memory of a
+// statement proportional to what it prints, whatever an entry holds.
+inline constexpr qsizetype max_printed_taetigkeit = 30000;
+
+// The activity as a statement prints it: whole up to max_printed_taetigkeit
+// characters, else cut (at a grapheme boundary) and ended by "…". Reads only
+// a bounded prefix of `taetigkeit`.
+QString printed_taetigkeit(std::string_view taetigkeit);
+
 struct StatementRow {
     QString datum; // DD.MM.YYYY
     QString taetigkeit;
     QString stunden; // two decimals
 };
 
+// The monthly statement's texts.
 struct StatementContent {
     QString user;
     QString verein;
     QString heading; // "Abrechnung für <Monat> <Jahr>"
     std::vector<StatementRow> rows;
-    QString gesamtzeit; // the unrounded sum, written with two decimals
+    QString gesamtzeit; // the exact sum, written with two decimals
 };
 
 // The texts of a statement. Throws StatementError for a month outside 1..12,
-// a date that is no real YYYY-MM-DD day, or hours that are no finite number.
+// a date that is no real YYYY-MM-DD day, hours that are no finite number or
+// a total beyond the range of a double.
 StatementContent compose_statement(const QString& user, const QString& verein, int monat, int jahr,
                                    const std::vector<store::MonatsEintrag>& entries);
+
+// One month's entries of a year, as the store's month filter selects them.
+struct MonatsEintraege {
+    int monat = 1; // 1..12
+    std::vector<store::MonatsEintrag> entries;
+};
+
+// A month's line of the year's overview.
+struct MonthSummary {
+    QString monats_name;
+    QString eintraege; // the number of entries
+    QString stunden;   // the month's exact sum, two decimals
+};
+
+// A month's entries on the year's statement, as on the monthly statement.
+struct MonthSection {
+    QString heading; // "<Monat> <Jahr>"
+    std::vector<StatementRow> rows;
+    QString total_label; // "Summe <Monat>"
+    QString gesamtzeit;
+};
+
+// The year's statement's texts.
+struct YearStatementContent {
+    QString user;
+    QString verein;
+    QString heading; // "Stundennachweis <Jahr>"
+    std::vector<MonthSummary> months;
+    QString eintraege;  // all entries of the year
+    QString gesamtzeit; // the year's exact sum
+    std::vector<MonthSection> sections;
+};
+
+// The texts of a year's statement from the months that have entries, in
+// calendar order (months without entries are left out). Throws as
+// compose_statement, also for a month given twice or out of order.
+YearStatementContent compose_year_statement(const QString& user, const QString& verein, int jahr,
+                                            const std::vector<MonatsEintraege>& months);
 
 inline constexpr double logo_size = 50.0; // points, square
 
 // The page blocks: header table (70 + 450 pt), 20 pt, month heading, 15 pt,
 // entry table (90 + 360 + 70 pt) with its header row and the total row.
 std::vector<layout::Block> statement_blocks(const StatementContent& content, bool with_logo);
+
+// The same header and heading, the overview table (month, entries, hours and
+// the year's total), then per month a heading and its entry table.
+std::vector<layout::Block> year_statement_blocks(const YearStatementContent& content,
+                                                 bool with_logo);
 
 // The logo drawn onto white, without an alpha channel (PDF/A-1 has none).
 QImage flatten_logo(const QImage& image);
@@ -75,8 +159,16 @@ private:
     mutable std::map<std::pair<std::size_t, double>, QHash<QString, std::vector<Line>>> wrapped_;
 };
 
-// Writes the statement as a PDF/A-1b document on A4 pages to `device`, dated
-// now. Throws StatementError when the document cannot be written.
-void paint_statement(QIODevice& device, const StatementContent& content, const QImage& logo);
+// A document ready to paint: its title and author for the metadata and the
+// blocks of its pages.
+struct PdfDocument {
+    QString title;
+    QString author;
+    std::vector<layout::Block> blocks;
+};
+
+// The document as PDF/A-1b on A4 pages, dated now, with `logo` drawn into
+// the blocks' image boxes. Throws StatementError when Qt cannot paint it.
+QByteArray pdf_bytes(const PdfDocument& document, const QImage& logo);
 
 } // namespace statement

@@ -1,11 +1,15 @@
 #include "statement/export.h"
 
+#include "statement/csv.h"
+#include "statement/resource_path.h"
 #include "statement/statement.h"
+#include "store/sqlite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTextBoundaryFinder>
 #include <cerrno>
 #include <iostream>
 #include <pwd.h>
@@ -14,6 +18,8 @@
 
 namespace statement {
 namespace {
+
+const QString keine_daten = QStringLiteral("Keine Daten gefunden.");
 
 // The home folder of this process's user in the password database, or empty.
 QString password_database_home() {
@@ -27,6 +33,73 @@ QString password_database_home() {
     if (error != 0 || found == nullptr || found->pw_dir == nullptr)
         return {};
     return QFile::decodeName(found->pw_dir);
+}
+
+[[noreturn]] void fail(const QString& message) {
+    throw StatementError(message.toStdString());
+}
+
+// Runs a read of the store; its failure becomes a StatementError in German.
+template <typename Read> auto read_store(Read&& read) {
+    try {
+        return read();
+    } catch (const store::StoreError& error) {
+        fail(QStringLiteral("Die Datenbank kann nicht gelesen werden: %1.")
+                 .arg(QString::fromUtf8(error.what())));
+    }
+}
+
+// Why `folder` could not be made: the first piece of its path that is in the
+// way or cannot be written in.
+QString folder_failure(const QString& folder) {
+    const QString start =
+        QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden: ").arg(folder);
+    QString path = QDir::cleanPath(folder);
+    QString existing = path;
+    while (!QFileInfo::exists(existing) && existing != QFileInfo(existing).path())
+        existing = QFileInfo(existing).path();
+    const QFileInfo info(existing);
+    if (!info.isDir())
+        return start + QStringLiteral("An der Stelle von „%1“ liegt eine Datei.").arg(existing);
+    if (!info.isWritable())
+        return start + QStringLiteral("Keine Schreibrechte im Ordner „%1“.").arg(existing);
+    return start + QStringLiteral("Das Dateisystem hat es abgelehnt.");
+}
+
+// Reads name and club with their defaults.
+struct Profile {
+    QString user;
+    QString verein;
+};
+
+Profile read_profile(const store::Store& store) {
+    return read_store([&] {
+        return Profile{QString::fromStdString(store.get_setting("name", "Unbekannt")),
+                       QString::fromStdString(store.get_setting("verein", "Sportverein"))};
+    });
+}
+
+// Makes the year's folder with its parents and returns it.
+QString make_year_dir(const QString& home, int jahr) {
+    // Without a home folder the statements would land in /Einsatzbelege.
+    if (home.isEmpty())
+        fail(QStringLiteral("Der Ordner für die Abrechnungen kann nicht angelegt werden: Kein "
+                            "Benutzerordner bekannt."));
+    const QString base_dir = statement_dir(home, jahr);
+    if (!QDir().mkpath(base_dir))
+        fail(folder_failure(base_dir));
+    return base_dir;
+}
+
+std::vector<store::MonatsEintrag> month_entries(const store::Store& store, int monat, int jahr) {
+    return read_store([&] { return store.month_entries(store::Monat{jahr, monat}); });
+}
+
+void open_in_viewer(ViewerLauncher& viewer, const QString& filename) {
+    const QString absolute = QFileInfo(filename).absoluteFilePath();
+    if (!viewer.open(absolute))
+        std::cerr << "einsatzbuch: okular konnte nicht gestartet werden; die Datei liegt in "
+                  << absolute.toStdString() << '\n';
 }
 
 } // namespace
@@ -49,61 +122,101 @@ QString statement_dir(const QString& home, int jahr) {
     return home + QStringLiteral("/Einsatzbelege/") + QString::number(jahr);
 }
 
-QString statement_file_name(const QString& user, int monat, int jahr) {
-    const QString prefix =
-        QStringLiteral("Abrechnung_%1_%2_").arg(jahr).arg(monat, 2, 10, QLatin1Char('0'));
-    const QString extension = QStringLiteral(".pdf");
+QString file_name(const QString& prefix, const QString& user, const QString& extension) {
+    QString name = user;
+    for (QChar& c : name) {
+        // Control characters are all in the BMP, one unit each.
+        if (c == u' ' || c == u'/' || c.category() == QChar::Other_Control ||
+            c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u'_';
+    }
     qsizetype budget = max_file_name_bytes - prefix.toUtf8().size() - extension.toUtf8().size();
-    QString name;
-    for (qsizetype i = 0; i < user.size();) {
-        // One character: a surrogate pair is never split.
-        const bool pair =
-            user[i].isHighSurrogate() && i + 1 < user.size() && user[i + 1].isLowSurrogate();
-        QString character = user.mid(i, pair ? 2 : 1);
-        i += character.size();
-        if (character == QLatin1String(" ") || character == QLatin1String("/") ||
-            character == QString(QChar(0)))
-            character = QStringLiteral("_");
-        budget -= character.toUtf8().size();
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
+    qsizetype end = 0;
+    for (qsizetype next = graphemes.toNextBoundary(); next > 0; next = graphemes.toNextBoundary()) {
+        budget -= QStringView(name).mid(end, next - end).toUtf8().size();
         if (budget < 0)
             break;
-        name += character;
+        end = next;
     }
-    return prefix + name + extension;
+    return prefix + name.left(end) + extension;
 }
 
-ExportErgebnis erstelle_und_oeffne_pdf(const ExportSeams& seams, int monat, int jahr) {
-    const QString user = QString::fromStdString(seams.store.get_setting("name", "Unbekannt"));
-    const QString verein = QString::fromStdString(seams.store.get_setting("verein", "Sportverein"));
+QString statement_file_name(const QString& user, int monat, int jahr) {
+    return file_name(
+        QStringLiteral("Abrechnung_%1_%2_").arg(jahr).arg(monat, 2, 10, QLatin1Char('0')), user,
+        QStringLiteral(".pdf"));
+}
 
-    // Without a home folder the statements would land in /Einsatzbelege.
-    if (seams.home.isEmpty())
-        throw StatementError("Der Ordner für die Abrechnungen kann nicht angelegt werden: "
-                             "kein Benutzerordner bekannt");
-    const QString base_dir = statement_dir(seams.home, jahr);
-    if (!QDir().mkpath(base_dir))
-        throw StatementError("Der Ordner \"" + base_dir.toStdString() +
-                             "\" kann nicht angelegt werden");
-    const QString filename = base_dir + QLatin1Char('/') + statement_file_name(user, monat, jahr);
+QString year_statement_file_name(const QString& user, int jahr) {
+    return file_name(QStringLiteral("Jahresnachweis_%1_").arg(jahr), user, QStringLiteral(".pdf"));
+}
 
-    const std::vector<store::MonatsEintrag> entries =
-        seams.store.month_entries(store::Monat{jahr, monat});
+QString csv_file_name(const QString& user, const std::optional<store::Monat>& monat) {
+    const QString zeitraum =
+        monat ? QStringLiteral("%1_%2").arg(monat->jahr).arg(monat->monat, 2, 10, QLatin1Char('0'))
+              : QStringLiteral("alle");
+    return file_name(QStringLiteral("Einsaetze_") + zeitraum + u'_', user, QStringLiteral(".csv"));
+}
+
+ExportResult erstelle_und_oeffne_pdf(const ExportSeams& seams, int monat, int jahr) {
+    const Profile profile = read_profile(seams.store);
+    const QString base_dir = make_year_dir(seams.home, jahr);
+    const QString filename =
+        base_dir + QLatin1Char('/') + statement_file_name(profile.user, monat, jahr);
+
+    const std::vector<store::MonatsEintrag> entries = month_entries(seams.store, monat, jahr);
     if (entries.empty())
-        return {false, QStringLiteral("Keine Daten gefunden.")};
+        return {false, keine_daten};
 
-    write_statement(filename, user, verein, monat, jahr, entries);
-
-    const QString absolute = QFileInfo(filename).absoluteFilePath();
-    if (!seams.viewer.open(absolute))
-        std::cerr << "einsatzbuch: okular konnte nicht gestartet werden; die Abrechnung liegt in "
-                  << absolute.toStdString() << '\n';
+    write_statement(filename, profile.user, profile.verein, monat, jahr, entries, seams.logo);
+    open_in_viewer(seams.viewer, filename);
     return {true, filename};
 }
 
-ExportErgebnis erstelle_und_oeffne_pdf(int monat, int jahr) {
+ExportResult erstelle_und_oeffne_pdf(int monat, int jahr) {
     const store::Store store;
     OkularLauncher okular;
-    return erstelle_und_oeffne_pdf({store, user_home(), okular}, monat, jahr);
+    return erstelle_und_oeffne_pdf({store, user_home(), logo_path(), okular}, monat, jahr);
+}
+
+ExportResult erstelle_jahresnachweis(const ExportSeams& seams, int jahr) {
+    const Profile profile = read_profile(seams.store);
+    const QString base_dir = make_year_dir(seams.home, jahr);
+    const QString filename =
+        base_dir + QLatin1Char('/') + year_statement_file_name(profile.user, jahr);
+
+    std::vector<MonatsEintraege> months;
+    for (int monat = 1; monat <= 12; ++monat) {
+        std::vector<store::MonatsEintrag> entries = month_entries(seams.store, monat, jahr);
+        if (!entries.empty())
+            months.push_back({monat, std::move(entries)});
+    }
+    if (months.empty())
+        return {false, keine_daten};
+
+    write_year_statement(filename, profile.user, profile.verein, jahr, months, seams.logo);
+    open_in_viewer(seams.viewer, filename);
+    return {true, filename};
+}
+
+ExportResult exportiere_csv(const ExportSeams& seams, const std::optional<store::Monat>& monat,
+                            int jahr) {
+    const Profile profile = read_profile(seams.store);
+    const QString base_dir = make_year_dir(seams.home, monat ? monat->jahr : jahr);
+    const QString filename = base_dir + QLatin1Char('/') + csv_file_name(profile.user, monat);
+
+    store::EinsatzListe rows;
+    read_store([&] {
+        seams.store.list_entries_into(rows, monat);
+        return 0;
+    });
+    if (rows.empty())
+        return {false, keine_daten};
+
+    const std::string bytes = csv_bytes(rows);
+    save_file(filename, QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
+    return {true, filename};
 }
 
 } // namespace statement

@@ -1,18 +1,21 @@
-// The export of one month's statement: reads the profile and the month's
-// entries from a store, writes the statement into <home>/Einsatzbelege/<year>/
-// and opens it in a document viewer. The store, the home folder and the
-// viewer are handed in; the program hands in the real ones.
+// The exports: a month's statement, a year's statement and a period's CSV
+// file. Each reads the profile and the entries from a store and writes its
+// file into <home>/Einsatzbelege/<year>/; the PDFs are then opened in a
+// document viewer. The store, the home folder, the logo and the viewer are
+// handed in; the program hands in the real ones.
 #pragma once
 
+#include "store/monat.h"
 #include "store/store.h"
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace statement {
 
-struct ExportErgebnis {
-    bool erfolg;
+struct ExportResult {
+    bool success;
     QString text; // the written file's full path, or the message for the user
 };
 
@@ -34,6 +37,7 @@ public:
 struct ExportSeams {
     const store::Store& store;
     QString home; // the user's home folder; empty when there is none
+    QString logo; // the logo's path, tested at every export; empty for none
     ViewerLauncher& viewer;
     // No clock: the PDF writer dates the document from the system clock
     // itself, and the XMP dates must agree with it.
@@ -51,25 +55,49 @@ QString user_home();
 // The folder for a year's statements: `home` + "/Einsatzbelege/" + `jahr`.
 QString statement_dir(const QString& home, int jahr);
 
-// The longest file name a file system takes, in bytes.
-inline constexpr qsizetype max_file_name_bytes = 255;
+// The longest file name the exports write, in UTF-8 bytes: the file systems'
+// 255 less the 7 that QSaveFile appends for its temporary file beside it, so
+// that a file of this length can be written again.
+inline constexpr qsizetype max_file_name_bytes = 248;
 
-// The statement's file name: "Abrechnung_<jahr>_<MM>_<user>.pdf", every blank
-// in the name replaced by "_"; so are "/" and NUL, which cannot stand in a
-// file name and would otherwise lead out of the year folder. A name too long
-// for max_file_name_bytes in UTF-8 is cut at a character's end.
+// `prefix` + the name + `extension`, where the name is `user` with every
+// blank, "/" and control character (tab, line break, NUL, ...) replaced by
+// "_", cut at a grapheme boundary (never inside a combining sequence or an
+// emoji) so that the whole stays within max_file_name_bytes.
+QString file_name(const QString& prefix, const QString& user, const QString& extension);
+
+// "Abrechnung_<jahr>_<MM>_<name>.pdf".
 QString statement_file_name(const QString& user, int monat, int jahr);
+
+// "Jahresnachweis_<jahr>_<name>.pdf".
+QString year_statement_file_name(const QString& user, int jahr);
+
+// "Einsaetze_<jahr>_<MM>_<name>.csv" for a month, "Einsaetze_alle_<name>.csv"
+// for all entries.
+QString csv_file_name(const QString& user, const std::optional<store::Monat>& monat);
 
 // Exports the statement of `monat` (1..12) of `jahr`. Returns {false,
 // "Keine Daten gefunden."} when the month has no entries and {true, path}
 // once the statement is written. A viewer that cannot be started is logged,
-// not an error. Every other failure throws (store::StoreError,
-// statement::StatementError; no home folder is a folder that cannot be
-// made) and leaves no new statement file behind.
-ExportErgebnis erstelle_und_oeffne_pdf(const ExportSeams& seams, int monat, int jahr);
+// not an error. Every other failure throws StatementError whose message says
+// why in German (the date that cannot be printed, the folder that cannot be
+// made, the disk, the database) and leaves no new statement file behind.
+ExportResult erstelle_und_oeffne_pdf(const ExportSeams& seams, int monat, int jahr);
 
-// The same on the real ones: DB_NAME in the working directory, user_home()
-// and okular.
-ExportErgebnis erstelle_und_oeffne_pdf(int monat, int jahr);
+// The same on the real ones: DB_NAME in the working directory, user_home(),
+// logo_path() and okular.
+ExportResult erstelle_und_oeffne_pdf(int monat, int jahr);
+
+// The same for the year's statement of `jahr`: "Jahresnachweis_<jahr>_<name>.pdf"
+// in the year's folder; {false, "Keine Daten gefunden."} for a year without
+// entries.
+ExportResult erstelle_jahresnachweis(const ExportSeams& seams, int jahr);
+
+// The entries of a month, or all entries for nullopt, as CSV
+// (csv_file_name) in the folder of the month's year, or of `jahr` for all
+// entries. Not opened in the viewer. {false, "Keine Daten gefunden."} when
+// there are no entries; failures throw as above.
+ExportResult exportiere_csv(const ExportSeams& seams, const std::optional<store::Monat>& monat,
+                            int jahr);
 
 } // namespace statement

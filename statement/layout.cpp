@@ -1,7 +1,6 @@
 #include "statement/layout.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace statement::layout {
 namespace {
@@ -143,6 +142,7 @@ double forced_break(const PreparedRow& row, double c0) {
     return std::max(c1, std::min(c0 + 1.0, row.content_height));
 }
 
+// The pages so far and the place where the next block begins.
 class Flow {
 public:
     Flow(const TextMeasure& measure, const PageGeometry& geometry)
@@ -158,141 +158,183 @@ public:
             y_ += space.height;
     }
 
-    void place(const Table& table) {
-        const double total_width = std::accumulate(table.columns.begin(), table.columns.end(), 0.0);
-        std::vector<double> xs{g_.left};
-        for (double w : table.columns)
-            xs.push_back(xs.back() + w);
+    void place(const Table& table);
 
-        std::optional<PreparedRow> header;
-        if (table.header)
-            header = prepare(*table.header, table, measure_);
-        std::vector<PreparedRow> rows;
-        rows.reserve(table.rows.size());
-        for (const Row& row : table.rows)
-            rows.push_back(prepare(row, table, measure_));
-        const double header_h = header ? header->content_height + 2.0 * table.pad_y : 0.0;
-
-        double grid_top = 0.0;
-        std::vector<double> hlines;
-        bool row_on_page = false;
-
-        auto finish_grid = [&] {
-            if (!table.grid || hlines.empty())
-                return;
-            Page& page = pages_.back();
-            for (double y : hlines)
-                page.lines.emplace_back(g_.left, y, g_.left + total_width, y);
-            for (double x : xs)
-                page.lines.emplace_back(x, grid_top, x, hlines.back());
-            hlines.clear();
-        };
-        auto emit_row = [&](const PreparedRow& row, double c0, double c1, bool split) {
-            const double height = (c1 - c0) + 2.0 * table.pad_y;
-            Page& page = pages_.back();
-            if (row.background)
-                page.fills.emplace_back(QRectF(g_.left, y_, total_width, height), *row.background);
-            for (std::size_t i = 0; i < row.cells.size(); ++i) {
-                const PreparedCell& cell = row.cells[i];
-                const double offset = split ? -c0 : (row.content_height - cell.height) / 2.0;
-                for (const Line& line : cell.lines) {
-                    if (!in_segment(line, c0, c1))
-                        continue;
-                    const double top = y_ + table.pad_y + offset + line.top;
-                    const double x = cell.align == HAlign::Center
-                                         ? xs[i] + (table.columns[i] - line.width) / 2.0
-                                         : xs[i] + table.pad_x;
-                    if (line.image)
-                        page.images.emplace_back(x, top, line.width, line.height);
-                    else
-                        page.texts.push_back(
-                            {QPointF(x, top + line.ascent), line.text, line.role, line.color});
-                }
-            }
-            y_ += height;
-            if (table.grid)
-                hlines.push_back(y_);
-        };
-        auto begin_on_page = [&] {
-            grid_top = y_;
-            if (table.grid)
-                hlines.push_back(y_);
-            if (header)
-                emit_row(*header, 0.0, header->content_height, false);
-            row_on_page = false;
-        };
-        auto page_break = [&] {
-            finish_grid();
-            new_page();
-            begin_on_page();
-        };
-
-        const double fresh_space = bottom() - g_.top - header_h;
-        if (!rows.empty() && y_ > g_.top + eps) {
-            // Keep the header with (the first lines of) the first row.
-            const PreparedRow& first = rows.front();
-            const double first_h = first.content_height + 2.0 * table.pad_y;
-            double need = first_h;
-            if (first_h > fresh_space) {
-                need = 2.0 * table.pad_y;
-                for (const PreparedCell& cell : first.cells)
-                    if (!cell.lines.empty())
-                        need = std::max(need, 2.0 * table.pad_y + cell.lines.front().height);
-            }
-            if (y_ + header_h + need > bottom() + eps)
-                new_page();
-        }
-        begin_on_page();
-
-        for (const PreparedRow& row : rows) {
-            const double height = row.content_height + 2.0 * table.pad_y;
-            if (y_ + height <= bottom() + eps) {
-                emit_row(row, 0.0, row.content_height, false);
-                row_on_page = true;
-                continue;
-            }
-            if (height <= fresh_space + eps) {
-                page_break();
-                emit_row(row, 0.0, row.content_height, false);
-                row_on_page = true;
-                continue;
-            }
-            // Taller than a page: split between lines.
-            double c0 = 0.0;
-            while (c0 < row.content_height - eps && has_lines_from(row, c0)) {
-                double c1 = break_at(row, c0, c0 + (bottom() - y_ - 2.0 * table.pad_y));
-                if (c1 <= c0 + eps) {
-                    const bool page_has_more_room = row_on_page || grid_top > g_.top + eps;
-                    if (page_has_more_room) {
-                        page_break();
-                        continue;
-                    }
-                    c1 = forced_break(row, c0);
-                }
-                emit_row(row, c0, c1, true);
-                row_on_page = true;
-                c0 = c1;
-                if (c0 < row.content_height - eps && has_lines_from(row, c0))
-                    page_break();
-            }
-        }
-        finish_grid();
-    }
-
-    std::vector<Page> take() { return std::move(pages_); }
-
-private:
+    const TextMeasure& measure() const { return measure_; }
+    const PageGeometry& geometry() const { return g_; }
+    double& y() { return y_; }
+    Page& page() { return pages_.back(); }
     double bottom() const { return g_.height - g_.bottom; }
     void new_page() {
         pages_.emplace_back();
         y_ = g_.top;
     }
+    std::vector<Page> take() { return std::move(pages_); }
 
+private:
     const TextMeasure& measure_;
     const PageGeometry& g_;
     std::vector<Page> pages_;
     double y_ = 0.0;
 };
+
+// One table flowing down the pages: its rows are emitted one after another,
+// its header row repeated and its grid drawn on every page it reaches.
+class TableFlow {
+public:
+    TableFlow(Flow& flow, const Table& table) : flow_(flow), table_(table) {
+        const double left = flow.geometry().left;
+        xs_.push_back(left);
+        for (double w : table.columns)
+            xs_.push_back(xs_.back() + w);
+        total_width_ = xs_.back() - left;
+        if (table.header)
+            header_ = prepare(*table.header, table, flow.measure());
+        rows_.reserve(table.rows.size());
+        for (const Row& row : table.rows)
+            rows_.push_back(prepare(row, table, flow.measure()));
+        header_h_ = header_ ? header_->content_height + 2.0 * table.pad_y : 0.0;
+        fresh_space_ = flow.bottom() - flow.geometry().top - header_h_;
+    }
+
+    void place() {
+        keep_header_with_first_row();
+        begin_on_page();
+        for (const PreparedRow& row : rows_)
+            place_row(row);
+        finish_grid();
+    }
+
+private:
+    double row_height(const PreparedRow& row) const {
+        return row.content_height + 2.0 * table_.pad_y;
+    }
+
+    // Starts a new page when the header and the first row (or, for a row
+    // taller than a page, its first line) would not fit below the blocks
+    // already on this page.
+    void keep_header_with_first_row() {
+        if (rows_.empty() || flow_.y() <= flow_.geometry().top + eps)
+            return;
+        const PreparedRow& first = rows_.front();
+        double need = row_height(first);
+        if (need > fresh_space_) {
+            need = 2.0 * table_.pad_y;
+            for (const PreparedCell& cell : first.cells)
+                if (!cell.lines.empty())
+                    need = std::max(need, 2.0 * table_.pad_y + cell.lines.front().height);
+        }
+        if (flow_.y() + header_h_ + need > flow_.bottom() + eps)
+            flow_.new_page();
+    }
+
+    void place_row(const PreparedRow& row) {
+        const double height = row_height(row);
+        if (flow_.y() + height > flow_.bottom() + eps) {
+            if (height > fresh_space_ + eps) {
+                split_row(row);
+                return;
+            }
+            page_break();
+        }
+        emit_row(row, 0.0, row.content_height, false);
+        row_on_page_ = true;
+    }
+
+    // A row taller than a page, split between lines.
+    void split_row(const PreparedRow& row) {
+        double c0 = 0.0;
+        while (c0 < row.content_height - eps && has_lines_from(row, c0)) {
+            double c1 = break_at(row, c0, c0 + (flow_.bottom() - flow_.y() - 2.0 * table_.pad_y));
+            if (c1 <= c0 + eps) {
+                const bool page_has_more_room =
+                    row_on_page_ || grid_top_ > flow_.geometry().top + eps;
+                if (page_has_more_room) {
+                    page_break();
+                    continue;
+                }
+                c1 = forced_break(row, c0);
+            }
+            emit_row(row, c0, c1, true);
+            row_on_page_ = true;
+            c0 = c1;
+            if (c0 < row.content_height - eps && has_lines_from(row, c0))
+                page_break();
+        }
+    }
+
+    // The part [c0, c1) of a row's content at the current place.
+    void emit_row(const PreparedRow& row, double c0, double c1, bool split) {
+        const double height = (c1 - c0) + 2.0 * table_.pad_y;
+        Page& page = flow_.page();
+        const double y = flow_.y();
+        if (row.background)
+            page.fills.emplace_back(QRectF(xs_.front(), y, total_width_, height), *row.background);
+        for (std::size_t i = 0; i < row.cells.size(); ++i) {
+            const PreparedCell& cell = row.cells[i];
+            const double offset = split ? -c0 : (row.content_height - cell.height) / 2.0;
+            for (const Line& line : cell.lines) {
+                if (!in_segment(line, c0, c1))
+                    continue;
+                const double top = y + table_.pad_y + offset + line.top;
+                const double x = cell.align == HAlign::Center
+                                     ? xs_[i] + (table_.columns[i] - line.width) / 2.0
+                                     : xs_[i] + table_.pad_x;
+                if (line.image)
+                    page.images.emplace_back(x, top, line.width, line.height);
+                else
+                    page.texts.push_back(
+                        {QPointF(x, top + line.ascent), line.text, line.role, line.color});
+            }
+        }
+        flow_.y() += height;
+        if (table_.grid)
+            hlines_.push_back(flow_.y());
+    }
+
+    void begin_on_page() {
+        grid_top_ = flow_.y();
+        if (table_.grid)
+            hlines_.push_back(flow_.y());
+        if (header_)
+            emit_row(*header_, 0.0, header_->content_height, false);
+        row_on_page_ = false;
+    }
+
+    void finish_grid() {
+        if (!table_.grid || hlines_.empty())
+            return;
+        Page& page = flow_.page();
+        const double left = xs_.front();
+        for (double y : hlines_)
+            page.lines.emplace_back(left, y, left + total_width_, y);
+        for (double x : xs_)
+            page.lines.emplace_back(x, grid_top_, x, hlines_.back());
+        hlines_.clear();
+    }
+
+    void page_break() {
+        finish_grid();
+        flow_.new_page();
+        begin_on_page();
+    }
+
+    Flow& flow_;
+    const Table& table_;
+    std::vector<double> xs_; // column edges
+    double total_width_ = 0.0;
+    std::optional<PreparedRow> header_;
+    std::vector<PreparedRow> rows_;
+    double header_h_ = 0.0;
+    double fresh_space_ = 0.0; // below the header on a new page
+    double grid_top_ = 0.0;
+    std::vector<double> hlines_;
+    bool row_on_page_ = false;
+};
+
+void Flow::place(const Table& table) {
+    TableFlow(*this, table).place();
+}
 
 } // namespace
 

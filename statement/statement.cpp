@@ -1,71 +1,81 @@
 #include "statement/statement.h"
 
-#include "store/datum.h"
-#include "statement/document.h"
-
 #include <QFileInfo>
 #include <QImage>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 namespace statement {
 namespace {
 
-// The date as it can stand in a one-line message: control bytes as \xNN.
-std::string printable(std::string_view text) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string shown;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f)
-            shown.append("\\x").append(1, hex[byte >> 4]).append(1, hex[byte & 0xf]);
-        else
-            shown.append(1, c);
-    }
-    return shown;
+// The logo is optional: a missing or unreadable file leaves its cell empty.
+QImage read_logo(const QString& logo) {
+    if (logo.isEmpty() || !QFileInfo(logo).isFile())
+        return {};
+    return flatten_logo(QImage(logo));
 }
 
-[[noreturn]] void bad_date(std::string_view datum) {
-    throw StatementError("Ungültiges Datum \"" + printable(datum) +
-                         "\": erwartet wird ein Tag in der Form JJJJ-MM-TT");
+[[noreturn]] void fail(const QString& message) {
+    throw StatementError(message.toStdString());
 }
 
 } // namespace
 
-std::string de_datum(std::string_view datum) {
-    if (!store::plain_day(datum))
-        bad_date(datum);
-    std::string result;
-    result.reserve(10);
-    result.append(datum.substr(8, 2)).append(".").append(datum.substr(5, 2)).append(".");
-    result.append(datum.substr(0, 4));
-    return result;
+QString write_failure(const QString& filename, qint64 needed, const QString& error) {
+    const QString folder = QFileInfo(filename).absolutePath();
+    const QString start =
+        QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: ").arg(filename);
+    const QStorageInfo storage(folder);
+    if (storage.isValid() && storage.isReady() && storage.bytesAvailable() < needed)
+        return start + QStringLiteral("Auf dem Datenträger ist nicht genug Platz frei (%1 KB "
+                                      "nötig, %2 KB frei).")
+                           .arg((needed + 1023) / 1024)
+                           .arg(storage.bytesAvailable() / 1024);
+    const QFileInfo info(folder);
+    if (info.isDir() && !info.isWritable())
+        return start + QStringLiteral("Keine Schreibrechte im Ordner „%1“.").arg(folder);
+    return start + (error.isEmpty() ? QStringLiteral("unbekannter Fehler.") : error + u'.');
 }
 
-std::string de_datum_eintrag(const store::Datum& datum) {
-    if (const auto* text = std::get_if<std::string>(&datum))
-        return de_datum(*text);
-    bad_date(store::datum_text(datum)); // a stored number is never a day
+void write_all(QIODevice& device, const QByteArray& bytes, const QString& filename) {
+    const qint64 written = device.write(bytes);
+    if (written == bytes.size())
+        return;
+    // A device that takes less without failing sets no error of its own.
+    fail(write_failure(filename, bytes.size(),
+                       written < 0 ? device.errorString()
+                                   : QStringLiteral("Nur %1 von %2 Bytes wurden geschrieben")
+                                         .arg(written)
+                                         .arg(bytes.size())));
+}
+
+void save_file(const QString& filename, const QByteArray& bytes) {
+    QSaveFile file(filename);
+    if (!file.open(QIODevice::WriteOnly))
+        fail(write_failure(filename, bytes.size(), file.errorString()));
+    write_all(file, bytes, filename);
+    if (!file.commit())
+        fail(write_failure(filename, bytes.size(), file.errorString()));
 }
 
 void write_statement(const QString& filename, const QString& user, const QString& verein, int monat,
                      int jahr, const std::vector<store::MonatsEintrag>& entries,
                      const QString& logo) {
     const StatementContent content = compose_statement(user, verein, monat, jahr, entries);
+    const QImage image = read_logo(logo);
+    save_file(filename,
+              pdf_bytes({content.heading, content.user, statement_blocks(content, !image.isNull())},
+                        image));
+}
 
-    // The logo is optional: a missing or unreadable file leaves its cell empty.
-    QImage image;
-    if (QFileInfo(logo).isFile())
-        image = flatten_logo(QImage(logo));
-
-    QSaveFile file(filename);
-    if (!file.open(QIODevice::WriteOnly))
-        throw StatementError("Die Abrechnung kann nicht nach \"" + filename.toStdString() +
-                             "\" geschrieben werden: " + file.errorString().toStdString());
-    paint_statement(file, content, image);
-    if (!file.commit())
-        throw StatementError(
-            "Die Abrechnung \"" + filename.toStdString() +
-            "\" konnte nicht gespeichert werden: " + file.errorString().toStdString());
+void write_year_statement(const QString& filename, const QString& user, const QString& verein,
+                          int jahr, const std::vector<MonatsEintraege>& months,
+                          const QString& logo) {
+    const YearStatementContent content = compose_year_statement(user, verein, jahr, months);
+    const QImage image = read_logo(logo);
+    save_file(filename, pdf_bytes({content.heading, content.user,
+                                   year_statement_blocks(content, !image.isNull())},
+                                  image));
 }
 
 } // namespace statement

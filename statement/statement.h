@@ -1,46 +1,48 @@
-// The monthly statement: an A4 PDF with the club logo, the volunteer's name
-// and club, a heading naming the month and a table of the month's entries
-// with their total.
+// The statements as files: the monthly statement (an A4 PDF with the club
+// logo, the volunteer's name and club, a heading naming the month and a table
+// of the month's entries with their total) and the year's statement, each
+// written whole or not at all.
 #pragma once
 
-#include "statement/resource_path.h"
+#include "statement/document.h"
 #include "store/store.h"
 
+#include <QByteArray>
+#include <QIODevice>
 #include <QString>
-#include <array>
-#include <stdexcept>
-#include <string>
-#include <string_view>
 #include <vector>
 
 namespace statement {
 
-// German month names indexed by month number; index 0 is empty.
-inline constexpr std::array<std::string_view, 13> monate_de = {
-    "",     "Januar", "Februar",   "März",    "April",    "Mai",     "Juni",
-    "Juli", "August", "September", "Oktober", "November", "Dezember"};
-
-// A statement that cannot be made or written; the message says why.
-class StatementError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// YYYY-MM-DD naming a real Gregorian day -> DD.MM.YYYY. Anything else (a time
-// of day, a blank, 2025-02-30) throws StatementError naming the date.
-std::string de_datum(std::string_view datum);
-
-// The same for a stored date; a stored number is never a day and throws.
-std::string de_datum_eintrag(const store::Datum& datum);
-
-// Makes the statement of `monat` (1..12) of `jahr` and writes it to `filename`, replacing a file there only once the document is
-// complete. The logo is drawn when a file exists at `logo` at this call.
-// Throws StatementError on a bad date, hours that are no number, a total
-// that is no finite number, an invalid month or a file that cannot be
-// written; then no new file exists and an earlier file at `filename` is
-// unchanged. Needs a QGuiApplication.
+// Makes the statement of `monat` (1..12) of `jahr` and writes it to
+// `filename`, replacing a file there only once the document is complete. The
+// logo is drawn when a file exists at `logo` at this call. Throws
+// StatementError on a bad date, hours that are no number, a total that is no
+// finite number, an invalid month or a file that cannot be written; then no
+// new file exists and an earlier file at `filename` is unchanged. Needs a
+// QGuiApplication.
 void write_statement(const QString& filename, const QString& user, const QString& verein, int monat,
                      int jahr, const std::vector<store::MonatsEintrag>& entries,
-                     const QString& logo = logo_path());
+                     const QString& logo);
+
+// The same for the year's statement of `jahr` from its months with entries,
+// in calendar order.
+void write_year_statement(const QString& filename, const QString& user, const QString& verein,
+                          int jahr, const std::vector<MonatsEintraege>& months,
+                          const QString& logo);
+
+// Writes `bytes` to `filename` through QSaveFile: the file is replaced only
+// once every byte is on disk. Throws StatementError with the reason (a full
+// disk, a folder without write permission, Qt's own message otherwise).
+void save_file(const QString& filename, const QByteArray& bytes);
+
+// Writes all of `bytes` to `device`, which stands for `filename`; throws
+// StatementError with the reason when the device takes less.
+void write_all(QIODevice& device, const QByteArray& bytes, const QString& filename);
+
+// Why `filename` could not be written, as one German sentence: a disk with
+// less than `needed` bytes free, a folder without write permission, or else
+// `error` (Qt's own message).
+QString write_failure(const QString& filename, qint64 needed, const QString& error);
 
 } // namespace statement

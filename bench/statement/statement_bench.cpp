@@ -1,5 +1,8 @@
-// The statement of 30 and 1,000 entries, beside a bare QPdfWriter that draws
-// the same strings at fixed positions without any layout: the floor.
+// The statement of 30, 1,000 and 100,000 entries, beside a bare QPdfWriter
+// that draws the same strings at fixed positions without any layout: the
+// floor; the year's statement and the CSV file of 100,000 entries beside
+// them, and a month with one activity of 10 MB.
+#include "statement/csv.h"
 #include "statement/statement.h"
 #include "store/zahlen.h"
 
@@ -34,6 +37,54 @@ void write_statement(benchmark::State& state) {
         statement::write_statement(file, "Vorname Nachname", "TSV Beispiel", 3, 2025, entries,
                                    QString());
     state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The same entries spread over the twelve months of a year.
+void write_year_statement(benchmark::State& state) {
+    const int count = int(state.range(0));
+    std::vector<statement::MonatsEintraege> months;
+    for (int monat = 1; monat <= 12; ++monat) {
+        auto entries = month_of(count / 12 + (monat <= count % 12 ? 1 : 0));
+        const std::string prefix = (monat < 10 ? "2025-0" : "2025-") + std::to_string(monat);
+        for (auto& entry : entries)
+            std::get<std::string>(entry.datum).replace(0, 7, prefix);
+        months.push_back({monat, std::move(entries)});
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath("jahr.pdf");
+    for (auto _ : state)
+        statement::write_year_statement(file, "Vorname Nachname", "TSV Beispiel", 2025, months,
+                                        QString());
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// The bytes of the CSV file and writing them.
+void write_csv(benchmark::State& state) {
+    store::EinsatzListe rows;
+    for (const auto& entry : month_of(int(state.range(0))))
+        rows.add(1, entry.datum, entry.taetigkeit, entry.stunden);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("einsaetze.csv");
+    for (auto _ : state) {
+        const std::string bytes = statement::csv_bytes(rows);
+        statement::save_file(file, QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// A month of two entries, one with an activity of range(0) MB.
+void write_long_activity(benchmark::State& state) {
+    std::string activity;
+    for (int i = 0; activity.size() < std::size_t(state.range(0)) * 1'000'000; ++i)
+        activity += "Wort" + std::to_string(i) + " ";
+    const std::vector<store::MonatsEintrag> entries = {{std::string("2025-03-05"), activity, 1.0},
+                                                       {std::string("2025-03-06"), "Danach", 2.0}};
+    QTemporaryDir dir;
+    const QString file = dir.filePath("abrechnung.pdf");
+    for (auto _ : state)
+        statement::write_statement(file, "Vorname Nachname", "TSV Beispiel", 3, 2025, entries,
+                                   QString());
+    state.SetBytesProcessed(state.iterations() * std::int64_t(activity.size()));
 }
 
 // The same strings, each at a fixed place, 40 rows a page, into a plain file.
@@ -86,8 +137,11 @@ void bare_pdf_writer(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(write_statement)->Arg(30)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(write_statement)->Arg(30)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bare_pdf_writer)->Arg(30)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(write_year_statement)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(write_csv)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(write_long_activity)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "app/flat_button.h"
 #include "app/status_line.h"
 #include "store/store.h"
+#include "tests/statement/recording_viewer.h"
 
 #include <QApplication>
 #include <QDate>
@@ -85,14 +86,7 @@ struct FakeClock : app::Clock {
     }
 };
 
-struct RecordingViewer : statement::ViewerLauncher {
-    QStringList opened; // every path it was asked to open, in order
-    bool starts = true; // whether the viewer "starts"
-    bool open(const QString& absolute_path) override {
-        opened << absolute_path;
-        return starts;
-    }
-};
+using testing_support::RecordingViewer;
 
 inline QApplication& qt_application() {
     static int argc = 1;

@@ -83,8 +83,8 @@ TEST_F(ExportTest, FailedExportSaysWhyInTheStatusLineAndLeavesTheWindowUsable) {
     EXPECT_TRUE(dialogs->infos.empty());
     EXPECT_TRUE(dialogs->errors.empty());
     EXPECT_EQ(window.lbl_status->text(),
-              "PDF für Februar 2025 nicht geschrieben: Ungültiges Datum \"2025-02-30\": "
-              "erwartet wird ein Tag in der Form JJJJ-MM-TT");
+              "PDF für Februar 2025 nicht geschrieben: Das Datum „2025-02-30“ kann nicht gedruckt "
+              "werden: erwartet wird ein Tag in der Form JJJJ-MM-TT.");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), earlier_content);
     EXPECT_TRUE(viewer->opened.isEmpty());
@@ -96,9 +96,10 @@ TEST_F(ExportTest, FailedExportSaysWhyInTheStatusLineAndLeavesTheWindowUsable) {
     blocker.close();
     choose(window, "Aktueller Monat");
     window.export_pdf();
-    EXPECT_TRUE(window.lbl_status->text().startsWith(
-        "PDF für März 2025 nicht geschrieben: Der Ordner \"" + home() + "/Einsatzbelege/2025\""))
-        << window.lbl_status->text().toStdString();
+    EXPECT_EQ(window.lbl_status->text(),
+              "PDF für März 2025 nicht geschrieben: Der Ordner „" + home() +
+                  "/Einsatzbelege/2025“ kann nicht angelegt werden: An der Stelle von „" + home() +
+                  "/Einsatzbelege“ liegt eine Datei.");
     QFile::remove(home() + "/Einsatzbelege");
     db().insert_entry("2025-03-01", "Training", 1.0);
     viewer->starts = false;

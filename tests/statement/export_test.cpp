@@ -2,9 +2,11 @@
 // with a viewer that records what it is to open; the real defaults in a
 // child process with an environment of its own.
 #include "statement/export.h"
-#include "tests/statement/pdf_reader.h"
 #include "statement/statement.h"
+#include "store/monat.h"
 #include "store/store.h"
+#include "tests/statement/pdf_reader.h"
+#include "tests/statement/recording_viewer.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,14 +18,17 @@
 
 namespace {
 
-struct RecordingViewer : statement::ViewerLauncher {
-    QStringList opened; // every path it was asked to open, in order
-    bool starts = true; // false: as if okular were missing
-    bool open(const QString& absolute_path) override {
-        opened << absolute_path;
-        return starts;
+using testing_support::RecordingViewer;
+
+// The message of the StatementError that `work` throws, or "" when none.
+template <typename Work> std::string failure_of(Work&& work) {
+    try {
+        work();
+    } catch (const statement::StatementError& error) {
+        return error.what();
     }
-};
+    return {};
+}
 
 class ExportTest : public ::testing::Test {
 protected:
@@ -32,24 +37,26 @@ protected:
         store.init_db();
     }
 
-    statement::ExportErgebnis export_month(int monat, int jahr) {
-        return statement::erstelle_und_oeffne_pdf({store, home, viewer}, monat, jahr);
+    statement::ExportResult export_month(int monat, int jahr) {
+        return statement::erstelle_und_oeffne_pdf(seams(), monat, jahr);
     }
+    statement::ExportSeams seams() const { return {store, home, QString(), viewer}; }
     QString year_dir(int jahr) const { return home + "/Einsatzbelege/" + QString::number(jahr); }
 
     QTemporaryDir root;
     QString home = root.filePath("home");
     store::Store store{root.filePath("ehrenamt_daten.db").toStdString()};
-    RecordingViewer viewer;
+    mutable RecordingViewer viewer;
 };
 
-TEST(StatementFileName, ReplacesBlanksSlashesAndNul) {
+TEST(StatementFileName, ReplacesBlanksSlashesAndControlCharacters) {
     const std::tuple<QString, int, int, QString> cases[] = {
         {"Vorname Nachname", 3, 2025, "Abrechnung_2025_03_Vorname_Nachname.pdf"},
         {"Vorname Zweitname Nachname", 11, 2024,
          "Abrechnung_2024_11_Vorname_Zweitname_Nachname.pdf"},
         {"Vorname ", 1, 2025, "Abrechnung_2025_01_Vorname_.pdf"},
-        {"Vorname\tNachname", 3, 2025, "Abrechnung_2025_03_Vorname\tNachname.pdf"},
+        {"Vorname\tNachname", 3, 2025, "Abrechnung_2025_03_Vorname_Nachname.pdf"},
+        {"Vor\nname\r\x7f\u2028x", 3, 2025, "Abrechnung_2025_03_Vor_name___x.pdf"},
         {"../../x", 3, 2025, "Abrechnung_2025_03_.._.._x.pdf"},
         {QString("a") + QChar(0) + "b", 3, 2025, "Abrechnung_2025_03_a_b.pdf"},
         {"", 3, 2025, "Abrechnung_2025_03_.pdf"},
@@ -57,21 +64,33 @@ TEST(StatementFileName, ReplacesBlanksSlashesAndNul) {
     for (const auto& [user, monat, jahr, expected] : cases)
         EXPECT_EQ(statement::statement_file_name(user, monat, jahr), expected);
     EXPECT_EQ(statement::statement_dir("/home/anna", 2025), "/home/anna/Einsatzbelege/2025");
+    EXPECT_EQ(statement::year_statement_file_name("Anna B", 2025),
+              "Jahresnachweis_2025_Anna_B.pdf");
+    EXPECT_EQ(statement::csv_file_name("Anna B", store::Monat{2025, 3}),
+              "Einsaetze_2025_03_Anna_B.csv");
+    EXPECT_EQ(statement::csv_file_name("Anna B", std::nullopt), "Einsaetze_alle_Anna_B.csv");
 }
 
-TEST(StatementFileName, LongNamesAreCutToTheFileSystemsLimitAtACharacterEnd) {
-    // "Abrechnung_2025_03_" and ".pdf" leave 232 bytes for the name.
+TEST(StatementFileName, LongNamesAreCutBelowTheSaveFilesLimitAtAGraphemeEnd) {
+    // "Abrechnung_2025_03_" and ".pdf" leave 225 of the 248 bytes for the name.
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // 4 bytes, a surrogate pair
     const QString umlaut = QString::fromUtf8("\xC3\xA4");        // 2 bytes
+    const QString e_acute = QString::fromUtf8("e\xCC\x81");      // e + combining acute, 3 bytes
+    const QString family =
+        QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9"
+                          "\xE2\x80\x8D\xF0\x9F\x91\xA7"); // 18 bytes, one grapheme
     const std::pair<QString, QString> cases[] = {
-        {QString(232, 'a'), QString(232, 'a')},
-        {QString(233, 'a'), QString(232, 'a')},
-        {QString(500, 'a'), QString(232, 'a')},
-        {QString(100, ' ') + QString(200, 'b'), QString(100, '_') + QString(132, 'b')},
-        {emoji.repeated(70), emoji.repeated(58)},
-        {"a" + emoji.repeated(70), "a" + emoji.repeated(57)},
-        {umlaut.repeated(200), umlaut.repeated(116)},
-        {"a" + umlaut.repeated(200), "a" + umlaut.repeated(115)},
+        {QString(225, 'a'), QString(225, 'a')},
+        {QString(226, 'a'), QString(225, 'a')},
+        {QString(500, 'a'), QString(225, 'a')},
+        {QString(100, ' ') + QString(200, 'b'), QString(100, '_') + QString(125, 'b')},
+        {emoji.repeated(70), emoji.repeated(56)},
+        {"a" + emoji.repeated(70), "a" + emoji.repeated(56)},
+        {umlaut.repeated(200), umlaut.repeated(112)},
+        {"a" + umlaut.repeated(200), "a" + umlaut.repeated(112)},
+        {e_acute.repeated(100), e_acute.repeated(75)},
+        {"a" + e_acute.repeated(100), "a" + e_acute.repeated(74)},
+        {family.repeated(20), family.repeated(12)},
     };
     for (const auto& [user, name] : cases) {
         const QString file_name = statement::statement_file_name(user, 3, 2025);
@@ -121,7 +140,7 @@ TEST_F(ExportTest, WritesTheMonthIntoTheYearFolderAndOpensIt) {
          "Zeitaufwand Vorname Zweitname Nachname"},
         {std::pair{"Vorname ", "TSV"}, 3, 2025, "Abrechnung_2025_03_Vorname_.pdf",
          "Zeitaufwand Vorname"},
-        {std::pair{"Vorname\tNachname", "TSV"}, 3, 2025, "Abrechnung_2025_03_Vorname\tNachname.pdf",
+        {std::pair{"Vorname\tNachname", "TSV"}, 3, 2025, "Abrechnung_2025_03_Vorname_Nachname.pdf",
          "Zeitaufwand Vorname Nachname"},
         {std::pair{"../../x", "TSV"}, 3, 2025, "Abrechnung_2025_03_.._.._x.pdf",
          "Zeitaufwand ../../x"},
@@ -132,7 +151,7 @@ TEST_F(ExportTest, WritesTheMonthIntoTheYearFolderAndOpensIt) {
             store.save_profile(c.profile->first.toStdString(), c.profile->second.toStdString());
         const auto result = export_month(c.monat, c.jahr);
         const QString expected = year_dir(c.jahr) + "/" + c.file_name;
-        EXPECT_TRUE(result.erfolg) << c.file_name.toStdString();
+        EXPECT_TRUE(result.success) << c.file_name.toStdString();
         EXPECT_EQ(result.text, expected);
         ASSERT_TRUE(QFile::exists(expected)) << expected.toStdString();
 
@@ -159,7 +178,7 @@ TEST_F(ExportTest, ALongNameStillExportsAndItsTitleKeepsTheWholeName) {
     store.save_profile(user.toStdString(), "TSV");
     store.insert_entry("2025-03-05", "Platzpflege", 1.0);
     const auto result = export_month(3, 2025);
-    ASSERT_TRUE(result.erfolg);
+    ASSERT_TRUE(result.success);
     EXPECT_TRUE(QFile::exists(result.text));
     EXPECT_EQ(result.text, year_dir(2025) + "/" + statement::statement_file_name(user, 3, 2025));
     const QString text = pdf::text(pdf::words(result.text));
@@ -170,11 +189,11 @@ TEST_F(ExportTest, ExportingTwiceReplacesTheFileAndStartsTheViewerAgain) {
     store.save_profile("Vorname Nachname", "TSV");
     store.insert_entry("2025-03-05", "Erster", 1.0);
     const auto first = export_month(3, 2025);
-    ASSERT_TRUE(first.erfolg);
+    ASSERT_TRUE(first.success);
 
     store.insert_entry("2025-03-06", "Zweiter", 2.0);
     const auto second = export_month(3, 2025); // the folder exists now
-    ASSERT_TRUE(second.erfolg);
+    ASSERT_TRUE(second.success);
     EXPECT_EQ(second.text, first.text);
     const QString text = pdf::text(pdf::words(second.text));
     EXPECT_TRUE(text.contains("Erster")) << text.toStdString();
@@ -188,7 +207,7 @@ TEST_F(ExportTest, ExportingTwiceReplacesTheFileAndStartsTheViewerAgain) {
 TEST_F(ExportTest, EmptyMonthLeavesTheFolderOnly) {
     store.insert_entry("2025-02-28", "Februar", 1.0);
     const auto result = export_month(3, 2025);
-    EXPECT_FALSE(result.erfolg);
+    EXPECT_FALSE(result.success);
     EXPECT_EQ(result.text, "Keine Daten gefunden.");
     EXPECT_TRUE(QDir(year_dir(2025)).exists());
     EXPECT_TRUE(QDir(year_dir(2025)).isEmpty());
@@ -199,7 +218,7 @@ TEST_F(ExportTest, AViewerThatCannotStartLeavesTheFileAllTheSame) {
     store.insert_entry("2025-03-05", "Platzpflege", 1.0);
     viewer.starts = false;
     const auto result = export_month(3, 2025);
-    EXPECT_TRUE(result.erfolg);
+    EXPECT_TRUE(result.success);
     EXPECT_TRUE(QFile::exists(year_dir(2025) + "/Abrechnung_2025_03_Unbekannt.pdf"));
 }
 
@@ -220,7 +239,7 @@ TEST_F(ExportTest, AnUnprintableMonthKeepsTheEarlierFileAndStartsNoViewer) {
         store.insert_entry("2025-03-05", "Platzpflege", 1.0);
         viewer.opened.clear();
         const auto first = export_month(3, 2025);
-        ASSERT_TRUE(first.erfolg) << c.what;
+        ASSERT_TRUE(first.success) << c.what;
         const QByteArray before = pdf::bytes(first.text);
 
         for (const auto& [datum, stunden] : c.added)
@@ -239,23 +258,163 @@ TEST_F(ExportTest, AnUnprintableMonthKeepsTheEarlierFileAndStartsNoViewer) {
     }
 }
 
-TEST_F(ExportTest, NoFolderForTheYearStopsTheExport) {
+TEST_F(ExportTest, YearStatementOfTheYearsMonthsOpensInTheViewer) {
+    store.save_profile("Vorname Nachname", "TSV");
+    store.insert_entry("2025-01-10", "Neujahrsputz", 2.0);
+    store.insert_entry("2025-11-05", "Laubfegen", 1.5);
+    store.insert_entry("2024-12-24", "Weihnachtsfeier", 4.0); // another year
+    store.insert_entry("2025", "Ohne Monat", 8.0);            // in no month
+    const auto result = statement::erstelle_jahresnachweis(seams(), 2025);
+    ASSERT_TRUE(result.success);
+    EXPECT_EQ(result.text, year_dir(2025) + "/Jahresnachweis_2025_Vorname_Nachname.pdf");
+    EXPECT_EQ(viewer.opened, QStringList{result.text});
+    const QString text = pdf::text(pdf::words(result.text));
+    EXPECT_TRUE(text.contains("Januar 1 2.00 November 1 1.50 GESAMTSUMME 2 3.50"))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("Weihnachtsfeier") || text.contains("Ohne Monat"))
+        << text.toStdString();
+
+    const auto empty = statement::erstelle_jahresnachweis(seams(), 2023);
+    EXPECT_FALSE(empty.success);
+    EXPECT_EQ(empty.text, "Keine Daten gefunden.");
+    EXPECT_TRUE(QDir(year_dir(2023)).isEmpty());
+    EXPECT_EQ(viewer.opened.size(), 1);
+}
+
+TEST_F(ExportTest, CsvOfAMonthOrOfAllEntriesIsWrittenButNotOpened) {
+    store.save_profile("Vorname Nachname", "TSV");
+    store.insert_entry("2025-03-05", "Platzpflege", 2.5);
+    store.insert_entry("2025-03-06", "=SUMME(A1)", 1.0);
+    store.insert_entry("2024-12-24", "Weihnachtsfeier", 4.0);
+    const auto month = statement::exportiere_csv(seams(), store::Monat{2025, 3}, 2026);
+    ASSERT_TRUE(month.success);
+    EXPECT_EQ(month.text, year_dir(2025) + "/Einsaetze_2025_03_Vorname_Nachname.csv");
+    EXPECT_EQ(pdf::bytes(month.text), "\xEF\xBB\xBF"
+                                      "Datum;Tätigkeit;Stunden\r\n"
+                                      "2025-03-05;Platzpflege;2,50\r\n"
+                                      "2025-03-06;'=SUMME(A1);1,00\r\n");
+
+    const auto all = statement::exportiere_csv(seams(), std::nullopt, 2026);
+    ASSERT_TRUE(all.success);
+    EXPECT_EQ(all.text, year_dir(2026) + "/Einsaetze_alle_Vorname_Nachname.csv");
+    EXPECT_TRUE(pdf::bytes(all.text).contains("2024-12-24;Weihnachtsfeier;4,00\r\n2025-03-05;"));
+
+    const auto empty = statement::exportiere_csv(seams(), store::Monat{2025, 4}, 2026);
+    EXPECT_FALSE(empty.success);
+    EXPECT_EQ(empty.text, "Keine Daten gefunden.");
+    EXPECT_TRUE(viewer.opened.isEmpty());
+}
+
+// Every failure carries one German sentence saying why, for the window's
+// status line.
+TEST_F(ExportTest, FailuresSayWhyInGerman) {
     store.insert_entry("2025-03-05", "Platzpflege", 1.0);
     ASSERT_TRUE(QDir(home).mkpath("Einsatzbelege"));
     QFile blocker(year_dir(2025)); // a file where the year's folder belongs
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_THROW(export_month(3, 2025), statement::StatementError);
+    EXPECT_EQ(failure_of([&] { export_month(3, 2025); }),
+              ("Der Ordner „" + year_dir(2025) +
+               "“ kann nicht angelegt werden: An der Stelle von „" + year_dir(2025) +
+               "“ liegt eine Datei.")
+                  .toStdString());
+    EXPECT_EQ(failure_of([&] { statement::erstelle_jahresnachweis(seams(), 2025); }),
+              failure_of([&] { export_month(3, 2025); }));
     EXPECT_EQ(QDir(home + "/Einsatzbelege").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList{"2025"});
     EXPECT_TRUE(QFileInfo(year_dir(2025)).isFile());
+    QFile::remove(year_dir(2025));
+
+    store.insert_entry("2025-03-07 10:00", "Platzpflege", 1.0);
+    EXPECT_EQ(failure_of([&] { export_month(3, 2025); }),
+              "Das Datum „2025-03-07 10:00“ kann nicht gedruckt werden: erwartet wird ein Tag in "
+              "der Form JJJJ-MM-TT.");
+
+    const store::Store broken{root.filePath("kein/ordner/db").toStdString()};
+    EXPECT_TRUE(
+        failure_of([&] {
+            statement::exportiere_csv({broken, home, QString(), viewer}, std::nullopt, 2025);
+        }).starts_with("Die Datenbank kann nicht gelesen werden: "));
 
     // Without a home folder nothing is made at the file system's root.
     const bool at_root_before = QFileInfo::exists("/Einsatzbelege");
     home.clear();
-    EXPECT_THROW(export_month(3, 2025), statement::StatementError);
+    EXPECT_EQ(failure_of([&] { export_month(3, 2025); }),
+              "Der Ordner für die Abrechnungen kann nicht angelegt werden: Kein Benutzerordner "
+              "bekannt.");
     EXPECT_EQ(QFileInfo::exists("/Einsatzbelege"), at_root_before);
     EXPECT_TRUE(viewer.opened.isEmpty());
+}
+
+TEST(WriteFailure, NamesAFullDisk) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("a.pdf");
+    const QString full = statement::write_failure(file, qint64(1) << 62, "No space left on device");
+    EXPECT_TRUE(full.startsWith("Die Datei „" + file +
+                                "“ kann nicht geschrieben werden: Auf dem "
+                                "Datenträger ist nicht genug Platz frei ("))
+        << full.toStdString();
+    EXPECT_EQ(statement::write_failure(file, 10, "Input/output error"),
+              "Die Datei „" + file + "“ kann nicht geschrieben werden: Input/output error.");
+}
+
+// A device that takes only part of what it is given, as a full disk does.
+class ShortDevice : public QIODevice {
+public:
+    explicit ShortDevice(qint64 room) : room_(room) {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    QByteArray taken;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (room_ == 0) {
+            setErrorString("No space left on device");
+            return -1;
+        }
+        const qint64 n = std::min(size, room_);
+        taken.append(data, n);
+        room_ -= n;
+        return n;
+    }
+
+private:
+    qint64 room_;
+};
+
+TEST(WriteAll, ADeviceThatTakesLessFailsWithItsReason) {
+    const QByteArray bytes(1000, 'x');
+    for (const qint64 room : {qint64(0), qint64(999)}) {
+        ShortDevice device(room);
+        EXPECT_EQ(failure_of([&] { statement::write_all(device, bytes, "/nirgends/a.pdf"); }),
+                  room == 0 ? "Die Datei „/nirgends/a.pdf“ kann nicht geschrieben werden: No space "
+                              "left on device."
+                            : "Die Datei „/nirgends/a.pdf“ kann nicht geschrieben werden: Nur "
+                              "999 von 1000 Bytes wurden geschrieben.")
+            << room;
+    }
+    ShortDevice roomy(1000);
+    statement::write_all(roomy, bytes, "/nirgends/a.pdf");
+    EXPECT_EQ(roomy.taken, bytes);
+}
+
+// A name as long as a file name may be (255 bytes with its prefix and
+// extension) is cut so that QSaveFile's temporary file beside it fits too:
+// the month exports a second time and replaces the first file.
+TEST_F(ExportTest, ALongestNameExportsTwice) {
+    const QString user(255 - 23, 'a');
+    ASSERT_EQ(("Abrechnung_2025_03_" + user + ".pdf").toUtf8().size(), 255);
+    store.save_profile(user.toStdString(), "TSV");
+    store.insert_entry("2025-03-05", "Erster", 1.0);
+    const auto first = export_month(3, 2025);
+    ASSERT_TRUE(first.success);
+    EXPECT_EQ(QFileInfo(first.text).fileName().toUtf8().size(), 248);
+    store.insert_entry("2025-03-06", "Zweiter", 2.0);
+    const auto second = export_month(3, 2025);
+    ASSERT_TRUE(second.success);
+    EXPECT_EQ(second.text, first.text);
+    EXPECT_TRUE(pdf::text(pdf::words(second.text)).contains("Zweiter"));
 }
 
 // The program's own export: the database in the working directory, HOME and

@@ -1,6 +1,6 @@
 // The statement PDF, read back with poppler.
-#include "tests/statement/pdf_reader.h"
 #include "statement/statement.h"
+#include "tests/statement/pdf_reader.h"
 
 #include <QDir>
 #include <QFile>
@@ -335,7 +335,7 @@ TEST_F(StatementTest, FailureLeavesNoFileAndAnEarlierFileUnchanged) {
     };
     const Case cases[] = {
         {"time of day", {std::string("2025-03-05 10:00"), "x", 1.0}, "2025-03-05 10:00"},
-        {"trailing blank", {std::string("2025-03-05 "), "x", 1.0}, "\"2025-03-05 \""},
+        {"trailing blank", {std::string("2025-03-05 "), "x", 1.0}, "„2025-03-05 “"},
         {"no such day", {std::string("2025-02-30"), "x", 1.0}, "2025-02-30"},
         {"stored number", {std::int64_t{2025}, "x", 1.0}, "2025"},
         {"hours not a number", {std::string("2025-03-06"), "x", std::nan("")}, "2025-03-06"},
@@ -440,6 +440,57 @@ TEST_F(StatementTest, LongActivitiesWrapInTheirColumnAndSpanPages) {
         EXPECT_NE(pdf::find(words, "Danach"), nullptr) << what;
         EXPECT_NE(pdf::find(words, "3.00"), nullptr) << what;
     }
+}
+
+TEST(PrintedTaetigkeit, WholeUpToTheBoundThenCutAtAGraphemeWithAnEllipsis) {
+    constexpr qsizetype bound = statement::max_printed_taetigkeit;
+    const std::string e_acute = "e\xCC\x81"; // e + combining acute
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    struct Case {
+        std::string taetigkeit;
+        QString printed;
+    };
+    const Case cases[] = {
+        {"Platzpflege", "Platzpflege"},
+        {std::string(std::size_t(bound), 'a'), QString(bound, 'a')},
+        {std::string(std::size_t(bound) + 1, 'a'), QString(bound - 1, 'a') + QChar(0x2026)},
+        {std::string(10'000'000, 'a'), QString(bound - 1, 'a') + QChar(0x2026)},
+        // bound - 1 units end in the middle of an e + accent, and of a pair.
+        {[&] {
+             std::string s;
+             for (int i = 0; i < bound; ++i)
+                 s += e_acute;
+             return s;
+         }(),
+         QString::fromStdString(e_acute).repeated((bound - 2) / 2) + QChar(0x2026)},
+        {[&] {
+             std::string s;
+             for (int i = 0; i < bound; ++i)
+                 s += emoji;
+             return s;
+         }(),
+         QString::fromStdString(emoji).repeated((bound - 2) / 2) + QChar(0x2026)},
+    };
+    for (const Case& c : cases) {
+        const QString printed = statement::printed_taetigkeit(c.taetigkeit);
+        EXPECT_EQ(printed.size(), c.printed.size()) << c.taetigkeit.size();
+        EXPECT_TRUE(printed == c.printed) << c.taetigkeit.size();
+        EXPECT_LE(printed.size(), bound);
+    }
+}
+
+// A 10 MB activity prints to its bound: the statement stays a few pages.
+TEST_F(StatementTest, ATenMegabyteActivityIsPrintedToTheBound) {
+    std::string activity;
+    for (int i = 0; activity.size() < 10'000'000; ++i)
+        activity += "Wort" + std::to_string(i) + " ";
+    const auto words = pdf::words(write(
+        {{std::string("2025-03-05"), activity, 1.0}, {std::string("2025-03-06"), "Danach", 2.0}}));
+    EXPECT_LE(pdf::page_count(words), 10);
+    EXPECT_NE(pdf::find(words, "Danach"), nullptr);
+    EXPECT_NE(pdf::find(words, "3.00"), nullptr);
+    const QString text = pdf::text(words);
+    EXPECT_TRUE(text.contains(QChar(0x2026))) << text.right(200).toStdString();
 }
 
 } // namespace
