@@ -396,6 +396,10 @@ void App::build_menus() {
     file_menu_ = menuBar()->addMenu(QStringLiteral("&Datei"));
     connect(file_menu_->addAction(QStringLiteral("PDF &Export (Okular)")), &QAction::triggered,
             this, [this] { export_pdf(); });
+    connect(file_menu_->addAction(QStringLiteral("&Jahresnachweis erstellen")), &QAction::triggered,
+            this, [this] { export_year(); });
+    connect(file_menu_->addAction(QStringLiteral("&CSV exportieren")), &QAction::triggered, this,
+            [this] { export_csv(); });
     connect(file_menu_->addAction(QStringLiteral("&Profil bearbeiten")), &QAction::triggered, this,
             [this] { change_settings(); });
     file_menu_->addSeparator();
@@ -616,51 +620,6 @@ void App::delete_(std::int64_t idx) {
         refresh_table();
         tell(result.message);
     });
-}
-
-namespace {
-
-// Passes the export's viewer call on and remembers whether it started.
-struct WatchedViewer : statement::ViewerLauncher {
-    explicit WatchedViewer(statement::ViewerLauncher& viewer) : inner(viewer) {}
-    bool open(const QString& absolute_path) override {
-        started = inner.open(absolute_path);
-        return started;
-    }
-    statement::ViewerLauncher& inner;
-    bool started = false;
-};
-
-} // namespace
-
-void App::export_pdf() {
-    const store::Monat monat = export_month(period(), env_.clock->today());
-    const QString month = month_name(monat);
-    QString failure;
-    try {
-        const statement::ExportSeams seams = env_.export_seams();
-        WatchedViewer viewer(seams.viewer);
-        const statement::ExportResult result = statement::erstelle_und_oeffne_pdf(
-            {seams.store, seams.home, seams.logo, viewer}, monat.monat, monat.jahr);
-        if (!result.success) {
-            tell(QStringLiteral("Keine Einträge im %1: kein PDF geschrieben").arg(month));
-            handle("PDF-Export", [&] {
-                env_.dialogs->show_info(this, QStringLiteral("PDF Export"), result.text);
-            });
-            return;
-        }
-        tell(QStringLiteral("PDF für %1 geschrieben: %2 — %3")
-                 .arg(month, result.text,
-                      viewer.started ? QStringLiteral("in Okular geöffnet")
-                                     : QStringLiteral("Okular konnte nicht gestartet werden")));
-        return;
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
-    } catch (...) {
-        failure = QStringLiteral("unbekannter Fehler");
-    }
-    std::cerr << "einsatzbuch: PDF-Export: " << failure.toStdString() << '\n';
-    tell(QStringLiteral("PDF für %1 nicht geschrieben: %2").arg(month, failure));
 }
 
 } // namespace app

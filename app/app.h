@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -54,6 +55,11 @@ public:
     void delete_(std::int64_t idx);
     // Writes this or last month's statement and opens it in the viewer.
     void export_pdf();
+    // Writes the year's statement of the period's year (this year under
+    // "Alle anzeigen") and opens it in the viewer.
+    void export_year();
+    // Writes the listed period's entries as a CSV file; opens nothing.
+    void export_csv();
     // Leaves edit mode without saving: the form adds a new entry again,
     // activity and hours are emptied, the date stays. Nothing in new-entry mode.
     void cancel_edit();
@@ -105,6 +111,20 @@ private:
     void go_in_history(bool back);
     // Makes the entry with `id` the list's current row, when it is listed.
     void show_entry(std::optional<std::int64_t> id);
+    // What the status line says after an export: `empty` when there was
+    // nothing to write, `written` (%1: the file) or `failed` (%1: why).
+    struct ExportTexts {
+        QString empty;
+        QString written;
+        QString failed;
+        bool opens = true; // whether the viewer is started on the file
+        QString box_title = QStringLiteral("PDF Export");
+    };
+    // Runs one export on the environment's seams and answers in the status
+    // line; no entries also show "Keine Daten gefunden." in a box.
+    void
+    run_export(const ExportTexts& texts,
+               const std::function<statement::ExportResult(const statement::ExportSeams&)>& work);
     // Puts `text` in the status line, once the window has one.
     void tell(const QString& text);
     // Says what the list now shows after a change of the period.

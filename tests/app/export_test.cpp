@@ -1,5 +1,6 @@
 #include "tests/app/app_fixture.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,63 @@ protected:
     void choose(app::App& window, const QString& label) {
         window.findChild<QComboBox*>(QStringLiteral("period"))->setCurrentText(label);
     }
+    // Triggers the menu action with this text (its mnemonic included).
+    void trigger(app::App& window, const QString& text) {
+        for (QAction* action : window.findChildren<QAction*>())
+            if (action->text() == text) {
+                action->trigger();
+                return;
+            }
+        ADD_FAILURE() << "no action " << text.toStdString();
+    }
 };
+
+TEST_F(ExportTest, YearStatementAndCsvFromTheFileMenu) {
+    store_profile("Vorname Nachname", "TSV Beispiel");
+    for (const char* datum : {"2024-12-05", "2025-01-20", "2025-03-05"})
+        db().insert_entry(datum, "Training", 1.5);
+    auto& window = open(QDate(2025, 3, 15));
+    const QString folder = home() + "/Einsatzbelege/2025/";
+
+    choose(window, "Letzter Monat"); // February: the year is 2025 all the same
+    trigger(window, "&Jahresnachweis erstellen");
+    const QString year = folder + "Jahresnachweis_2025_Vorname_Nachname.pdf";
+    EXPECT_TRUE(QFileInfo(year).isFile());
+    EXPECT_EQ(viewer->opened, QStringList{year});
+    EXPECT_EQ(window.lbl_status->text(),
+              "Jahresnachweis 2025 geschrieben: " + year + " — in Okular geöffnet");
+
+    trigger(window, "&CSV exportieren"); // February has no entries
+    EXPECT_EQ(window.lbl_status->text(),
+              "Keine Einträge im Februar 2025: keine CSV-Datei geschrieben");
+    ASSERT_EQ(dialogs->infos.size(), 1u);
+    EXPECT_EQ(dialogs->infos[0].text, "Keine Daten gefunden.");
+
+    choose(window, "Aktueller Monat");
+    trigger(window, "&CSV exportieren");
+    const QString march = folder + "Einsaetze_2025_03_Vorname_Nachname.csv";
+    EXPECT_EQ(window.lbl_status->text(), "CSV-Datei für März 2025 geschrieben: " + march);
+    EXPECT_TRUE(QFileInfo(march).isFile());
+
+    choose(window, "Alle anzeigen");
+    trigger(window, "&CSV exportieren");
+    const QString all = folder + "Einsaetze_alle_Vorname_Nachname.csv";
+    EXPECT_EQ(window.lbl_status->text(), "CSV-Datei aller Einträge geschrieben: " + all);
+    QFile file(all);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count("Training"), 3);
+    EXPECT_EQ(viewer->opened.size(), 1) << "a CSV file opens no viewer";
+
+    // Failures name the year and the reason.
+    QDir(home() + "/Einsatzbelege").removeRecursively();
+    QFile blocker(home() + "/Einsatzbelege");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    trigger(window, "&Jahresnachweis erstellen");
+    EXPECT_TRUE(window.lbl_status->text().startsWith(
+        "Jahresnachweis 2025 nicht geschrieben: Der Ordner „" + home() + "/Einsatzbelege/2025“"))
+        << window.lbl_status->text().toStdString();
+}
 
 TEST_F(ExportTest, ExportsTheMonthChosenByFilterAndDate) {
     struct Case {

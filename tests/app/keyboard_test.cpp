@@ -290,7 +290,8 @@ TEST_F(KeyboardTest, MenusOfferTheActionsWithTheirKeys) {
         menus << menu->text() + ": " + items.join(", ");
     }
     EXPECT_EQ(menus, (QStringList{
-                         "&Datei: PDF &Export (Okular), &Profil bearbeiten, &Beenden Ctrl+Q",
+                         "&Datei: PDF &Export (Okular), &Jahresnachweis erstellen, &CSV "
+                         "exportieren, &Profil bearbeiten, &Beenden Ctrl+Q",
                          "&Bearbeiten: &Rückgängig (aus) Ctrl+Z, &Wiederholen (aus) Ctrl+Shift+Z",
                      }));
 

@@ -1,0 +1,97 @@
+// The window's exports: the month's statement, the year's statement and the
+// CSV file, each answered in the status line.
+#include "app/app.h"
+#include "app/period.h"
+#include "statement/export.h"
+
+#include <exception>
+#include <iostream>
+
+namespace app {
+namespace {
+
+// Passes the export's viewer call on and remembers whether it started.
+struct WatchedViewer : statement::ViewerLauncher {
+    explicit WatchedViewer(statement::ViewerLauncher& viewer) : inner(viewer) {}
+    bool open(const QString& absolute_path) override {
+        started = inner.open(absolute_path);
+        return started;
+    }
+    statement::ViewerLauncher& inner;
+    bool started = false;
+};
+
+} // namespace
+
+void App::run_export(
+    const ExportTexts& texts,
+    const std::function<statement::ExportResult(const statement::ExportSeams&)>& work) {
+    QString failure;
+    try {
+        const statement::ExportSeams seams = env_.export_seams();
+        WatchedViewer viewer(seams.viewer);
+        const statement::ExportResult result = work({seams.store, seams.home, seams.logo, viewer});
+        if (!result.success) {
+            tell(texts.empty);
+            env_.dialogs->show_info(this, texts.box_title, result.text);
+            return;
+        }
+        QString said = texts.written.arg(result.text);
+        if (texts.opens)
+            said += viewer.started ? QStringLiteral(" — in Okular geöffnet")
+                                   : QStringLiteral(" — Okular konnte nicht gestartet werden");
+        tell(said);
+        return;
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = QStringLiteral("unbekannter Fehler");
+    }
+    std::cerr << "einsatzbuch: Export: " << failure.toStdString() << '\n';
+    tell(texts.failed.arg(failure));
+}
+
+void App::export_pdf() {
+    const store::Monat monat = export_month(period(), env_.clock->today());
+    const QString month = month_name(monat);
+    run_export(
+        {QStringLiteral("Keine Einträge im %1: kein PDF geschrieben").arg(month),
+         QStringLiteral("PDF für %1 geschrieben: %2").arg(month, QStringLiteral("%1")),
+         QStringLiteral("PDF für %1 nicht geschrieben: %2").arg(month, QStringLiteral("%1"))},
+        [&](const statement::ExportSeams& seams) {
+            return statement::erstelle_und_oeffne_pdf(seams, monat.monat, monat.jahr);
+        });
+}
+
+void App::export_year() {
+    const QDate today = env_.clock->today();
+    const std::optional<store::Monat> monat = list_filter(period(), today);
+    const int jahr = monat ? monat->jahr : today.year();
+    const QString year = QString::number(jahr);
+    run_export(
+        {QStringLiteral("Keine Einträge im Jahr %1: kein Jahresnachweis geschrieben").arg(year),
+         QStringLiteral("Jahresnachweis %1 geschrieben: %2").arg(year, QStringLiteral("%1")),
+         QStringLiteral("Jahresnachweis %1 nicht geschrieben: %2").arg(year, QStringLiteral("%1"))},
+        [&](const statement::ExportSeams& seams) {
+            return statement::erstelle_jahresnachweis(seams, jahr);
+        });
+}
+
+void App::export_csv() {
+    const QDate today = env_.clock->today();
+    const std::optional<store::Monat> monat = list_filter(period(), today);
+    const QString what =
+        monat ? QStringLiteral("für ") + month_name(*monat) : QStringLiteral("aller Einträge");
+    run_export(
+        {monat ? QStringLiteral("Keine Einträge im %1: keine CSV-Datei geschrieben")
+                     .arg(month_name(*monat))
+               : QStringLiteral("Keine Einträge: keine CSV-Datei geschrieben"),
+         QStringLiteral("CSV-Datei %1 geschrieben: %2").arg(what, QStringLiteral("%1")),
+         QStringLiteral("CSV-Datei %1 nicht geschrieben: %2").arg(what, QStringLiteral("%1")),
+         false, QStringLiteral("CSV Export")},
+        [&](const statement::ExportSeams& seams) {
+            return statement::exportiere_csv(seams, monat, today.year());
+        });
+}
+
+} // namespace app
