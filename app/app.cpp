@@ -346,6 +346,10 @@ void App::build_main() {
     column->addLayout(list_area, 1);
 
     lbl_total = new ElidedLabel(main); // a total of any length never widens the window
+    connect(model_, &EntryModel::total_changed, this, [this] {
+        lbl_total->setText(QStringLiteral("Gesamtstunden: %1 h")
+                               .arg(QString::fromStdString(model_->total().text())));
+    });
     lbl_total->setFont(arial(16, true));
     stack(column, lbl_total, 0, 10, 10, false);
 }
@@ -360,18 +364,20 @@ void App::add_period(const Period& period) {
 
 void App::refresh_table() {
     const std::optional<store::Monat> monat = list_filter(period(), env_.clock->today());
-    store::ExactSum total;
-    // Read straight into the model's list, whose memory the last rows leave behind.
-    model_->refill([&](store::EinsatzListe& rows) {
-        env_.store.list_entries_into(rows, monat);
-        for (std::size_t row = 0; row < rows.size(); ++row)
-            total.add(rows.stunden(row));
-    });
-    lbl_total->setText(
-        QStringLiteral("Gesamtstunden: %1 h").arg(QString::fromStdString(total.text())));
+    model_->show(env_.store, monat); // the total comes with its signal
     listed_period_ = monat ? month_name(*monat) : QStringLiteral("Alle Einträge");
     scroll->set_empty_text(monat ? QStringLiteral("Keine Einträge im %1").arg(listed_period_)
                                  : QStringLiteral("Keine Einträge"));
+}
+
+void App::entry_changed(const EntryModel::Before& before) {
+    if (list_filter(period(), env_.clock->today()) != model_->monat())
+        return refresh_table(); // a new month began since the list was read
+    try {
+        model_->entry_changed(before);
+    } catch (const std::exception&) {
+        refresh_table(); // the list as the database has it, or the failure to the caller
+    }
 }
 
 void App::bind_keys() {
@@ -483,6 +489,9 @@ void App::save() {
 
             const Werte values{utf8(datum), utf8(taetigkeit), *stunden};
             const bool updated = edit_id.has_value();
+            // The entry's row as listed before the change, for the total.
+            EntryModel::Before before = updated ? model_->before_change(*edit_id)
+                                                : EntryModel::Before{};
             const StepResult result =
                 updated ? history_.update(*edit_id, values) : history_.save(values);
             if (result.outcome == StepResult::Outcome::gone) {
@@ -494,7 +503,7 @@ void App::save() {
             }
             if (!result.applied())
                 throw std::runtime_error(result.message.toStdString());
-            const std::int64_t id = result.focus.value_or(0);
+            before.id = result.focus.value_or(0);
 
             set_edit_id(std::nullopt);
             // setText rather than clear(): the fields keep no typing to undo,
@@ -503,10 +512,12 @@ void App::save() {
             ent_task->setText(QString());
             ent_hours->setText(QString());
             ent_task->setFocus(Qt::OtherFocusReason); // the date stays for the next entry
-            refresh_table();
+            entry_changed(before);
 
+            // The whole list holds every entry, fetched or still to come.
+            const bool listed = model_->row_of(before.id) || !model_->monat();
             const QString what = entry_text(values.datum, values.taetigkeit, values.stunden);
-            const QString where = model_->row_of(id)
+            const QString where = listed
                                       ? lbl_total->text()
                                       : QStringLiteral("nicht in der Liste „%1“").arg(filter_var);
             tell(QStringLiteral("%1: %2 — %3")
@@ -612,12 +623,13 @@ void App::delete_(std::int64_t idx) {
             tell(QStringLiteral("Nicht gelöscht: %1").arg(what));
             return;
         }
+        const EntryModel::Before listed = model_->before_change(idx);
         const StepResult result = history_.remove(idx);
         if (result.outcome == StepResult::Outcome::failed) {
             tell(QStringLiteral("Nicht gelöscht: %1").arg(result.message));
             throw std::runtime_error(result.message.toStdString());
         }
-        refresh_table();
+        entry_changed(listed);
         tell(result.message);
     });
 }

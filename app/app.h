@@ -4,6 +4,7 @@
 // and never lets an exception out.
 #pragma once
 
+#include "app/entry_model.h"
 #include "app/environment.h"
 #include "app/history.h"
 #include "app/period.h"
@@ -25,7 +26,6 @@ class QLineEdit;
 
 namespace app {
 
-class EntryModel;
 class EntryView;
 class FlatButton;
 class RowDelegate;
@@ -111,6 +111,11 @@ private:
     void go_in_history(bool back);
     // Makes the entry with `id` the list's current row, when it is listed.
     void show_entry(std::optional<std::int64_t> id);
+    // Brings the list up to date after a committed change to one entry: row
+    // by row while it shows the period of today, else read afresh. Throws
+    // as refresh_table does.
+    void entry_changed(const EntryModel::Before& before);
+>>>>>>> main
     // What the status line says after an export: `empty` when there was
     // nothing to write, `written` (%1: the file) or `failed` (%1: why).
     struct ExportTexts {

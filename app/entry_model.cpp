@@ -5,22 +5,177 @@
 #include "store/zahlen.h"
 
 #include <QColor>
+#include <algorithm>
+#include <iostream>
+#include <utility>
 
 namespace app {
 
-void EntryModel::refill(const std::function<void(store::EinsatzListe&)>& read) {
+EntryModel::EntryModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+namespace {
+
+// Marks the model as changing for as long as it lives.
+class Changing {
+public:
+    explicit Changing(bool& flag) : flag_(flag), was_(std::exchange(flag, true)) {}
+    ~Changing() { flag_ = was_; }
+    Changing(const Changing&) = delete;
+    Changing& operator=(const Changing&) = delete;
+
+private:
+    bool& flag_;
+    bool was_;
+};
+
+} // namespace
+
+void EntryModel::show(const store::Store& store, const std::optional<store::Monat>& monat) {
+    const Changing changing(changing_);
     beginResetModel();
+    store_ = store;
+    monat_ = monat;
     entries_.clear();
+    more_ = false;
+    fetch_failed_ = false;
     try {
-        read(entries_);
+        store::ExactSum total;
+        if (monat) {
+            store_.list_entries_into(entries_, monat);
+        } else {
+            more_ = store_.list_page_into(entries_, first_page) == first_page;
+            if (more_)
+                total = store_.total_hours();
+        }
+        if (!more_)
+            for (std::size_t row = 0; row < entries_.size(); ++row)
+                total.add(entries_.stunden(row));
+        total_ = total;
     } catch (...) {
         entries_.clear();
         entries_.trim();
+        more_ = false;
         endResetModel();
         throw;
     }
     entries_.trim(); // a short list after a long one needs not keep its memory
     endResetModel();
+    emit total_changed();
+}
+
+void EntryModel::clear() {
+    const Changing changing(changing_);
+    beginResetModel();
+    entries_.clear();
+    entries_.trim();
+    more_ = false;
+    endResetModel();
+}
+
+bool EntryModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && more_ && !fetch_failed_ && !changing_;
+}
+
+void EntryModel::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent))
+        return;
+    const Changing changing(changing_);
+    const std::size_t wanted = std::clamp(entries_.size(), first_page, largest_page);
+    // The page is read behind a copy of the last row, so that a failed read
+    // leaves the list untouched.
+    store::EinsatzListe page;
+    page.insert(0, entries_, entries_.size() - 1);
+    std::size_t read = 0;
+    try {
+        read = store_.list_page_into(page, wanted);
+    } catch (const std::exception& error) {
+        std::cerr << "einsatzbuch: Liste: " << error.what() << '\n';
+        fetch_failed_ = true;
+        return;
+    }
+    more_ = read == wanted;
+    if (read == 0)
+        return;
+    const int first = rowCount();
+    beginInsertRows({}, first, first + static_cast<int>(read) - 1);
+    for (std::size_t row = 1; row <= read; ++row)
+        entries_.insert(entries_.size(), page, row);
+    endInsertRows();
+}
+
+EntryModel::Before EntryModel::before_change(std::int64_t id) const {
+    Before before{id, std::nullopt};
+    if (const std::size_t row = entries_.find(id); row < entries_.size()) {
+        before.stunden = entries_.stunden(row);
+    } else if (!complete()) {
+        // The whole list holds every entry, listed or still to be fetched.
+        store::EinsatzListe entry;
+        if (store_.read_entry_into(entry, id))
+            before.stunden = entry.stunden(0);
+    }
+    return before;
+}
+
+void EntryModel::entry_changed(const Before& before) {
+    const Changing changing(changing_);
+    store::EinsatzListe now;
+    const bool in_period = store_.read_entry_into(now, before.id, monat_);
+
+    store::ExactSum total = total_;
+    if (before.stunden)
+        total.subtract(*before.stunden);
+    if (in_period)
+        total.add(now.stunden(0));
+
+    // Where the row is and where it goes, counted in the list without it.
+    // An entry that sorts behind the last fetched row comes with a later page.
+    const std::size_t old_row = entries_.find(before.id);
+    const bool was_listed = old_row < entries_.size();
+    std::optional<std::size_t> new_row;
+    if (in_period) {
+        std::size_t place = entries_.place_of(now, 0);
+        if (was_listed && place > old_row)
+            --place;
+        if (complete() || place < entries_.size() - (was_listed ? 1 : 0))
+            new_row = place;
+    }
+
+    const int last_column = column_count - 1;
+    // Rows behind a changed place swap their fill colours.
+    const auto restyle_from = [&](std::size_t row) {
+        if (row < entries_.size())
+            emit dataChanged(index(static_cast<int>(row), 0),
+                             index(static_cast<int>(entries_.size()) - 1, last_column));
+    };
+    const int old_index = static_cast<int>(old_row);
+    if (was_listed && new_row) {
+        const int new_index = static_cast<int>(*new_row);
+        const bool moves = *new_row != old_row;
+        if (moves)
+            beginMoveRows({}, old_index, old_index, {},
+                          new_index > old_index ? new_index + 1 : new_index);
+        entries_.erase(old_row);
+        entries_.insert(*new_row, now, 0);
+        if (moves)
+            endMoveRows();
+        const std::size_t low = std::min(old_row, *new_row);
+        const std::size_t high = std::max(old_row, *new_row);
+        emit dataChanged(index(static_cast<int>(low), 0),
+                         index(static_cast<int>(high), last_column));
+    } else if (was_listed) {
+        beginRemoveRows({}, old_index, old_index);
+        entries_.erase(old_row);
+        endRemoveRows();
+        restyle_from(old_row);
+    } else if (new_row) {
+        const int new_index = static_cast<int>(*new_row);
+        beginInsertRows({}, new_index, new_index);
+        entries_.insert(*new_row, now, 0);
+        endInsertRows();
+        restyle_from(*new_row + 1);
+    }
+    total_ = total;
+    emit total_changed();
 }
 
 int EntryModel::rowCount(const QModelIndex& parent) const {
@@ -62,12 +217,23 @@ QString utf16(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The text, or its first `bytes` bytes cut at a character's start and
+// followed by an ellipsis: what a cell shows of a very long text.
+QString prefix(std::string_view text, std::size_t bytes) {
+    if (text.size() <= bytes)
+        return utf16(text);
+    std::size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end; // a continuation byte: back to its character's first byte
+    return utf16(text.substr(0, end)) + QChar(0x2026);
+}
+
 } // namespace
 
 std::optional<int> EntryModel::row_of(std::int64_t id) const {
-    for (std::size_t row = 0; row < entries_.size(); ++row)
-        if (entries_.id(row) == id)
-            return static_cast<int>(row);
+    const std::size_t row = entries_.find(id);
+    if (row < entries_.size())
+        return static_cast<int>(row);
     return std::nullopt;
 }
 
@@ -87,7 +253,7 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
         case datum_column:
             return utf16(entries_.datum_text(row));
         case taetigkeit_column:
-            return utf16(entries_.taetigkeit(row));
+            return prefix(entries_.taetigkeit(row), display_bytes);
         case stunden_column:
             return QString::fromStdString(store::two_decimals(entries_.stunden(row)));
         default:
@@ -109,8 +275,10 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleTextRole:
         if (const QVariant hint = column_text(column, &ColumnTexts::hint); hint.isValid())
             return hint;
-        if (role == Qt::ToolTipRole) // the activity may be cut off in its cell
-            return column == taetigkeit_column ? data(index, Qt::DisplayRole) : QVariant();
+        if (column == taetigkeit_column) // the whole text, which its cell may show cut off
+            return utf16(entries_.taetigkeit(row));
+        if (role == Qt::ToolTipRole)
+            return {};
         return data(index, Qt::DisplayRole);
     case Qt::TextAlignmentRole:
         if (column == taetigkeit_column)

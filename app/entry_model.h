@@ -1,13 +1,17 @@
-// The entries of the list as a table model: one row per entry in the order
-// the store returned them, held as the store's compact list. Texts for the
-// view are made when a cell is asked for, so a reset costs the same whatever
-// the number of rows.
+// The entries of the list as a table model: one row per entry in the list's
+// order (newest date first, then the highest id), held as the store's compact
+// list. A month is read whole; the whole list is read a page at a time as the
+// view scrolls (canFetchMore/fetchMore), its total from every entry's hours.
+// After a change to one entry the model reads that entry alone and inserts,
+// changes or removes its row, and moves the exact total by the difference.
+// Texts for the view are made when a cell is asked for, an activity's display
+// text from a bounded prefix, so that painting a row costs the same whatever
+// the length of its texts.
 #pragma once
 
 #include "store/store.h"
 
 #include <QAbstractTableModel>
-#include <functional>
 #include <optional>
 
 namespace app {
@@ -25,18 +29,49 @@ public:
         column_count
     };
 
-    using QAbstractTableModel::QAbstractTableModel;
+    // Rows of the whole list read at a refresh: more than a screen holds.
+    static constexpr std::size_t first_page = 100;
+    // The most rows one fetch reads as the view scrolls: each fetch reads as
+    // many rows as are listed, up to this, so the end comes near quickly and
+    // no fetch stalls the scrolling.
+    static constexpr std::size_t largest_page = 8192;
+    // The activity's display text is cut after this many bytes (at a
+    // character's start), far more than its column shows.
+    static constexpr std::size_t display_bytes = 1024;
 
-    // Resets the model with the rows that `read` puts into its emptied list,
-    // whose memory is kept from the previous rows. When `read` throws, the
-    // model is left empty and the exception passes on.
-    void refill(const std::function<void(store::EinsatzListe&)>& read);
+    explicit EntryModel(QObject* parent = nullptr);
+
+    // Shows the entries of `monat`, or without one the whole list. When a read throws, the model is
+    // left empty, the total stays as it was, and the exception passes on.
+    void show(const store::Store& store, const std::optional<store::Monat>& monat);
+    // Empties the list; nothing is read until the next show().
+    void clear();
+
+    // The exact sum of the hours of every entry of the period, listed or
+    // still to be fetched.
+    const store::ExactSum& total() const { return total_; }
+    // The month shown, or nothing for the whole list.
+    const std::optional<store::Monat>& monat() const { return monat_; }
+
+    // What the list knows of an entry before a change: whether it belongs to
+    // the period, with which hours. Reads the entry only when the list
+    // cannot know (the whole list, not yet fetched so far).
+    struct Before {
+        std::int64_t id = 0;
+        std::optional<double> stunden; // set when the entry is in the period
+    };
+    Before before_change(std::int64_t id) const;
+    // After a committed change: reads the entry and puts its row where it
+    // belongs now, or takes it out. A throw leaves the list and the total as
+    // they were; the caller refreshes.
+    void entry_changed(const Before& before);
+    // A new entry, or one that was not in the list's period before.
+    void entry_saved(std::int64_t id) { entry_changed(Before{id, std::nullopt}); }
 
     // A copy of the whole entry; throws std::out_of_range for a row it lacks.
     store::Arbeitseinsatz row(int index) const {
         return entries_.at(static_cast<std::size_t>(index));
     }
-
     // The row of the entry with this id, or nothing when it is not listed.
     std::optional<int> row_of(std::int64_t id) const;
 
@@ -46,9 +81,31 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    // A failed read ends the fetching until the next show(), with one line on
+    // stderr: the view calls this from its event handling. Nothing is fetched
+    // from inside another change's signals. Nothing is fetched
+    // from inside another change's signals.
+    void fetchMore(const QModelIndex& parent) override;
+
+signals:
+    // The total has a new value.
+    void total_changed();
 
 private:
+    // Whether every entry of the period is listed.
+    bool complete() const { return !more_; }
+
+    store::Store store_;
+    std::optional<store::Monat> monat_;
     store::EinsatzListe entries_;
+    store::EinsatzListe scratch_; // one entry read by id
+    store::ExactSum total_;
+    bool more_ = false; // entries of the whole list wait to be fetched
+    bool fetch_failed_ = false;
+    // Set while the model changes: a fetch asked for by a receiver of the
+    // change's signals waits for the next request.
+    bool changing_ = false;
 };
 
 // The fill colour of a row: gray20 for the first row and every second one

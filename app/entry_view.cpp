@@ -25,6 +25,16 @@ constexpr int button_column_width = RowDelegate::button_width + 2 * RowDelegate:
 
 EntryView::EntryView(QWidget* parent)
     : QTableView(parent), model_(new EntryModel(this)), delegate_(new RowDelegate(this)) {
+    // A removed row hands the focus to the row that takes its place. Connected
+    // before the selection model, which moves the focus up, sees the removal.
+    connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) {
+                const int row = currentIndex().row();
+                if (row >= first && row <= last)
+                    remember_current();
+                else
+                    row_before_reset_ = -1;
+            });
     // Both are owned by the view, so they outlive everything it does on its way out.
     setModel(model_);
     setItemDelegate(delegate_);
@@ -58,6 +68,7 @@ EntryView::EntryView(QWidget* parent)
 
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, &EntryView::remember_current);
     connect(model_, &QAbstractItemModel::modelReset, this, &EntryView::restore_current);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, &EntryView::restore_current);
 }
 
 int EntryView::minimum_width() const {
@@ -143,8 +154,9 @@ void EntryView::remember_current() {
     column_before_reset_ = current.isValid() ? current.column() : 0;
 }
 
-// After a rebuild the focus stays on the same place in the list, so that
-// deleting row after row from the keyboard needs no walk back.
+// After a rebuild, or the removal of the focused row, the focus stays on the
+// same place in the list, so that deleting row after row from the keyboard
+// needs no walk back.
 void EntryView::restore_current() {
     if (row_before_reset_ < 0 || model_->rowCount() == 0)
         return;

@@ -95,11 +95,8 @@ void Statement::bind_null(int index) {
 }
 
 void Statement::bind_blob(int index, std::string_view bytes) {
-    // A zero-length BLOB is still a BLOB: sqlite3_bind_blob64 would bind a
-    // null pointer as NULL.
-    const int rc = bytes.empty() ? sqlite3_bind_zeroblob(stmt_, index, 0)
-                                 : sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(),
-                                                       SQLITE_TRANSIENT);
+    const char* data = bytes.data() ? bytes.data() : "";
+    const int rc = sqlite3_bind_blob64(stmt_, index, data, bytes.size(), SQLITE_TRANSIENT);
     if (rc != SQLITE_OK)
         connection_.fail(rc);
 }

@@ -55,76 +55,6 @@ std::string datum_text(const Datum& datum) {
     return std::visit(Visitor{}, datum);
 }
 
-std::string_view EinsatzListe::datum_text(std::size_t row) const {
-    return std::string_view(texts_).substr(texts_begin(row), rows_[row].datum_size);
-}
-
-std::string_view EinsatzListe::taetigkeit(std::size_t row) const {
-    const std::size_t begin = texts_begin(row) + rows_[row].datum_size;
-    return std::string_view(texts_).substr(begin, rows_[row].texts_end - begin);
-}
-
-Arbeitseinsatz EinsatzListe::at(std::size_t row) const {
-    const Row& r = rows_.at(row);
-    Arbeitseinsatz entry{r.id, {}, std::string(taetigkeit(row)), r.stunden};
-    switch (r.kind) {
-    case Kind::integer:
-        entry.datum = r.number.integer;
-        break;
-    case Kind::real:
-        entry.datum = r.number.real;
-        break;
-    case Kind::text:
-        entry.datum = std::string(datum_text(row));
-        break;
-    }
-    return entry;
-}
-
-void EinsatzListe::push(Row row, std::string_view datum, std::string_view taetigkeit) {
-    row.datum_size = static_cast<std::uint32_t>(datum.size());
-    texts_.append(datum);
-    texts_.append(taetigkeit);
-    row.texts_end = texts_.size();
-    rows_.push_back(row);
-}
-
-void EinsatzListe::add(std::int64_t id, std::string_view datum, std::string_view taetigkeit,
-                       double stunden) {
-    push(Row{id, stunden, {}, 0, 0, Kind::text}, datum, taetigkeit);
-}
-
-void EinsatzListe::add(std::int64_t id, const Datum& datum, std::string_view taetigkeit,
-                       double stunden) {
-    Row row{id, stunden, {}, 0, 0, Kind::text};
-    if (const auto* integer = std::get_if<std::int64_t>(&datum)) {
-        row.kind = Kind::integer;
-        row.number.integer = *integer;
-    } else if (const auto* real = std::get_if<double>(&datum)) {
-        row.kind = Kind::real;
-        row.number.real = *real;
-    }
-    if (row.kind == Kind::text) {
-        push(row, std::get<std::string>(datum), taetigkeit);
-        return;
-    }
-    // A number's text is short; making it here keeps datum_text() a plain view.
-    const std::string text = store::datum_text(datum);
-    push(row, text, taetigkeit);
-}
-
-void EinsatzListe::clear() noexcept {
-    rows_.clear();
-    texts_.clear();
-}
-
-void EinsatzListe::trim() {
-    if (rows_.capacity() > 2 * rows_.size() + 64)
-        rows_.shrink_to_fit();
-    if (texts_.capacity() > 2 * texts_.size() + 4096)
-        texts_.shrink_to_fit();
-}
-
 Store::Store(std::string path, std::chrono::milliseconds busy_timeout)
     : path_(std::move(path)),
       busy_timeout_ms_(static_cast<int>(
@@ -240,16 +170,7 @@ std::vector<Arbeitseinsatz> Store::list_entries(const std::optional<Monat>& mona
 
 void Store::list_entries_into(EinsatzListe& rows, const std::optional<Monat>& monat) const {
     rows.clear();
-    read_list(monat, [&rows](const sql::Statement& stmt) {
-        const std::int64_t id = stmt.column_int64(0);
-        const double stunden = read_stunden(stmt, 3);
-        const std::string_view taetigkeit = stmt.column_view(2);
-        const int datum_type = stmt.column_type(1);
-        if (datum_type == SQLITE_INTEGER || datum_type == SQLITE_FLOAT)
-            rows.add(id, read_datum(stmt, 1), taetigkeit, stunden);
-        else // the common case, without a copy of the date on the way
-            rows.add(id, stmt.column_view(1), taetigkeit, stunden);
-    });
+    read_list(monat, [&rows](const sql::Statement& stmt) { rows.add(stmt); });
 }
 
 std::vector<MonatsEintrag> Store::month_entries(const Monat& monat) const {

@@ -4,6 +4,7 @@
 // connection before it returns; failures arrive as store::StoreError.
 #pragma once
 
+#include "store/exact_sum.h"
 #include "store/monat.h"
 #include "store/sqlite.h"
 
@@ -32,51 +33,81 @@ struct Arbeitseinsatz {
     double stunden = 0.0; // NaN where the row holds NULL
 };
 
-// The rows of a list read in one go, held compactly: one fixed-size record
-// per entry and every text in one shared buffer, so that reading, holding and
-// dropping 100,000 entries costs a few allocations rather than one per text.
-// A date stored as a number keeps its value and, beside it, its decimal text.
+// The rows of a list, held compactly: one fixed-size record per entry and
+// every text in one shared buffer, so that reading, holding and dropping
+// 100,000 entries costs a few allocations rather than one per text. Rows can
+// be inserted and removed anywhere; a removed row's texts stay in the buffer
+// as garbage until it outweighs the rest, when the buffer is rebuilt.
+// A date stored as a number keeps its value and, beside it, its decimal text;
+// a date stored as a BLOB or NULL keeps its kind, so that the row's place in
+// SQLite's order is known exactly.
 class EinsatzListe {
 public:
+    // How SQLite holds a date, in the order SQLite sorts the kinds.
+    enum class Kind : std::uint8_t { null, integer, real, text, blob };
+
     std::size_t size() const noexcept { return rows_.size(); }
     bool empty() const noexcept { return rows_.empty(); }
 
     std::int64_t id(std::size_t row) const { return rows_[row].id; }
     double stunden(std::size_t row) const { return rows_[row].stunden; }
-    // The date as it is shown: the stored text, or the number's decimal text.
+    Kind kind(std::size_t row) const { return rows_[row].kind(); }
+    std::int64_t datum_integer(std::size_t row) const { return rows_[row].number.integer; }
+    double datum_real(std::size_t row) const { return rows_[row].number.real; }
+    // The date as it is shown: the stored text (or BLOB's bytes), the
+    // number's decimal text, or nothing for NULL.
     std::string_view datum_text(std::size_t row) const;
     std::string_view taetigkeit(std::size_t row) const;
     // The whole entry, as list_entries gives it; throws std::out_of_range.
     Arbeitseinsatz at(std::size_t row) const;
 
-    // Adds a row; the texts are copied.
+    // Adds a row at the end; the texts are copied.
     void add(std::int64_t id, const Datum& datum, std::string_view taetigkeit, double stunden);
     void add(std::int64_t id, std::string_view datum, std::string_view taetigkeit, double stunden);
+    // Adds the row id, datum, taetigkeit, stunden that `stmt` stands on.
+    void add(const sql::Statement& stmt);
+    // Moves row `row` of `from` to position `at` of this list (0..size()).
+    void insert(std::size_t at, const EinsatzListe& from, std::size_t row);
+    void erase(std::size_t row);
+    // The row with this id, or size() when there is none; linear.
+    std::size_t find(std::int64_t id) const;
+
+    // Whether row `a` of this list comes before row `b` of `other` in the
+    // list's order, newest date first: datum descending as SQLite orders
+    // values (NULL, then numbers, then texts bytewise, then BLOBs), then id
+    // descending.
+    bool before(std::size_t a, const EinsatzListe& other, std::size_t b) const;
+    // The first position whose row comes after row `row` of `other`: where
+    // that row belongs in this list, which is in the list's order.
+    std::size_t place_of(const EinsatzListe& other, std::size_t row) const;
+
     // Empties the list and keeps its memory for the next rows.
     void clear() noexcept;
     // Gives back memory kept beyond twice what the rows use.
     void trim();
 
 private:
-    enum class Kind : std::uint8_t { text, integer, real };
     struct Row {
         std::int64_t id;
         double stunden;
         union {
             std::int64_t integer;
             double real;
-        } number;                 // set unless the date is text
-        std::size_t texts_end;    // the row's texts, date then activity, end here in texts_
-        std::uint32_t datum_size; // SQLite keeps no text of 2^32 bytes or more
-        Kind kind;
+        } number;                       // set for an integer or a real date
+        std::uint64_t texts_begin_kind; // where the texts begin in texts_, times 8, plus the kind
+        std::uint32_t datum_size;       // SQLite keeps no text of 2^32 bytes or more
+        std::uint32_t taetigkeit_size;
+
+        Kind kind() const { return static_cast<Kind>(texts_begin_kind & 7); }
+        std::size_t texts_begin() const { return static_cast<std::size_t>(texts_begin_kind >> 3); }
     };
-    std::size_t texts_begin(std::size_t row) const {
-        return row == 0 ? 0 : rows_[row - 1].texts_end;
-    }
-    void push(Row row, std::string_view datum, std::string_view taetigkeit);
+    Row make_row(std::int64_t id, Kind kind, std::string_view datum, std::string_view taetigkeit,
+                 double stunden);
+    void compact();
 
     std::vector<Row> rows_;
     std::string texts_;
+    std::size_t garbage_ = 0; // bytes of texts_ that no row refers to
 };
 
 // One row of a month's statement, oldest first.
@@ -154,6 +185,19 @@ public:
     // The entries of one month oldest first: by date, and among equal dates
     // in the order they were entered (lowest id first).
     std::vector<MonatsEintrag> month_entries(const Monat& monat) const;
+
+    // The list of every entry a page at a time: appends to `rows` up to
+    // `count` entries that follow its last row in the list's order (newest
+    // date first, then the highest id), from the top when `rows` is empty.
+    // Each page is a search in the index on the date, so reading a page costs
+    // the same wherever it lies. Returns the number of rows appended.
+    std::size_t list_page_into(EinsatzListe& rows, std::size_t count) const;
+    // Appends entry `id` to `rows` when it exists and, given a month,
+    // belongs to that month. Returns whether it was appended.
+    bool read_entry_into(EinsatzListe& rows, std::int64_t id,
+                         const std::optional<Monat>& monat = {}) const;
+    // The exact sum of every entry's hours.
+    ExactSum total_hours() const;
 
     // Exact writes, for changes that must be taken back and made again. Each
     // runs as one immediate transaction: it waits for the write lock at

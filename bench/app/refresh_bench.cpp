@@ -164,7 +164,7 @@ void BM_refresh_table(benchmark::State& state) {
     // the heap with the same window showing an empty list.
     const std::size_t listed = heap_in_use();
     const int rows = window.entries().rowCount();
-    window.entries().refill([](store::EinsatzListe&) {}); // the list emptied
+    window.entries().clear(); // the list emptied
     QCoreApplication::processEvents();
     const std::size_t empty = heap_in_use();
     if (rows > 0 && listed > empty)

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 namespace testing_app {
 namespace {
@@ -233,7 +234,9 @@ TEST_F(FormTest, RebuildFailureAfterASaveIsReportedWithTheFormAlreadyReset) {
     const QString total = window.lbl_total->text();
 
     fill(window, {"2025-03-06", "Abbau", "2"});
-    clock->on_read = [this] { // the list's rebuild finds the table gone
+    clock->on_read = [this, renamed = false]() mutable { // the list's reads find the table gone
+        if (std::exchange(renamed, true))
+            return;
         store::sql::Connection other(db().path(), 1000);
         other.exec("ALTER TABLE arbeitseinsaetze RENAME TO weg");
     };

@@ -1,0 +1,224 @@
+#include "store/store.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <sqlite3.h>
+#include <stdexcept>
+
+namespace store {
+namespace {
+
+using Kind = EinsatzListe::Kind;
+
+// An integer against a real as SQLite compares them: by their exact values.
+int compare_integer_real(std::int64_t integer, double real) {
+    if (real < -9223372036854775808.0)
+        return 1;
+    if (real >= 9223372036854775808.0)
+        return -1;
+    // Below 2^53 both truncate exactly; above it the real is whole.
+    const auto whole = static_cast<std::int64_t>(real);
+    if (integer != whole)
+        return integer < whole ? -1 : 1;
+    const auto as_real = static_cast<double>(integer);
+    return as_real < real ? -1 : as_real > real ? 1 : 0;
+}
+
+int compare_bytes(std::string_view a, std::string_view b) {
+    const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+    if (c != 0)
+        return c < 0 ? -1 : 1;
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+bool is_number(Kind kind) {
+    return kind == Kind::integer || kind == Kind::real;
+}
+
+} // namespace
+
+std::string_view EinsatzListe::datum_text(std::size_t row) const {
+    const Row& r = rows_[row];
+    return std::string_view(texts_).substr(r.texts_begin(), r.datum_size);
+}
+
+std::string_view EinsatzListe::taetigkeit(std::size_t row) const {
+    const Row& r = rows_[row];
+    return std::string_view(texts_).substr(r.texts_begin() + r.datum_size, r.taetigkeit_size);
+}
+
+Arbeitseinsatz EinsatzListe::at(std::size_t row) const {
+    const Row& r = rows_.at(row);
+    Arbeitseinsatz entry{r.id, {}, std::string(taetigkeit(row)), r.stunden};
+    switch (r.kind()) {
+    case Kind::integer:
+        entry.datum = r.number.integer;
+        break;
+    case Kind::real:
+        entry.datum = r.number.real;
+        break;
+    default:
+        entry.datum = std::string(datum_text(row));
+        break;
+    }
+    return entry;
+}
+
+EinsatzListe::Row EinsatzListe::make_row(std::int64_t id, Kind kind, std::string_view datum,
+                                         std::string_view taetigkeit, double stunden) {
+    Row row{id,
+            stunden,
+            {},
+            (std::uint64_t{texts_.size()} << 3) | static_cast<std::uint8_t>(kind),
+            static_cast<std::uint32_t>(datum.size()),
+            static_cast<std::uint32_t>(taetigkeit.size())};
+    texts_.append(datum);
+    texts_.append(taetigkeit);
+    return row;
+}
+
+void EinsatzListe::add(std::int64_t id, std::string_view datum, std::string_view taetigkeit,
+                       double stunden) {
+    rows_.push_back(make_row(id, Kind::text, datum, taetigkeit, stunden));
+}
+
+void EinsatzListe::add(std::int64_t id, const Datum& datum, std::string_view taetigkeit,
+                       double stunden) {
+    if (const auto* text = std::get_if<std::string>(&datum)) {
+        add(id, std::string_view(*text), taetigkeit, stunden);
+        return;
+    }
+    // A number's text is short; making it here keeps datum_text() a plain view.
+    const bool integer = std::holds_alternative<std::int64_t>(datum);
+    Row row = make_row(id, integer ? Kind::integer : Kind::real, store::datum_text(datum),
+                       taetigkeit, stunden);
+    if (integer)
+        row.number.integer = std::get<std::int64_t>(datum);
+    else
+        row.number.real = std::get<double>(datum);
+    rows_.push_back(row);
+}
+
+void EinsatzListe::add(const sql::Statement& stmt) {
+    const std::int64_t id = stmt.column_int64(0);
+    const int stunden_type = stmt.column_type(3);
+    const double stunden = stunden_type == SQLITE_INTEGER || stunden_type == SQLITE_FLOAT
+                               ? stmt.column_double(3)
+                               : std::nan("");
+    const std::string_view taetigkeit = stmt.column_view(2);
+    switch (stmt.column_type(1)) {
+    case SQLITE_INTEGER:
+        add(id, Datum(stmt.column_int64(1)), taetigkeit, stunden);
+        return;
+    case SQLITE_FLOAT:
+        add(id, Datum(stmt.column_double(1)), taetigkeit, stunden);
+        return;
+    case SQLITE_NULL:
+        rows_.push_back(make_row(id, Kind::null, {}, taetigkeit, stunden));
+        return;
+    case SQLITE_BLOB:
+        rows_.push_back(make_row(id, Kind::blob, stmt.column_view(1), taetigkeit, stunden));
+        return;
+    default: // the common case, without a copy of the date on the way
+        add(id, stmt.column_view(1), taetigkeit, stunden);
+        return;
+    }
+}
+
+void EinsatzListe::insert(std::size_t at, const EinsatzListe& from, std::size_t row) {
+    const Row& source = from.rows_.at(row);
+    // The texts are appended before the row goes in: `from` may be this list.
+    const std::string datum(from.datum_text(row));
+    const std::string taetigkeit(from.taetigkeit(row));
+    Row copy = make_row(source.id, source.kind(), datum, taetigkeit, source.stunden);
+    copy.number = source.number;
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(std::min(at, rows_.size())), copy);
+}
+
+void EinsatzListe::erase(std::size_t row) {
+    const Row& r = rows_.at(row);
+    garbage_ += std::size_t{r.datum_size} + r.taetigkeit_size;
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
+    if (garbage_ > 4096 && garbage_ > texts_.size() / 2)
+        compact();
+}
+
+std::size_t EinsatzListe::find(std::int64_t id) const {
+    const auto found =
+        std::find_if(rows_.begin(), rows_.end(), [id](const Row& r) { return r.id == id; });
+    return static_cast<std::size_t>(found - rows_.begin());
+}
+
+bool EinsatzListe::before(std::size_t a, const EinsatzListe& other, std::size_t b) const {
+    const Row& x = rows_[a];
+    const Row& y = other.rows_[b];
+    // SQLite's order of two dates: -1 when x's comes first in ascending order.
+    int order = 0;
+    const Kind kx = x.kind();
+    const Kind ky = y.kind();
+    if (is_number(kx) && is_number(ky)) {
+        if (kx == Kind::integer && ky == Kind::integer)
+            order = x.number.integer < y.number.integer   ? -1
+                    : x.number.integer > y.number.integer ? 1
+                                                          : 0;
+        else if (kx == Kind::real && ky == Kind::real)
+            order = x.number.real < y.number.real ? -1 : x.number.real > y.number.real ? 1 : 0;
+        else if (kx == Kind::integer)
+            order = compare_integer_real(x.number.integer, y.number.real);
+        else
+            order = -compare_integer_real(y.number.integer, x.number.real);
+    } else if (is_number(kx) != is_number(ky) || kx != ky) {
+        // Different kinds: NULL < numbers < text < BLOB, as the enumeration runs.
+        const auto rank = [](Kind k) { return is_number(k) ? 1 : static_cast<int>(k); };
+        order = rank(kx) < rank(ky) ? -1 : 1;
+    } else if (kx != Kind::null) {
+        order = compare_bytes(datum_text(a), other.datum_text(b));
+    }
+    if (order != 0)
+        return order > 0; // newest, that is greatest, first
+    return x.id > y.id;
+}
+
+std::size_t EinsatzListe::place_of(const EinsatzListe& other, std::size_t row) const {
+    std::size_t low = 0;
+    std::size_t high = rows_.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (before(middle, other, row))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+void EinsatzListe::compact() {
+    std::string texts;
+    texts.reserve(texts_.size() - garbage_);
+    for (Row& r : rows_) {
+        const std::size_t begin = r.texts_begin();
+        const std::uint64_t kind = r.texts_begin_kind & 7;
+        r.texts_begin_kind = (std::uint64_t{texts.size()} << 3) | kind;
+        texts.append(texts_, begin, std::size_t{r.datum_size} + r.taetigkeit_size);
+    }
+    texts_.swap(texts);
+    garbage_ = 0;
+}
+
+void EinsatzListe::clear() noexcept {
+    rows_.clear();
+    texts_.clear();
+    garbage_ = 0;
+}
+
+void EinsatzListe::trim() {
+    if (garbage_ > 0)
+        compact();
+    if (rows_.capacity() > 2 * rows_.size() + 64)
+        rows_.shrink_to_fit();
+    if (texts_.capacity() > 2 * texts_.size() + 4096)
+        texts_.shrink_to_fit();
+}
+
+} // namespace store

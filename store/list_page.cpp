@@ -1,0 +1,107 @@
+// The reads behind a list that is filled as it is scrolled and changed row by
+// row: pages of the whole list in its order, one entry by its id, and the
+// total of every entry's hours.
+#include "store/store.h"
+
+#include <cmath>
+#include <sqlite3.h>
+
+namespace store {
+namespace {
+
+constexpr std::string_view columns = "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze ";
+constexpr std::string_view in_month = "strftime('%m', datum) = ? AND strftime('%Y', datum) = ?";
+
+// Binds the date of row `row` as SQLite holds it, so that comparing it with
+// the column finds exactly that value.
+void bind_datum(sql::Statement& stmt, int index, const EinsatzListe& rows, std::size_t row) {
+    switch (rows.kind(row)) {
+    case EinsatzListe::Kind::integer:
+        stmt.bind(index, rows.datum_integer(row));
+        break;
+    case EinsatzListe::Kind::real:
+        stmt.bind(index, rows.datum_real(row));
+        break;
+    case EinsatzListe::Kind::blob:
+        stmt.bind_blob(index, rows.datum_text(row));
+        break;
+    default:
+        stmt.bind(index, rows.datum_text(row));
+        break;
+    }
+}
+
+} // namespace
+
+std::size_t Store::list_page_into(EinsatzListe& rows, std::size_t count) const {
+    sql::Connection db(path_, busy_timeout_ms_);
+    // The page starts after this row; a copy, since rows are added behind it.
+    EinsatzListe from;
+    if (!rows.empty())
+        from.insert(0, rows, rows.size() - 1);
+    std::size_t added = 0;
+    // Runs one range query, with the start row's date and id bound first
+    // where it asks for them and the number of rows still wanted last.
+    const auto read = [&](std::string_view where, bool with_datum, bool with_id) {
+        if (added >= count)
+            return;
+        sql::Statement stmt(db, std::string(columns) + std::string(where));
+        int index = 1;
+        if (with_datum)
+            bind_datum(stmt, index++, from, 0);
+        if (with_id)
+            stmt.bind(index++, from.id(0));
+        stmt.bind(index, static_cast<std::int64_t>(count - added));
+        while (stmt.step()) {
+            rows.add(stmt);
+            ++added;
+        }
+    };
+    if (from.empty()) {
+        read("ORDER BY datum DESC, id DESC LIMIT ?", false, false);
+    } else if (from.kind(0) == EinsatzListe::Kind::null) {
+        read("WHERE datum IS NULL AND id < ? ORDER BY id DESC LIMIT ?", false, true);
+    } else {
+        // After date d and id i: the rest of date d below id i, then the
+        // dates below d, then those that are NULL, which sort below every
+        // other and which no comparison finds. Each is one range of the index
+        // on datum, whose entries end with the id.
+        read("WHERE datum = ? AND id < ? ORDER BY id DESC LIMIT ?", true, true);
+        read("WHERE datum < ? ORDER BY datum DESC, id DESC LIMIT ?", true, false);
+        read("WHERE datum IS NULL ORDER BY id DESC LIMIT ?", false, false);
+    }
+    return added;
+}
+
+bool Store::read_entry_into(EinsatzListe& rows, std::int64_t id,
+                            const std::optional<Monat>& monat) const {
+    sql::Connection db(path_, busy_timeout_ms_);
+    std::string text(columns);
+    text += "WHERE id = ?";
+    if (monat)
+        text += std::string(" AND ") + std::string(in_month);
+    sql::Statement stmt(db, text);
+    stmt.bind(1, id);
+    if (monat) {
+        stmt.bind(2, monat->monat_text());
+        stmt.bind(3, monat->jahr_text());
+    }
+    if (!stmt.step())
+        return false;
+    rows.add(stmt);
+    return true;
+}
+
+ExactSum Store::total_hours() const {
+    sql::Connection db(path_, busy_timeout_ms_);
+    sql::Statement stmt(db, "SELECT stunden FROM arbeitseinsaetze");
+    ExactSum total;
+    while (stmt.step()) {
+        const int type = stmt.column_type(0);
+        total.add(type == SQLITE_INTEGER || type == SQLITE_FLOAT ? stmt.column_double(0)
+                                                                 : std::nan(""));
+    }
+    return total;
+}
+
+} // namespace store

@@ -1,0 +1,112 @@
+// The whole list read a page at a time, and the compact list's own idea of
+// that order, against SQLite's ORDER BY on dates of every kind SQLite holds.
+#include "store/store.h"
+#include "tests/store/store_fixture.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace store_test;
+
+// Dates of every kind and the ties between them: equal texts under several
+// ids, an integer and a real of the same value, numbers beyond 2^53 where a
+// real no longer tells neighbours apart, NULLs, BLOBs, and texts that are
+// prefixes of each other.
+constexpr const char* odd_dates[] = {
+    "'2024-03-05'",
+    "'2024-03-05'",
+    "2024",
+    "2024.0",
+    "'2024-03-05'",
+    "12.5",
+    "-3",
+    "NULL",
+    "9007199254740993",
+    "9007199254740992.0",
+    "x'00ff'",
+    "x''",
+    "''",
+    "'ab'",
+    "'abc'",
+    "'b'",
+    "NULL",
+    "x'00'",
+    "'2024-03-05 10:00'",
+    "-0.5",
+};
+
+class ListPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        s.init_db();
+        for (const char* datum : odd_dates)
+            exec(db, std::string("INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
+                                 "VALUES (") +
+                         datum + ", 'Training', 1.5)");
+    }
+    std::vector<std::string> sqlite_order() const {
+        return column(db, "SELECT id FROM arbeitseinsaetze ORDER BY datum DESC, id DESC");
+    }
+    static std::vector<std::string> ids(const store::EinsatzListe& rows) {
+        std::vector<std::string> result;
+        for (std::size_t row = 0; row < rows.size(); ++row)
+            result.push_back(std::to_string(rows.id(row)));
+        return result;
+    }
+
+    TempDir dir;
+    std::string db = dir.file("log.db");
+    store::Store s = quick_store(db);
+};
+
+TEST_F(ListPage, PagesOfAnySizeMakeSQLitesOrderWithoutGapsOrRepeats) {
+    for (const std::size_t page : {1, 2, 3, 7, 100}) {
+        store::EinsatzListe rows;
+        std::size_t pages = 0;
+        while (s.list_page_into(rows, page) == page)
+            ++pages;
+        EXPECT_EQ(ids(rows), sqlite_order()) << "page size " << page;
+        EXPECT_LE(pages, std::size(odd_dates) / page) << "page size " << page;
+    }
+}
+
+TEST_F(ListPage, TheListOrdersAndPlacesRowsAsSQLiteDoes) {
+    store::EinsatzListe rows;
+    s.list_page_into(rows, 100);
+    ASSERT_EQ(ids(rows), sqlite_order());
+    for (std::size_t a = 0; a < rows.size(); ++a) {
+        for (std::size_t b = 0; b < rows.size(); ++b)
+            EXPECT_EQ(rows.before(a, rows, b), a < b) << "rows " << a << " and " << b;
+        // Taken out and put back where place_of says, it lands where it was.
+        store::EinsatzListe without;
+        for (std::size_t row = 0; row < rows.size(); ++row)
+            if (row != a)
+                without.insert(without.size(), rows, row);
+        EXPECT_EQ(without.place_of(rows, a), a) << "row " << a;
+    }
+}
+
+TEST(CompactList, RemovedRowsLeaveTheOthersTextsIntactAcrossACompaction) {
+    store::EinsatzListe rows;
+    for (int i = 0; i < 40; ++i) {
+        const std::string datum = std::to_string(i);
+        rows.add(i, std::string_view(datum), std::string(500, static_cast<char>('a' + i % 26)), i);
+    }
+    for (int i = 0; i < 30; ++i) // more than half of the texts become garbage
+        rows.erase(rows.size() / 2);
+    store::EinsatzListe copy;
+    copy.insert(0, rows, 0);
+    rows.trim();
+    ASSERT_EQ(rows.size(), 10u);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const int id = static_cast<int>(rows.id(row));
+        EXPECT_EQ(rows.datum_text(row), std::to_string(id));
+        EXPECT_EQ(rows.taetigkeit(row), std::string(500, static_cast<char>('a' + id % 26)));
+    }
+    EXPECT_EQ(copy.taetigkeit(0), rows.taetigkeit(0));
+}
+
+} // namespace
