@@ -115,7 +115,6 @@ private:
     // by row while it shows the period of today, else read afresh. Throws
     // as refresh_table does.
     void entry_changed(const EntryModel::Before& before);
->>>>>>> main
     // What the status line says after an export: `empty` when there was
     // nothing to write, `written` (%1: the file) or `failed` (%1: why).
     struct ExportTexts {
