@@ -26,6 +26,7 @@ class QLineEdit;
 
 namespace app {
 
+class Announcer;
 class EntryView;
 class FlatButton;
 class RowDelegate;
@@ -38,7 +39,6 @@ public:
 
     // Builds the whole window and fills the list. A database failure on the
     // way throws store::StoreError: the program cannot start.
-    App();
     explicit App(Environment environment);
     ~App() override;
 
@@ -90,15 +90,14 @@ public:
     QPixmap icon_photo;
 
 private:
-    // Today's copy of the database, at most once a day; a failure is only
-    // logged and never stops the start.
-    void back_up_today() const;
     // True when both answers were given and stored.
     bool ask_profile();
     void set_window_icon(QImage logo);
     void build_layout(const QPixmap& logo);
     void build_sidebar(const QPixmap& logo);
     void build_main();
+    // Names the sidebar for assistive technology after the profile it shows.
+    void name_sidebar();
     void bind_keys();
     // "Datei" with the export, the profile and "Beenden"; "Bearbeiten" with
     // undo and redo.
@@ -136,6 +135,8 @@ private:
     // Marks the date field while its text is no plain day, saying what the
     // entry would miss.
     void show_date_hint();
+    // Speaks the date field's warning, once for each text that has one.
+    void say_date_hint();
     // Sets the entry the form changes (none: the form adds a new one) and
     // gives the save button the matching text and colour.
     void set_edit_id(std::optional<std::int64_t> id);
@@ -154,6 +155,9 @@ private:
     QAction* quit_action_ = nullptr;
     EntryModel* model_ = nullptr;
     RowDelegate* delegate_ = nullptr;
+    Announcer* announcer_ = nullptr;
+    bool date_typed_ = false; // the date field's text was typed since its last warning
+    QString date_warned_;     // the date text whose warning was spoken last
 };
 
 } // namespace app

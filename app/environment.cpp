@@ -65,15 +65,15 @@ QDate SystemClock::today() const {
 statement::ExportSeams Environment::export_seams() const {
     if (!viewer)
         throw std::logic_error("Keine Anzeige für die Abrechnung eingerichtet");
-    return {store, home, logo_file, *viewer};
+    return {store, statements, logo_file, *viewer};
 }
 
-Environment Environment::standard() {
+Environment Environment::standard(QString statements) {
     return Environment{std::make_unique<QtDialogs>(),
                        std::make_unique<SystemClock>(),
                        store::Store{},
                        statement::logo_path(),
-                       statement::user_home(),
+                       std::move(statements),
                        std::make_unique<statement::OkularLauncher>()};
 }
 

@@ -1,5 +1,5 @@
 // What the window needs from the world outside it: modal dialogs, the clock,
-// the database, the logo file, the user's home folder and the document
+// the database, the logo file, the statements' folder and the document
 // viewer. The program uses the real ones; tests hand in their own.
 #pragma once
 
@@ -58,16 +58,16 @@ struct Environment {
     std::unique_ptr<Clock> clock;
     store::Store store;
     QString logo_file;
-    QString home{}; // the user's home folder, empty when there is none
+    QString statements{}; // the statements' folder (~/Einsatzbelege), empty when there is none
     std::unique_ptr<statement::ViewerLauncher> viewer{};
 
-    // The statement export on this store, home folder, logo and viewer.
+    // The statement export on this store, statements' folder, logo and viewer.
     // Throws std::logic_error when there is no viewer.
     statement::ExportSeams export_seams() const;
 
     // Qt's dialogs, the system clock, DB_NAME in the working directory, the
-    // logo in the resource folder, statement::user_home() and okular.
-    static Environment standard();
+    // logo in the resource folder, `statements` and okular.
+    static Environment standard(QString statements);
 };
 
 } // namespace app

@@ -12,28 +12,12 @@
 #include <QTextBoundaryFinder>
 #include <cerrno>
 #include <iostream>
-#include <pwd.h>
-#include <unistd.h>
 #include <vector>
 
 namespace statement {
 namespace {
 
 const QString keine_daten = QStringLiteral("Keine Daten gefunden.");
-
-// The home folder of this process's user in the password database, or empty.
-QString password_database_home() {
-    const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(suggested > 0 ? std::size_t(suggested) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    int error = 0;
-    while ((error = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE)
-        buffer.resize(buffer.size() * 2);
-    if (error != 0 || found == nullptr || found->pw_dir == nullptr)
-        return {};
-    return QFile::decodeName(found->pw_dir);
-}
 
 [[noreturn]] void fail(const QString& message) {
     throw StatementError(message.toStdString());
@@ -80,12 +64,12 @@ Profile read_profile(const store::Store& store) {
 }
 
 // Makes the year's folder with its parents and returns it.
-QString make_year_dir(const QString& home, int jahr) {
-    // Without a home folder the statements would land in /Einsatzbelege.
-    if (home.isEmpty())
+QString make_year_dir(const QString& folder, int jahr) {
+    // Without a folder the statements would land in /<year>.
+    if (folder.isEmpty())
         fail(QStringLiteral("Der Ordner für die Abrechnungen kann nicht angelegt werden: Kein "
                             "Benutzerordner bekannt."));
-    const QString base_dir = statement_dir(home, jahr);
+    const QString base_dir = statement_dir(folder, jahr);
     if (!QDir().mkpath(base_dir))
         fail(folder_failure(base_dir));
     return base_dir;
@@ -108,18 +92,8 @@ bool OkularLauncher::open(const QString& absolute_path) {
     return QProcess::startDetached(QStringLiteral("okular"), {absolute_path});
 }
 
-QString home_folder(const QString& home_variable, const std::function<QString()>& password_home) {
-    if (!home_variable.isEmpty())
-        return home_variable;
-    return password_home();
-}
-
-QString user_home() {
-    return home_folder(qEnvironmentVariable("HOME"), password_database_home);
-}
-
-QString statement_dir(const QString& home, int jahr) {
-    return home + QStringLiteral("/Einsatzbelege/") + QString::number(jahr);
+QString statement_dir(const QString& folder, int jahr) {
+    return folder + QLatin1Char('/') + QString::number(jahr);
 }
 
 QString file_name(const QString& prefix, const QString& user, const QString& extension) {
@@ -161,7 +135,7 @@ QString csv_file_name(const QString& user, const std::optional<store::Monat>& mo
 
 ExportResult erstelle_und_oeffne_pdf(const ExportSeams& seams, int monat, int jahr) {
     const Profile profile = read_profile(seams.store);
-    const QString base_dir = make_year_dir(seams.home, jahr);
+    const QString base_dir = make_year_dir(seams.folder, jahr);
     const QString filename =
         base_dir + QLatin1Char('/') + statement_file_name(profile.user, monat, jahr);
 
@@ -174,15 +148,9 @@ ExportResult erstelle_und_oeffne_pdf(const ExportSeams& seams, int monat, int ja
     return {true, filename};
 }
 
-ExportResult erstelle_und_oeffne_pdf(int monat, int jahr) {
-    const store::Store store;
-    OkularLauncher okular;
-    return erstelle_und_oeffne_pdf({store, user_home(), logo_path(), okular}, monat, jahr);
-}
-
 ExportResult erstelle_jahresnachweis(const ExportSeams& seams, int jahr) {
     const Profile profile = read_profile(seams.store);
-    const QString base_dir = make_year_dir(seams.home, jahr);
+    const QString base_dir = make_year_dir(seams.folder, jahr);
     const QString filename =
         base_dir + QLatin1Char('/') + year_statement_file_name(profile.user, jahr);
 
@@ -203,7 +171,7 @@ ExportResult erstelle_jahresnachweis(const ExportSeams& seams, int jahr) {
 ExportResult exportiere_csv(const ExportSeams& seams, const std::optional<store::Monat>& monat,
                             int jahr) {
     const Profile profile = read_profile(seams.store);
-    const QString base_dir = make_year_dir(seams.home, monat ? monat->jahr : jahr);
+    const QString base_dir = make_year_dir(seams.folder, monat ? monat->jahr : jahr);
     const QString filename = base_dir + QLatin1Char('/') + csv_file_name(profile.user, monat);
 
     store::EinsatzListe rows;

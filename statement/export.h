@@ -1,15 +1,14 @@
 // The exports: a month's statement, a year's statement and a period's CSV
 // file. Each reads the profile and the entries from a store and writes its
-// file into <home>/Einsatzbelege/<year>/; the PDFs are then opened in a
-// document viewer. The store, the home folder, the logo and the viewer are
-// handed in; the program hands in the real ones.
+// file into <folder>/<year>/; the PDFs are then opened in a document viewer.
+// The store, the statements' folder, the logo and the viewer are handed in;
+// the program hands in the real ones.
 #pragma once
 
 #include "store/monat.h"
 #include "store/store.h"
 
 #include <QString>
-#include <functional>
 #include <optional>
 
 namespace statement {
@@ -36,24 +35,15 @@ public:
 // What one export works with, borrowed from the caller for the call.
 struct ExportSeams {
     const store::Store& store;
-    QString home; // the user's home folder; empty when there is none
+    QString folder; // the statements' folder (one folder per year in it); empty for none
     QString logo; // the logo's path, tested at every export; empty for none
     ViewerLauncher& viewer;
     // No clock: the PDF writer dates the document from the system clock
     // itself, and the XMP dates must agree with it.
 };
 
-// The user's home folder: `home_variable` (the value of HOME) unless it is
-// empty, else what `password_home` gives (the password database's entry),
-// else empty.
-QString home_folder(const QString& home_variable, const std::function<QString()>& password_home);
-
-// home_folder() for this process: HOME, then the current user's entry in the
-// password database.
-QString user_home();
-
-// The folder for a year's statements: `home` + "/Einsatzbelege/" + `jahr`.
-QString statement_dir(const QString& home, int jahr);
+// The folder for a year's statements: `folder` + "/" + `jahr`.
+QString statement_dir(const QString& folder, int jahr);
 
 // The longest file name the exports write, in UTF-8 bytes: the file systems'
 // 255 less the 7 that QSaveFile appends for its temporary file beside it, so
@@ -83,10 +73,6 @@ QString csv_file_name(const QString& user, const std::optional<store::Monat>& mo
 // why in German (the date that cannot be printed, the folder that cannot be
 // made, the disk, the database) and leaves no new statement file behind.
 ExportResult erstelle_und_oeffne_pdf(const ExportSeams& seams, int monat, int jahr);
-
-// The same on the real ones: DB_NAME in the working directory, user_home(),
-// logo_path() and okular.
-ExportResult erstelle_und_oeffne_pdf(int monat, int jahr);
 
 // The same for the year's statement of `jahr`: "Jahresnachweis_<jahr>_<name>.pdf"
 // in the year's folder; {false, "Keine Daten gefunden."} for a year without

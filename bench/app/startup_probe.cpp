@@ -1,10 +1,10 @@
-// Starts the real window ("app"), a bare QMainWindow ("bare") or a
-// QMainWindow showing one line of text ("text", which pays for the font
-// system as every window with text does), waits until the first
-// paint of the window has been done, and ends the process at once. The
-// startup benchmark times whole runs of this program.
-#include "app/app.h"
-#include "statement/resource_path.h"
+// Starts the program as its entry point does ("app"), a bare QMainWindow
+// ("bare") or a QMainWindow showing one line of text ("text", which pays for
+// the font system as every window with text does), and ends at the first
+// paint of the window: at once ("app", "bare", "text"), or by closing the
+// window, so that the program ends as it does for the user, after the day's
+// copy ("app-closed"). The startup benchmark times whole runs of this program.
+#include "app/startup.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -18,16 +18,21 @@ namespace {
 
 class FirstPaint : public QObject {
 public:
+    explicit FirstPaint(bool close) : close_(close) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !seen_) {
             seen_ = true;
-            // Ends once the whole paint pass that this event belongs to is done.
-            QTimer::singleShot(0, [] { std::_Exit(0); });
+            // Once the whole paint pass that this event belongs to is done.
+            if (close_)
+                QTimer::singleShot(0, [] { QApplication::closeAllWindows(); });
+            else
+                QTimer::singleShot(0, [] { std::_Exit(0); });
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    bool close_;
     bool seen_ = false;
 };
 
@@ -35,20 +40,16 @@ private:
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    FirstPaint first_paint;
+    const char* mode = argc > 1 ? argv[1] : "app";
+    FirstPaint first_paint(std::strcmp(mode, "app-closed") == 0);
     application.installEventFilter(&first_paint);
 
-    std::unique_ptr<QMainWindow> window;
-    const char* mode = argc > 1 ? argv[1] : "app";
-    if (std::strcmp(mode, "bare") == 0 || std::strcmp(mode, "text") == 0) {
-        window = std::make_unique<QMainWindow>();
-        window->resize(1100, 800);
-        if (std::strcmp(mode, "text") == 0)
-            window->setCentralWidget(new QLabel(QStringLiteral("Einsatzbuch")));
-    } else {
-        statement::logo_path();
-        window = std::make_unique<app::App>();
-    }
-    window->show();
+    if (std::strcmp(mode, "bare") != 0 && std::strcmp(mode, "text") != 0)
+        return app::run();
+    QMainWindow window;
+    window.resize(1100, 800);
+    if (std::strcmp(mode, "text") == 0)
+        window.setCentralWidget(new QLabel(QStringLiteral("Einsatzbuch")));
+    window.show();
     return QApplication::exec();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/app.h"
+#include "app/dark_mode.h"
 #include "app/entry_model.h"
 #include "app/entry_view.h"
 #include "app/environment.h"
@@ -92,7 +93,11 @@ inline QApplication& qt_application() {
     static int argc = 1;
     static char name[] = "einsatzbuch_test";
     static char* argv[] = {name, nullptr};
-    static auto* application = new QApplication(argc, argv); // lives to the end of the process
+    static auto* application = [] {
+        auto* made = new QApplication(argc, argv); // lives to the end of the process
+        app::apply_dark_mode();                    // as the program's start does
+        return made;
+    }();
     return *application;
 }
 
@@ -112,7 +117,8 @@ protected:
     // The database file the window works on, and the database as it sees it.
     QString db_file() const { return dir_.filePath(store::DB_NAME); }
     store::Store db() const { return store::Store(db_file().toStdString()); }
-    // The home folder the window's export writes below; made by the export.
+    // The home folder whose Einsatzbelege folder the window's export writes
+    // into; made by the export.
     QString home() const { return dir_.filePath(QStringLiteral("home")); }
 
     void store_profile(const std::string& name = "Erika Muster",
@@ -135,10 +141,10 @@ protected:
         fake_dialogs->on_ask = std::move(next_on_ask);
         next_answers.clear();
         next_on_ask = nullptr;
-        window_ = std::make_unique<app::App>(
-            app::Environment{std::move(fake_dialogs), std::move(fake_clock),
-                             store::Store(db_file().toStdString(), busy_timeout),
-                             std::move(logo_file), home(), std::move(recording_viewer)});
+        window_ = std::make_unique<app::App>(app::Environment{
+            std::move(fake_dialogs), std::move(fake_clock),
+            store::Store(db_file().toStdString(), busy_timeout), std::move(logo_file),
+            home() + QStringLiteral("/Einsatzbelege"), std::move(recording_viewer)});
         clock->reads = 0;
         return *window_;
     }

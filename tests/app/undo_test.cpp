@@ -1,14 +1,10 @@
 // Nothing lost: undo and redo of the window's saves, updates and deletes,
-// also beside a second window on the same file, and the daily copy of the
-// database at start.
+// also beside a second window on the same file.
 #include "app/period.h"
 #include "store/sqlite.h"
 #include "tests/app/app_fixture.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
 #include <QUndoStack>
@@ -331,37 +327,6 @@ TEST_F(UndoTest, KeysUndoEverywhereAndLeaveEditModeFirst) {
     QTest::keyClick(window.ent_date, Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(rows(), Rows{a});
     EXPECT_EQ(dialogs->questions.size(), 1u);
-}
-
-// The window's start makes the day's copy of the database.
-TEST_F(UndoTest, EachDaysFirstStartLeavesACopy) {
-    store_profile();
-    const QString folder = home() + "/Einsatzbelege/Sicherungen";
-    open(QDate(2025, 3, 14));
-    close();
-    EXPECT_FALSE(QFileInfo::exists(folder)) << "nothing to keep without an entry";
-
-    db().insert_entry("2025-03-01", "A", 1.0);
-    for (const QDate day :
-         {QDate(2025, 3, 14), QDate(2025, 3, 15), QDate(2025, 3, 15), QDate(2025, 3, 17)}) {
-        open(day);
-        close();
-    }
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files),
-              (QStringList{"ehrenamt_daten_2025-03-14.db", "ehrenamt_daten_2025-03-15.db",
-                           "ehrenamt_daten_2025-03-17.db"}));
-
-    // A copy that cannot be made leaves the start as it is.
-    ASSERT_TRUE(QDir(home() + "/Einsatzbelege").removeRecursively());
-    QFile blocker(home() + "/Einsatzbelege");
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should go
-    blocker.close();
-    testing::internal::CaptureStderr();
-    app::App& window = open(QDate(2025, 3, 18));
-    const std::string logged = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
-    EXPECT_EQ(window.entries().rowCount(), 1);
-    EXPECT_TRUE(dialogs->errors.empty());
 }
 
 } // namespace

@@ -1,6 +1,5 @@
-// The month export on a database and a home folder in a temporary folder,
-// with a viewer that records what it is to open; the real defaults in a
-// child process with an environment of its own.
+// The month export on a database and a statements' folder in a temporary
+// folder, with a viewer that records what it is to open.
 #include "statement/export.h"
 #include "statement/statement.h"
 #include "store/monat.h"
@@ -10,11 +9,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <chrono>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace {
 
@@ -40,7 +36,8 @@ protected:
     statement::ExportResult export_month(int monat, int jahr) {
         return statement::erstelle_und_oeffne_pdf(seams(), monat, jahr);
     }
-    statement::ExportSeams seams() const { return {store, home, QString(), viewer}; }
+    statement::ExportSeams seams() const { return {store, folder(), QString(), viewer}; }
+    QString folder() const { return home.isEmpty() ? QString() : home + "/Einsatzbelege"; }
     QString year_dir(int jahr) const { return home + "/Einsatzbelege/" + QString::number(jahr); }
 
     QTemporaryDir root;
@@ -63,7 +60,8 @@ TEST(StatementFileName, ReplacesBlanksSlashesAndControlCharacters) {
     };
     for (const auto& [user, monat, jahr, expected] : cases)
         EXPECT_EQ(statement::statement_file_name(user, monat, jahr), expected);
-    EXPECT_EQ(statement::statement_dir("/home/anna", 2025), "/home/anna/Einsatzbelege/2025");
+    EXPECT_EQ(statement::statement_dir("/home/anna/Einsatzbelege", 2025),
+              "/home/anna/Einsatzbelege/2025");
     EXPECT_EQ(statement::year_statement_file_name("Anna B", 2025),
               "Jahresnachweis_2025_Anna_B.pdf");
     EXPECT_EQ(statement::csv_file_name("Anna B", store::Monat{2025, 3}),
@@ -96,28 +94,6 @@ TEST(StatementFileName, LongNamesAreCutBelowTheSaveFilesLimitAtAGraphemeEnd) {
         const QString file_name = statement::statement_file_name(user, 3, 2025);
         EXPECT_EQ(file_name, "Abrechnung_2025_03_" + name + ".pdf") << user.size();
         EXPECT_LE(file_name.toUtf8().size(), statement::max_file_name_bytes);
-    }
-}
-
-TEST(HomeFolder, HomeVariableFirstThenThePasswordDatabase) {
-    struct Case {
-        QString home_variable, password_home, expected;
-        int lookups;
-    };
-    const Case cases[] = {
-        {"/home/anna", "/home/pw", "/home/anna", 0},
-        {"", "/home/pw", "/home/pw", 1},
-        {"", "", "", 1},
-    };
-    for (const Case& c : cases) {
-        int lookups = 0;
-        EXPECT_EQ(statement::home_folder(c.home_variable,
-                                         [&] {
-                                             ++lookups;
-                                             return c.password_home;
-                                         }),
-                  c.expected);
-        EXPECT_EQ(lookups, c.lookups);
     }
 }
 
@@ -333,7 +309,7 @@ TEST_F(ExportTest, FailuresSayWhyInGerman) {
     const store::Store broken{root.filePath("kein/ordner/db").toStdString()};
     EXPECT_TRUE(
         failure_of([&] {
-            statement::exportiere_csv({broken, home, QString(), viewer}, std::nullopt, 2025);
+            statement::exportiere_csv({broken, folder(), QString(), viewer}, std::nullopt, 2025);
         }).starts_with("Die Datenbank kann nicht gelesen werden: "));
 
     // Without a home folder nothing is made at the file system's root.
@@ -415,55 +391,6 @@ TEST_F(ExportTest, ALongestNameExportsTwice) {
     ASSERT_TRUE(second.success);
     EXPECT_EQ(second.text, first.text);
     EXPECT_TRUE(pdf::text(pdf::words(second.text)).contains("Zweiter"));
-}
-
-// The program's own export: the database in the working directory, HOME and
-// okular through PATH, all of the child process's environment.
-TEST_F(ExportTest, TheRealDefaultsComeFromTheProcessEnvironment) {
-    const QString work = root.filePath("work");
-    const QString bin = root.filePath("bin");
-    const QString record = root.filePath("okular.txt");
-    ASSERT_TRUE(QDir().mkpath(work));
-    ASSERT_TRUE(QDir().mkpath(bin));
-    QFile script(bin + "/okular");
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\n{ printf '%s' \"$#\"; for a in \"$@\"; do printf '|%s' \"$a\"; "
-                 "done; echo; } >> '" +
-                 record.toUtf8() + "'\n");
-    script.close();
-    ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    const store::Store work_db((work + "/" + store::DB_NAME).toStdString());
-    work_db.init_db();
-    work_db.save_profile("Vorname Nachname", "TSV");
-    work_db.insert_entry("2025-03-05", "Platzpflege", 1.0);
-    const QString file = home + "/Einsatzbelege/2025/Abrechnung_2025_03_Vorname_Nachname.pdf";
-
-    struct Case {
-        QString path; // the child's PATH
-        QString viewer_calls;
-    };
-    for (const Case& c : {Case{bin, "1|" + file + "\n"}, Case{root.filePath("leer"), ""}}) {
-        QFile::remove(record);
-        QProcessEnvironment environment;
-        environment.insert("HOME", home);
-        environment.insert("PATH", c.path);
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        QProcess probe;
-        probe.setProcessEnvironment(environment);
-        probe.setWorkingDirectory(work);
-        probe.start(QStringLiteral(EINSATZBUCH_EXPORT_PROBE), {"3", "2025"});
-        ASSERT_TRUE(probe.waitForFinished(30000)) << probe.errorString().toStdString();
-        EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
-        EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()), "1|" + file + "\n");
-        EXPECT_TRUE(QFile::exists(file));
-
-        // The viewer is not waited for: give it a moment to record its call.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        const auto recorded = [&] { return QString::fromUtf8(pdf::bytes(record)); };
-        while (recorded() != c.viewer_calls && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(recorded(), c.viewer_calls);
-    }
 }
 
 } // namespace

@@ -1,16 +1,20 @@
-// The daily copies: a complete database per day, only when there is
-// something to keep, old copies thinned out by the keep rule, and failures
-// that end in one line of text instead of a stopped start.
+// The daily copies: a complete database per day as it stood between two
+// commits, only when there is something to keep, old copies thinned out by a
+// keep rule that a wrong clock cannot empty, nothing left behind by a killed
+// copy, odd entries in the folder left alone, and failures that throw and
+// change nothing.
 #include "store/backup.h"
 #include "tests/store/store_fixture.h"
 
 #include <algorithm>
 #include <cmath>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
-#include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,7 +61,7 @@ std::vector<year_month_day> join(std::initializer_list<std::vector<year_month_da
 struct Fixture {
     TempDir dir;
     std::string db = dir.file("ehrenamt_daten.db");
-    fs::path folder = store::backup_folder(dir.path() / "home");
+    fs::path folder = dir.path() / "Sicherungen" / "home-ehrenamt_daten.db";
 
     explicit Fixture(bool with_entries = true) {
         const auto s = quick_store(db);
@@ -123,10 +127,46 @@ TEST(Backup, AWriterInTheMiddleOfATransactionNeitherBlocksNorLeaksIntoTheCopy) {
     writer.exec("INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden)"
                 " VALUES ('2025-03-10', 'halb', 1)");
 
-    const auto copy = store::daily_backup(f.db, f.folder, march_10, milliseconds(100)).copy;
+    const auto copy =
+        store::daily_backup(f.db, f.folder, march_10, {}, {.busy_timeout = milliseconds(100)}).copy;
     writer.exec("COMMIT");
     ASSERT_TRUE(copy);
     EXPECT_EQ(rows(copy->string()), committed);
+}
+
+// Another connection commits after each of the first pieces of the copy,
+// which takes one page under each read lock: each commit begins the copy
+// again, until it is made under one lock. It holds one committed state.
+TEST(Backup, CommitsBetweenPiecesGiveOneCommittedState) {
+    Fixture f;
+    exec(f.db, "INSERT INTO einstellungen VALUES ('zaehler', 0)");
+    exec(f.db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+               "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
+               "SELECT '2025-03-01', printf('%.200c', 'x'), 1 FROM n");
+    store::sql::Connection writer(f.db, 5000);
+    int commits = 0;
+    store::BackupOptions options;
+    options.piece_bytes = 4096;
+    options.between_pieces = [&] {
+        writer.exec("BEGIN IMMEDIATE");
+        writer.exec("INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden)"
+                    " VALUES ('2025-03-02', 'neu', 1)");
+        writer.exec("UPDATE einstellungen SET wert = wert + 1 WHERE schluessel = 'zaehler'");
+        writer.exec("COMMIT");
+        ++commits;
+    };
+    const auto copy = store::daily_backup(f.db, f.folder, march_10, {}, options).copy;
+
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(commits, 4) << "three fresh starts after one piece each, then one piece";
+    const std::string path = copy->string();
+    EXPECT_EQ(column(path, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+    const auto counted =
+        column(path, "SELECT wert FROM einstellungen WHERE schluessel = 'zaehler'");
+    const auto added =
+        column(path, "SELECT count(*) FROM arbeitseinsaetze WHERE taetigkeit = 'neu'");
+    EXPECT_EQ(counted, added);
+    EXPECT_EQ(counted, std::vector<std::string>{"3"}) << "the state before the last commit";
 }
 
 TEST(Backup, NamesOfCopies) {
@@ -138,6 +178,14 @@ TEST(Backup, NamesOfCopies) {
                               "ehrenamt_daten_+025-01-05.db", "ehrenamt_daten.db",
                               ".ehrenamt_daten_2025-01-05.db.a1b2c3.tmp"})
         EXPECT_FALSE(store::backup_day(other)) << other;
+
+    EXPECT_TRUE(store::is_temporary_copy(".ehrenamt_daten_2025-01-05.db.a1B2c3.tmp"));
+    for (const char* other :
+         {".ehrenamt_daten_2025-01-05.db.a1b2c.tmp", ".ehrenamt_daten_2025-01-05.db.a1b2c34.tmp",
+          ".ehrenamt_daten_2025-01-05.db.a1b-c3.tmp", ".ehrenamt_daten_2025-02-30.db.a1b2c3.tmp",
+          "ehrenamt_daten_2025-01-05.db.a1b2c3.tmp", ".ehrenamt_daten_2025-01-05.db.a1b2c3.tmpx",
+          ".ehrenamt_daten_2025-01-05.db_a1b2c3.tmp", ".notizen.a1b2c3.tmp"})
+        EXPECT_FALSE(store::is_temporary_copy(other)) << other;
 }
 
 TEST(Backup, KeepRule) {
@@ -164,16 +212,45 @@ TEST(Backup, KeepRule) {
          join({{2024y / April / 3d, 2024y / May / 3d, 2024y / June / 3d, 2024y / July / 3d,
                 2024y / August / 3d},
                {twice_a_month.end() - 14, twice_a_month.end()}})},
-        {"january reaches into the year before", 2025y / January / 5d,
-         join({{2024y / January / 10d, 2024y / January / 31d, 2024y / February / 10d},
+        // Months without copies do not count: the twelve months that have
+        // copies reach back beyond the last twelve calendar months.
+        {"months without copies", 2025y / January / 5d,
+         join({{2023y / June / 2d, 2023y / June / 9d},
+               {2024y / January / 10d, 2024y / January / 31d, 2024y / February / 10d},
                days(2024y / December / 10d, 2025y / January / 5d)}),
-         join({{2024y / February / 10d, 2024y / December / 10d},
+         join({{2023y / June / 2d, 2024y / January / 10d, 2024y / February / 10d,
+                2024y / December / 10d},
                days(2024y / December / 23d, 2025y / January / 5d)})},
-        {"a copy after today stays and does not count", march_10,
-         join({{2026y / January / 1d}, days(2025y / February / 20d, march_10), {march_10}}),
+        {"copies after today stay and do not count", march_10,
+         join({{2026y / January / 1d, 2025y / March / 11d, 2031y / December / 31d},
+               days(2025y / February / 20d, march_10),
+               {march_10}}),
          join({{2025y / February / 20d},
                days(2025y / February / 25d, march_10),
-               {2026y / January / 1d}})},
+               {2025y / March / 11d, 2026y / January / 1d, 2031y / December / 31d}})},
+        // A start with the clock 15 months ahead, on a year and more of
+        // daily copies, adds its copy: the months it skipped hold no copies,
+        // so only the oldest monthly copy and the oldest daily one make room.
+        {"clock 15 months ahead", 2026y / June / 10d,
+         join({days(2024y / January / 1d, march_10), {2026y / June / 10d}}),
+         join({{2024y / May / 1d, 2024y / June / 1d, 2024y / July / 1d, 2024y / August / 1d,
+                2024y / September / 1d, 2024y / October / 1d, 2024y / November / 1d,
+                2024y / December / 1d, 2025y / January / 1d, 2025y / February / 1d},
+               days(2025y / February / 26d, march_10),
+               {2026y / June / 10d}})},
+        // The next start with the right clock: the copy from the future
+        // stays and counts for nothing; the rule keeps what it kept.
+        {"clock right again", 2025y / March / 11d,
+         join({{2024y / May / 1d, 2024y / June / 1d, 2024y / July / 1d, 2024y / August / 1d,
+                2024y / September / 1d, 2024y / October / 1d, 2024y / November / 1d,
+                2024y / December / 1d, 2025y / January / 1d, 2025y / February / 1d},
+               days(2025y / February / 26d, 2025y / March / 11d),
+               {2026y / June / 10d}}),
+         join({{2024y / May / 1d, 2024y / June / 1d, 2024y / July / 1d, 2024y / August / 1d,
+                2024y / September / 1d, 2024y / October / 1d, 2024y / November / 1d,
+                2024y / December / 1d, 2025y / January / 1d, 2025y / February / 1d},
+               days(2025y / February / 26d, 2025y / March / 11d),
+               {2026y / June / 10d}})},
     };
     for (const auto& c : cases) {
         std::vector<year_month_day> expected;
@@ -206,11 +283,15 @@ TEST(Backup, FortyDaysOfStartsKeepTheRightCopiesAndNothingElseIsRemoved) {
             std::ofstream(f.folder / name) << "fremd";
 
     std::size_t removed = 0;
+    std::vector<std::string> notes;
+    const auto note = [&](const std::string& line) { notes.push_back(line); };
     for (const auto day : days(2025y / January / 30d, march_10)) {
-        const auto result = store::daily_backup(f.db, f.folder, day);
+        const auto result = store::daily_backup(f.db, f.folder, day, note);
         ASSERT_TRUE(result.copy) << store::backup_name(day);
         removed += result.removed.size();
     }
+    // The folder and the link named like copies: one line each at each pruning.
+    EXPECT_EQ(notes.size(), 2u * 40u);
 
     std::set<std::string> expected = foreign;
     for (const auto day : join({{2025y / January / 30d, 2025y / February / 1d},
@@ -221,30 +302,120 @@ TEST(Backup, FortyDaysOfStartsKeepTheRightCopiesAndNothingElseIsRemoved) {
     EXPECT_TRUE(fs::is_directory(f.folder / "ehrenamt_daten_2024-06-01.db"));
 }
 
-// What the start gets to see of a failure: BackupError from daily_backup, one
-// line from daily_backup_at_start, which returns normally; no file is left.
+// What a killed copy, a mistaken link, a FIFO or a folder leave in the
+// folder: a temporary copy that no copy is writing goes; the rest stays,
+// unopened and unfollowed, with one line each, and pruning goes on around it.
+TEST(Backup, LeftoversGoAndOddEntriesNeitherStopNorTrapThePruning) {
+    Fixture f;
+    fs::create_directories(f.folder);
+    const fs::path outside = f.dir.path() / "fremd.txt";
+    std::ofstream(outside) << "fremd";
+    for (const auto day : days(2024y / December / 1d, 2025y / February / 28d))
+        std::ofstream(f.folder / store::backup_name(day)) << "alt";
+
+    const fs::path killed = f.folder / ".ehrenamt_daten_2025-03-09.db.a1B2c3.tmp";
+    const fs::path writing = f.folder / ".ehrenamt_daten_2025-03-10.db.Zz9yX8.tmp";
+    std::ofstream(killed) << std::string(10000, 'x');
+    std::ofstream(writing) << "halb";
+    const int writer = ::open(writing.c_str(), O_RDONLY | O_CLOEXEC); // another start's copy
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
+
+    const fs::path loop = f.folder / store::backup_name(2024y / January / 1d);
+    const fs::path fifo = f.folder / store::backup_name(2024y / January / 2d);
+    const fs::path linked_temporary = f.folder / ".ehrenamt_daten_2025-03-08.db.lInKed.tmp";
+    const fs::path blocked_day = f.folder / store::backup_name(2025y / March / 12d);
+    fs::create_symlink(loop.filename(), loop); // a link to itself
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(outside, linked_temporary);
+    fs::create_directory(blocked_day);
+
+    std::vector<std::string> notes;
+    const auto note = [&](const std::string& line) { notes.push_back(line); };
+    const auto result = store::daily_backup(f.db, f.folder, march_10, note);
+    ::close(writer);
+
+    ASSERT_TRUE(result.copy);
+    EXPECT_EQ(result.leftovers, std::vector<fs::path>{killed});
+    std::set<std::string> expected = {writing.filename(),
+                                      loop.filename(),
+                                      fifo.filename(),
+                                      linked_temporary.filename(),
+                                      blocked_day.filename(),
+                                      store::backup_name(march_10),
+                                      store::backup_name(2024y / December / 1d),
+                                      store::backup_name(2025y / January / 1d),
+                                      store::backup_name(2025y / February / 1d)};
+    for (const auto day : days(2025y / February / 16d, 2025y / February / 28d))
+        expected.insert(store::backup_name(day));
+    EXPECT_EQ(names_in(f.folder), expected);
+    EXPECT_EQ(file_bytes(outside.string()), "fremd");
+    EXPECT_EQ(notes.size(), 4u);
+    for (const fs::path& odd : {loop, fifo, linked_temporary, blocked_day})
+        EXPECT_EQ(std::count_if(notes.begin(), notes.end(),
+                                [&](const std::string& line) {
+                                    return line.find(odd.string()) != std::string::npos;
+                                }),
+                  1)
+            << odd;
+
+    // A folder under today's name: no copy today, a line saying so.
+    notes.clear();
+    const auto blocked = store::daily_backup(f.db, f.folder, 2025y / March / 12d, note);
+    EXPECT_FALSE(blocked.copy);
+    EXPECT_TRUE(fs::is_directory(blocked_day));
+    EXPECT_EQ(notes.size(), 2u) << "the folder and, again, the linked temporary copy";
+    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [&](const std::string& line) {
+        return line.find(blocked_day.string()) != std::string::npos &&
+               line.find("heute keine Sicherung") != std::string::npos;
+    }));
+}
+
+// A database whose pages are damaged is not copied, and the copies it would
+// have pushed out stay.
+TEST(Backup, ADamagedDatabaseIsNotCopiedOverTheGoodCopies) {
+    Fixture f;
+    exec(f.db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+               "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
+               "SELECT '2025-03-01', printf('%.100c', 'x'), 1 FROM n");
+    for (const auto day : days(2025y / January / 1d, 2025y / March / 9d))
+        ASSERT_TRUE(store::daily_backup(f.db, f.folder, day).copy);
+    const auto before = names_in(f.folder);
+    const auto pages = std::stoll(column(f.db, "PRAGMA page_count").at(0));
+    const auto page_size = std::stoll(column(f.db, "PRAGMA page_size").at(0));
+    {
+        // The last page, a leaf of the entries' table, overwritten with junk.
+        std::fstream file(f.db, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp((pages - 1) * page_size);
+        file << std::string(static_cast<std::size_t>(page_size), '\xA5');
+    }
+
+    try {
+        store::daily_backup(f.db, f.folder, march_10);
+        ADD_FAILURE() << "a damaged database was copied";
+    } catch (const store::BackupError& error) {
+        EXPECT_NE(std::string(error.what()).find("beschädigt"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(names_in(f.folder), before);
+}
+
+// A failure throws BackupError and leaves the folder as it was.
 void expect_failure(const std::string& db, const fs::path& folder, std::vector<std::string>& found,
                     const std::string& name) {
     const auto before =
         fs::exists(folder) && fs::is_directory(folder) ? names_in(folder) : std::set<std::string>{};
     try {
-        store::daily_backup(db, folder, march_10, milliseconds(50));
+        store::daily_backup(db, folder, march_10, {}, {.busy_timeout = milliseconds(50)});
         found.push_back(name + ": daily_backup succeeded");
     } catch (const store::BackupError&) {
     }
-    std::ostringstream log;
-    if (store::daily_backup_at_start(db, folder, march_10, log, milliseconds(50)))
-        found.push_back(name + ": daily_backup_at_start reported success");
-    const std::string text = log.str();
-    if (text.empty() || text.find('\n') != text.size() - 1)
-        found.push_back(name + ": not one line: " + text);
     const auto after =
         fs::exists(folder) && fs::is_directory(folder) ? names_in(folder) : std::set<std::string>{};
     if (after != before)
         found.push_back(name + ": the folder changed");
 }
 
-TEST(Backup, AFailedCopyThrowsLogsOneLineAndLeavesNothingBehind) {
+TEST(Backup, AFailedCopyThrowsAndLeavesNothingBehind) {
     std::vector<std::string> found;
     {
         Fixture f;
@@ -269,7 +440,7 @@ TEST(Backup, AFailedCopyThrowsLogsOneLineAndLeavesNothingBehind) {
         ADD_FAILURE() << failure;
 }
 
-TEST(Backup, AReadOnlyFolderDoesNotStopTheStart) {
+TEST(Backup, AReadOnlyFolderFailsAndLeavesNothingBehind) {
     Fixture f;
     fs::create_directories(f.folder);
     ASSERT_EQ(chmod(f.dir.path().c_str(), 0755), 0);

@@ -1,0 +1,296 @@
+// The program's start: the home folder and the folders below it taken as the
+// system spells them, one folder of copies per database, the copies of the
+// old shared folder still pruned, and whole runs of the program in a child
+// process with an environment of its own (a home folder that is no UTF-8,
+// the viewer found through PATH).
+#include "app/startup.h"
+#include "store/backup.h"
+#include "store/store.h"
+
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <set>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+constexpr year_month_day march_10 = 2025y / March / 10d;
+
+// A temporary folder as the system names it; removed as such, since Qt
+// cannot name the entries in it that are no UTF-8.
+struct Root {
+    QTemporaryDir dir;
+    fs::path path = fs::path(QFile::encodeName(dir.path()).toStdString());
+    ~Root() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+std::vector<year_month_day> days(year_month_day from, year_month_day to) {
+    std::vector<year_month_day> all;
+    for (sys_days d = from; d <= sys_days(to); d += std::chrono::days{1})
+        all.emplace_back(d);
+    return all;
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string read_all(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string single(const fs::path& db, const char* sql) {
+    store::sql::Connection connection(db.string(), 0);
+    store::sql::Statement stmt(connection, sql);
+    return stmt.step() ? stmt.column_text(0) : std::string();
+}
+
+// A database with a profile and `rows` entries dated `datum`.
+fs::path database(const fs::path& folder, int rows, const std::string& datum = "2025-03-01") {
+    fs::create_directories(folder);
+    const fs::path path = folder / store::DB_NAME;
+    const store::Store db(path.string());
+    db.init_db();
+    db.save_profile("Vorname Nachname", "TSV");
+    store::sql::Connection connection(path.string(), 0);
+    store::sql::Statement insert(
+        connection, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                    "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
+                    "SELECT ?, 'Training Jugendmannschaft', 1.5 FROM n");
+    insert.bind(1, std::int64_t{rows});
+    insert.bind(2, datum);
+    insert.run();
+    return path;
+}
+
+TEST(Places, TheHomeFolderAsTheSystemSpellsIt) {
+    struct Case {
+        const char* home_variable;
+        std::string password_home, expected;
+        int lookups;
+    };
+    const Case cases[] = {
+        {"/home/anna", "/home/pw", "/home/anna", 0},
+        {"/home/j\xE9r\xF4me", "/home/pw", "/home/j\xE9r\xF4me", 0},
+        {"", "/home/pw", "/home/pw", 1},
+        {nullptr, "/home/pw\xFF", "/home/pw\xFF", 1},
+        {nullptr, "", "", 1},
+    };
+    for (const Case& c : cases) {
+        int lookups = 0;
+        const fs::path home = app::home_folder(c.home_variable, [&] {
+            ++lookups;
+            return fs::path(c.password_home);
+        });
+        EXPECT_EQ(home.native(), c.expected);
+        EXPECT_EQ(lookups, c.lookups);
+    }
+
+    const app::Places anna = app::Places::under("/home/anna");
+    EXPECT_EQ(anna.statements, "/home/anna/Einsatzbelege");
+    EXPECT_EQ(anna.backups, "/home/anna/Einsatzbelege/Sicherungen");
+    EXPECT_EQ(anna.statements_text(), "/home/anna/Einsatzbelege");
+    // Qt would turn the byte into U+FFFD and name a folder beside the home.
+    EXPECT_TRUE(app::Places::under("/home/j\xE9r\xF4me").statements_text().isEmpty());
+    EXPECT_TRUE(app::Places::under("").backups.empty());
+}
+
+TEST(Places, EachDatabaseHasAFolderNamedReadablyAfterItsPath) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/home/anna/ehrenamt_daten.db", "home-anna-ehrenamt_daten.db"},
+        {"/home/anna/b/ehrenamt_daten.db", "home-anna-b-ehrenamt_daten.db"},
+        {"/home/anna-b/ehrenamt_daten.db", "home-anna%2Db-ehrenamt_daten.db"},
+        {"/home/anna%2Db/ehrenamt_daten.db", "home-anna%252Db-ehrenamt_daten.db"},
+        {"/home/jürgen/Verein 50/ehrenamt_daten.db", "home-jürgen-Verein 50-ehrenamt_daten.db"},
+        {"/home/j\xE9r\xF4me/ehrenamt_daten.db", "home-j%E9r%F4me-ehrenamt_daten.db"},
+        {"/home/a\nb\x7F\xC2\x85/ehrenamt_daten.db", "home-a%0Ab%7F%C2%85-ehrenamt_daten.db"},
+        {"/.versteckt/ehrenamt_daten.db", "%2Eversteckt-ehrenamt_daten.db"},
+        {"/ehrenamt_daten.db", "ehrenamt_daten.db"},
+    };
+    std::set<std::string> names;
+    for (const auto& [path, name] : cases) {
+        EXPECT_EQ(app::backup_folder_name(path), name) << path;
+        names.insert(app::backup_folder_name(path));
+    }
+    EXPECT_EQ(names.size(), std::size(cases));
+
+    // Too long for a file name: the path's end stays readable, the start is
+    // told apart by its digest.
+    const std::string tail = "/" + std::string(150, 'v') + "/ehrenamt_daten.db";
+    const std::string one = app::backup_folder_name("/a" + std::string(200, 'x') + tail);
+    const std::string other = app::backup_folder_name("/b" + std::string(200, 'x') + tail);
+    EXPECT_NE(one, other);
+    for (const std::string& name : {one, other}) {
+        EXPECT_LE(name.size(), 255u);
+        EXPECT_TRUE(name.starts_with("%~")) << name;
+        EXPECT_TRUE(name.ends_with(std::string(150, 'v') + "-ehrenamt_daten.db")) << name;
+    }
+}
+
+// Two databases started on one day each get the day's copy in a folder of
+// their own; the copies of the old shared folder stay there and are pruned.
+TEST(DailyCopy, EachDatabaseGetsItsOwnCopiesAndTheOldFolderIsStillPruned) {
+    Root root;
+    const app::Places places = app::Places::under(root.path / "home");
+    fs::create_directories(places.backups);
+    for (const auto day : days(2025y / January / 1d, 2025y / March / 9d))
+        std::ofstream(places.backups / store::backup_name(day)) << "alt";
+    const fs::path verein = database(root.path / "verein", 2);
+    const fs::path stray = database(root.path / "anderswo", 1);
+
+    std::ostringstream log;
+    app::back_up(verein, places, march_10, log);
+    app::back_up(stray, places, march_10, log);
+    EXPECT_EQ(log.str(), "");
+    for (const auto& [db, rows] : {std::pair{verein, "2"}, std::pair{stray, "1"}}) {
+        const fs::path copy =
+            places.backups / app::backup_folder_name(db) / store::backup_name(march_10);
+        EXPECT_EQ(single(copy, "SELECT count(*) FROM arbeitseinsaetze"), rows) << db;
+    }
+    std::set<std::string> old = {app::backup_folder_name(verein), app::backup_folder_name(stray),
+                                 store::backup_name(2025y / January / 1d),
+                                 store::backup_name(2025y / February / 1d)};
+    for (const auto day : days(2025y / February / 24d, 2025y / March / 9d))
+        old.insert(store::backup_name(day));
+    EXPECT_EQ(names_in(places.backups), old);
+
+    // A copy that cannot be made is one line, and the program goes on.
+    const fs::path blocked = places.backups / app::backup_folder_name(verein);
+    fs::remove_all(blocked);
+    std::ofstream(blocked) << "kein Ordner";
+    log.str("");
+    app::back_up(verein, places, 2025y / March / 11d, log);
+    const std::string logged = log.str();
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+    EXPECT_TRUE(logged.starts_with("einsatzbuch: ")) << logged;
+}
+
+struct ProbeRun {
+    int status = -1;
+    std::string errors; // the child's stderr
+};
+
+// Runs the probe in `work` with the parent's environment, but HOME and PATH
+// as given (as bytes: they need not be UTF-8).
+ProbeRun run_probe(const char* mode, const fs::path& work, const std::string& home,
+                   const std::string& path, const fs::path& errors) {
+    std::vector<std::string> variables;
+    for (char** v = environ; *v; ++v) {
+        const std::string_view variable(*v);
+        if (!variable.starts_with("HOME=") && !variable.starts_with("PATH="))
+            variables.emplace_back(variable);
+    }
+    variables.push_back("HOME=" + home);
+    variables.push_back("PATH=" + path);
+    variables.push_back("QT_QPA_PLATFORM=offscreen");
+    std::vector<char*> envp;
+    for (std::string& v : variables)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+
+    char probe[] = EINSATZBUCH_STARTUP_PROBE;
+    char* argv[] = {probe, const_cast<char*>(mode), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, work.c_str());
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t pid = 0;
+    ProbeRun run;
+    if (posix_spawn(&pid, probe, &actions, nullptr, argv, envp.data()) == 0) {
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+            run.status = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.errors = read_all(errors);
+    return run;
+}
+
+// The window closed at its first paint, while the day's copy of a large
+// database is still being made: the program ends with status 0 once the
+// copy is complete. The home folder's path is no UTF-8: the copy goes below
+// it exactly, nothing lands beside it, and the statements' folder that Qt
+// cannot name is one line.
+TEST(Start, ClosedAtOnceTheProgramEndsAfterACompleteCopyBelowAHomeThatIsNoUtf8) {
+    Root root;
+    const fs::path home = root.path / "h\xE9me";
+    fs::create_directories(home);
+    const fs::path db = database(root.path / "work", 200'000);
+
+    const ProbeRun run = run_probe("closed", root.path / "work", home.native(), "/usr/bin:/bin",
+                                   root.path / "stderr.txt");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.errors.find("kein UTF-8-Pfad"), std::string::npos) << run.errors;
+
+    const fs::path folder =
+        home / "Einsatzbelege" / "Sicherungen" / app::backup_folder_name(fs::weakly_canonical(db));
+    ASSERT_TRUE(fs::is_directory(folder)) << run.errors;
+    const std::set<std::string> copies = names_in(folder);
+    ASSERT_EQ(copies.size(), 1u) << "the day's copy and nothing beside it";
+    EXPECT_TRUE(store::backup_day(*copies.begin())) << *copies.begin();
+    const fs::path copy = folder / *copies.begin();
+    EXPECT_EQ(single(copy, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(single(copy, "SELECT count(*) FROM arbeitseinsaetze"), "200000");
+    EXPECT_EQ(names_in(root.path), (std::set<std::string>{"h\xE9me", "work", "stderr.txt"}));
+}
+
+// The program's own export: the statements' folder below HOME, okular
+// through PATH, both of the child's environment.
+TEST(Start, TheExportWritesBelowHomeAndOpensTheViewerFoundThroughPath) {
+    Root root;
+    const fs::path home = root.path / "home";
+    const fs::path bin = root.path / "bin";
+    const fs::path record = root.path / "okular.txt";
+    fs::create_directories(home);
+    fs::create_directories(bin);
+    std::ofstream(bin / "okular") << "#!/bin/sh\n{ printf '%s' \"$#\"; for a in \"$@\"; do "
+                                     "printf '|%s' \"$a\"; done; echo; } >> '"
+                                  << record.native() << "'\n";
+    fs::permissions(bin / "okular", fs::perms::owner_all);
+    const QDate today = QDate::currentDate();
+    database(root.path / "work", 1, today.toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+
+    const ProbeRun run =
+        run_probe("export", root.path / "work", home.native(), bin.native(), root.path / "err");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const fs::path file =
+        home / "Einsatzbelege" / std::to_string(today.year()) /
+        today.toString(QStringLiteral("'Abrechnung_'yyyy_MM'_Vorname_Nachname.pdf'")).toStdString();
+    EXPECT_TRUE(fs::is_regular_file(file)) << file << run.errors;
+
+    // The viewer is not waited for: give it a moment to record its call.
+    const std::string expected = "1|" + file.native() + "\n";
+    const auto deadline = steady_clock::now() + seconds(5);
+    while (read_all(record) != expected && steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(50));
+    EXPECT_EQ(read_all(record), expected);
+}
+
+} // namespace
