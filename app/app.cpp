@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "app/accessible.h"
 #include "app/dark_mode.h"
 #include "app/date_hint.h"
 #include "app/elided_label.h"
@@ -132,6 +133,8 @@ App::App(Environment environment) : env_(std::move(environment)) {
     // Read once: the icon and the sidebar picture are both made from it.
     LogoImages logo = read_logo(env_.logo_file);
     set_window_icon(std::move(logo.full));
+    install_accessibility();
+    announcer_ = new Announcer(this);
     if (env_.store.get_setting("name", "").empty())
         ask_profile();
     build_layout(logo.picture);
@@ -178,6 +181,7 @@ bool App::ask_profile() {
     if (lbl_user && lbl_verein) {
         lbl_user->setText(*name);
         lbl_verein->setText(*verein);
+        name_sidebar();
     }
     return true;
 }
@@ -200,6 +204,7 @@ void App::build_layout(const QPixmap& logo) {
     grid->addWidget(cell, 0, 1);
 
     lbl_status = new StatusLine(central);
+    connect(lbl_status, &StatusLine::said, announcer_, &Announcer::announce);
     grid->addWidget(lbl_status, 1, 0, 1, 2);
 
     grid->setColumnStretch(0, 0);
@@ -238,6 +243,7 @@ void App::build_sidebar(const QPixmap& logo) {
     };
     lbl_user = profile_line("name", arial(16, true), 0);
     lbl_verein = profile_line("verein", arial(12, false), 20);
+    name_sidebar();
 
     const auto entry = [&](const QString& placeholder) {
         auto* field = new QLineEdit(sidebar);
@@ -252,6 +258,10 @@ void App::build_sidebar(const QPixmap& logo) {
     };
     ent_date = entry(QStringLiteral("Datum"));
     connect(ent_date, &QLineEdit::textChanged, this, [this] { show_date_hint(); });
+    connect(ent_date, &QLineEdit::editingFinished, this, [this] {
+        if (date_typed_)
+            say_date_hint();
+    });
     ent_date->setText(env_.clock->today().toString(Qt::ISODate));
     ent_task = entry(QStringLiteral("Tätigkeit"));
     ent_hours = entry(QStringLiteral("Stunden"));
@@ -293,9 +303,22 @@ void App::build_sidebar(const QPixmap& logo) {
     stack(column, profile_button, 20, 20, 20, true);
 }
 
+// A screen reader says the sidebar's name whenever the focus comes into it
+// from the list, and at start: the profile is heard without a focus stop of
+// its own, and the two labels, whose texts the name holds, are not read twice.
+void App::name_sidebar() {
+    QStringList profile;
+    for (const QLabel* label : {lbl_user, lbl_verein})
+        if (!label->text().isEmpty())
+            profile << label->text();
+    mark_as_panel(sidebar, profile.isEmpty() ? QStringLiteral("Kein Profil")
+                                             : profile.join(QStringLiteral(", ")));
+}
+
 void App::build_main() {
     main = new QFrame(this);
     main->setObjectName(QStringLiteral("main"));
+    mark_as_panel(main, QStringLiteral("Liste")); // entering it, Orca also reads the total
     main->setAutoFillBackground(true);
     set_fill(main, QPalette::Window, QColor(frame_colour));
     auto* column = new QVBoxLayout(main);
@@ -552,12 +575,32 @@ void App::cancel_edit() {
 
 void App::show_date_hint() {
     const QString hint = date_hint(store::datum_art(utf8(ent_date->text())));
+    // The tooltip is also the field's accessible description, read when the
+    // field takes the focus. Setting the description itself would send Qt
+    // 6.4's description-change event, which carries no text and reaches
+    // Orca 43 as "bad content"; the warning is announced instead: when
+    // typing ends, or at once when the text was put in by the program.
     ent_date->setToolTip(hint);
-    ent_date->setAccessibleDescription(hint);
+    if (ent_date->isModified()) // typed: textEdited would come only after this
+        date_typed_ = true;
+    else
+        say_date_hint();
     ent_date->setStyleSheet(hint.isEmpty() ? QString()
                                            : QStringLiteral("QLineEdit { border: 2px solid %1; "
                                                             "border-radius: 3px; }")
                                                  .arg(warning_colour.name()));
+}
+
+void App::say_date_hint() {
+    date_typed_ = false;
+    const QString hint = ent_date->toolTip();
+    if (hint.isEmpty() || ent_date->text() == date_warned_) {
+        if (hint.isEmpty())
+            date_warned_.clear();
+        return;
+    }
+    date_warned_ = ent_date->text();
+    announcer_->announce(hint);
 }
 
 void App::undo() {

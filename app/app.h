@@ -26,6 +26,7 @@ class QLineEdit;
 
 namespace app {
 
+class Announcer;
 class EntryView;
 class FlatButton;
 class RowDelegate;
@@ -94,6 +95,8 @@ private:
     void build_layout(const QPixmap& logo);
     void build_sidebar(const QPixmap& logo);
     void build_main();
+    // Names the sidebar for assistive technology after the profile it shows.
+    void name_sidebar();
     void bind_keys();
     // "Datei" with the export, the profile and "Beenden"; "Bearbeiten" with
     // undo and redo.
@@ -129,6 +132,8 @@ private:
     // Marks the date field while its text is no plain day, saying what the
     // entry would miss.
     void show_date_hint();
+    // Speaks the date field's warning, once for each text that has one.
+    void say_date_hint();
     // Sets the entry the form changes (none: the form adds a new one) and
     // gives the save button the matching text and colour.
     void set_edit_id(std::optional<std::int64_t> id);
@@ -147,6 +152,9 @@ private:
     QAction* quit_action_ = nullptr;
     EntryModel* model_ = nullptr;
     RowDelegate* delegate_ = nullptr;
+    Announcer* announcer_ = nullptr;
+    bool date_typed_ = false; // the date field's text was typed since its last warning
+    QString date_warned_;     // the date text whose warning was spoken last
 };
 
 } // namespace app

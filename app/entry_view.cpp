@@ -4,6 +4,7 @@
 #include "app/entry_model.h"
 #include "app/row_delegate.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -135,7 +136,27 @@ void EntryView::focusInEvent(QFocusEvent* event) {
     QTableView::focusInEvent(event);
     if (!currentIndex().isValid() && model_->rowCount() > 0)
         setCurrentIndex(model_->index(0, EntryModel::datum_column));
+    // Qt reports the view itself as focused once this handler has returned,
+    // and a screen reader then names the table without its current row:
+    // the row follows, queued behind that report.
+    QMetaObject::invokeMethod(this, &EntryView::report_current_cell, Qt::QueuedConnection);
     viewport()->update();
+}
+
+void EntryView::report_current_cell() {
+    const QModelIndex current = currentIndex();
+    if (!hasFocus() || !current.isValid())
+        return;
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(this);
+    if (!table || !table->tableInterface())
+        return;
+    QAccessibleInterface* cell = table->tableInterface()->cellAt(current.row(), current.column());
+    const int child = cell ? table->indexOfChild(cell) : -1;
+    if (child < 0)
+        return;
+    QAccessibleEvent focused(this, QAccessible::Focus);
+    focused.setChild(child);
+    QAccessible::updateAccessibility(&focused);
 }
 
 void EntryView::focusOutEvent(QFocusEvent* event) {
@@ -144,7 +165,14 @@ void EntryView::focusOutEvent(QFocusEvent* event) {
 }
 
 void EntryView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-    QTableView::currentChanged(current, previous);
+    // Qt 6.4's table view reports every new current cell as focused, also
+    // when the view does not have the keyboard focus, as when a rebuild
+    // restores the current row; a screen reader then follows a focus that
+    // is not there. Without the focus only the item view's own part runs.
+    if (hasFocus())
+        QTableView::currentChanged(current, previous);
+    else
+        QAbstractItemView::currentChanged(current, previous);
     viewport()->update(); // the frame spans the whole row, old and new
 }
 

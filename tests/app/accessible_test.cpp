@@ -1,0 +1,245 @@
+// What a screen reader is told, as the events and answers that reach Qt's
+// platform bridge: no focus for a list cell the keyboard is not in, text
+// fields whose text-attribute run spans the whole text, and the date warning
+// spoken as a message instead of a description change.
+#include "app/accessible.h"
+#include "app/date_hint.h"
+#include "app/period.h"
+#include "app/status_line.h"
+#include "tests/app/app_fixture.h"
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
+
+namespace testing_app {
+namespace {
+
+// One accessibility event as the bridge would have seen it.
+struct Seen {
+    QAccessible::Event type;
+    QAccessible::Role role;
+    QString name;
+    QObject* object;
+};
+
+std::vector<Seen>* seen_events = nullptr; // the handler is a plain function
+
+void record(QAccessibleEvent* event) {
+    if (!seen_events)
+        return;
+    QAccessibleInterface* face = event->accessibleInterface();
+    seen_events->push_back({event->type(), face ? face->role() : QAccessible::NoRole,
+                            face ? face->text(QAccessible::Name) : QString(), event->object()});
+}
+
+class AccessibleTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        QAccessible::installUpdateHandler(record);
+        // Qt sends its events only while an assistive technology has switched
+        // the platform's accessibility on.
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+        seen_events = &events;
+    }
+    void TearDown() override {
+        seen_events = nullptr;
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(false);
+        QAccessible::installUpdateHandler(nullptr);
+        AppTest::TearDown();
+    }
+
+    app::App& open_shown() {
+        app::App& window = open(QDate(2025, 3, 15));
+        window.show();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        return window;
+    }
+    // Runs queued work, then forgets what was seen so far.
+    void settle() {
+        QCoreApplication::processEvents();
+        events.clear();
+    }
+    std::vector<Seen> of_type(QAccessible::Event type) const {
+        std::vector<Seen> found;
+        for (const Seen& event : events)
+            if (event.type == type)
+                found.push_back(event);
+        return found;
+    }
+    // The names of the messages spoken (notifications shown), in order.
+    QStringList spoken() const {
+        QStringList texts;
+        for (const Seen& event : of_type(QAccessible::ObjectShow))
+            if (event.role == QAccessible::Notification)
+                texts << event.name;
+        return texts;
+    }
+
+    std::vector<Seen> events;
+};
+
+TEST_F(AccessibleTest, AListCellIsReportedFocusedOnlyWhileTheListHasTheFocus) {
+    store_profile();
+    db().insert_entry("2025-03-03", "C", 3.0);
+    db().insert_entry("2025-03-02", "B", 2.0);
+    auto& window = open_shown();
+    const auto cell_focus = [&] {
+        int count = 0;
+        for (const Seen& event : of_type(QAccessible::Focus))
+            count += event.role == QAccessible::Cell;
+        return count;
+    };
+
+    // Entering the list: the table, then its current row's cell.
+    settle();
+    window.scroll->setFocus();
+    QCoreApplication::processEvents();
+    std::vector<Seen> focus = of_type(QAccessible::Focus);
+    while (!focus.empty() && focus.front().role != QAccessible::Table)
+        focus.erase(focus.begin());
+    ASSERT_EQ(focus.size(), 2u) << "the table's own report comes first";
+    EXPECT_EQ(focus.back().role, QAccessible::Cell);
+    EXPECT_EQ(focus.back().name, "2025-03-03");
+    settle();
+    QTest::keyClick(window.scroll, Qt::Key_Down);
+    EXPECT_EQ(cell_focus(), 1) << "each arrow names its row";
+
+    // A save from the form rebuilds the list, which restores its current
+    // row, while the keyboard stays in the form: no cell is reported.
+    window.ent_task->setFocus();
+    window.ent_task->setText("A");
+    window.ent_hours->setText("1");
+    settle();
+    window.save();
+    window.undo();
+    window.findChild<QComboBox*>(QStringLiteral("period"))->setCurrentText(app::alle_anzeigen);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.scroll->currentIndex().row(), 1) << "the row is kept all the same";
+    EXPECT_EQ(cell_focus(), 0);
+}
+
+TEST_F(AccessibleTest, AFieldsTextIsOneAttributeRunFromStartToEnd) {
+    store_profile();
+    auto& window = open_shown();
+    for (const QString text : {"2026-12-14", "2h", "Platzpflege am Sportplatz", ""}) {
+        SCOPED_TRACE(text.toStdString());
+        window.ent_hours->setText(text);
+        QAccessibleTextInterface* face =
+            QAccessible::queryAccessibleInterface(window.ent_hours)->textInterface();
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->text(0, face->characterCount()), text);
+        for (int offset = 0; offset <= text.size(); ++offset) {
+            int start = -2, end = -2;
+            face->attributes(offset, &start, &end);
+            EXPECT_EQ(start, 0) << offset;
+            EXPECT_EQ(end, text.size()) << offset;
+        }
+    }
+    // The field keeps what Qt's own interface says of it.
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(window.ent_date);
+    EXPECT_EQ(field->role(), QAccessible::EditableText);
+    EXPECT_EQ(field->text(QAccessible::Name), "Datum");
+    EXPECT_EQ(field->text(QAccessible::Value), "2025-03-15");
+    EXPECT_TRUE(field->state().editable);
+    ASSERT_NE(field->editableTextInterface(), nullptr);
+    field->editableTextInterface()->replaceText(5, 7, "04");
+    EXPECT_EQ(window.ent_date->text(), "2025-04-15");
+}
+
+TEST_F(AccessibleTest, TheDateWarningIsSpokenOnceAsAMessageNotAsADescriptionChange) {
+    store_profile();
+    db().insert_entry("15.03.2025", "Alt", 1.0);
+    auto& window = open_shown();
+    const QString no_month = app::date_hint(store::DatumArt::ohne_monat);
+    const QString no_day = app::date_hint(store::DatumArt::monat_ohne_tag);
+
+    // Typing: nothing is said per key; leaving the field says the warning.
+    window.ent_date->setFocus();
+    window.ent_date->selectAll();
+    settle();
+    QTest::keyClicks(window.ent_date, "15.03.2025");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(of_type(QAccessible::DescriptionChanged).empty());
+    EXPECT_TRUE(spoken().isEmpty());
+    window.ent_task->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spoken(), QStringList{no_month});
+    EXPECT_TRUE(of_type(QAccessible::DescriptionChanged).empty());
+    // Focused again, the field describes itself with the warning.
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(window.ent_date)->text(QAccessible::Description),
+        no_month);
+
+    // Passing through the field again says it only on focus.
+    settle();
+    window.ent_date->setFocus();
+    window.ent_task->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(spoken().isEmpty());
+
+    // Put in by the program (another entry loaded): said at once, once.
+    settle();
+    window.ent_date->setText("2025-03-05 10:00");
+    window.ent_date->setText("2025-03-05 10:00");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spoken(), QStringList{no_day});
+    settle();
+    window.ent_date->setText("2025-03-05");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(spoken().isEmpty());
+}
+
+TEST_F(AccessibleTest, MessagesOfOneActionAreSpokenTogetherAfterIt) {
+    qt_application();
+    QWidget parent;
+    app::install_accessibility();
+    auto* announcer = new app::Announcer(&parent);
+    announcer->announce("Gespeichert.");
+    announcer->announce("");
+    announcer->announce("Gesamtstunden: 2.00 h");
+    EXPECT_TRUE(spoken().isEmpty()) << "not before the handler has returned";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spoken(), QStringList{"Gespeichert. Gesamtstunden: 2.00 h"});
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(announcer);
+    EXPECT_EQ(face->parent()->object(), &parent);
+}
+
+TEST_F(AccessibleTest, PeriodChangesAndTheTwoColumnsAreNamed) {
+    store_profile("Erika Muster", "TSV Beispiel");
+    db().insert_entry("2025-02-10", "Training", 1.5);
+    auto& window = open_shown();
+    for (QWidget* column : {window.sidebar, window.main})
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(column)->role(), QAccessible::Grouping)
+            << "a frame is taken for the window";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window.sidebar)->text(QAccessible::Name),
+              "Erika Muster, TSV Beispiel");
+
+    // Every message of the status line is spoken as it appears; a change of
+    // the period names the period.
+    auto* period = window.findChild<QComboBox*>(QStringLiteral("period"));
+    settle();
+    period->setCurrentText(app::letzter_monat);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(spoken().size(), 1);
+    EXPECT_TRUE(spoken()[0].contains("Februar 2025")) << spoken()[0].toStdString();
+    EXPECT_EQ(spoken()[0], window.lbl_status->text());
+    settle();
+    period->setCurrentText(app::aktueller_monat);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spoken(), QStringList{window.lbl_status->text()});
+    EXPECT_TRUE(spoken()[0].contains("März 2025"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window.lbl_status)->role(),
+              QAccessible::StatusBar);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window.lbl_status)->text(QAccessible::Name),
+              window.lbl_status->text());
+}
+
+} // namespace
+} // namespace testing_app
