@@ -58,7 +58,10 @@ EntryView::EntryView(QWidget* parent)
     QHeaderView* columns = horizontalHeader();
     columns->setMinimumSectionSize(1);
     columns->setSectionResizeMode(QHeaderView::Fixed);
-    columns->setSectionResizeMode(EntryModel::filler_column, QHeaderView::Stretch);
+    // The activity takes the spare width, so the buttons sit at the right
+    // edge. An empty column for the spare width would be counted and read as
+    // a column by a screen reader ("6 Spalten").
+    columns->setSectionResizeMode(EntryModel::taetigkeit_column, QHeaderView::Stretch);
     setColumnWidth(EntryModel::datum_column, text_width(100));
     setColumnWidth(EntryModel::taetigkeit_column, text_width(400));
     setColumnWidth(EntryModel::stunden_column, text_width(60));

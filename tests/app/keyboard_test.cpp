@@ -382,12 +382,10 @@ TEST_F(KeyboardTest, SmallestWindowShowsEveryElementWhole) {
 
     const QRect viewport = window.scroll->viewport()->rect();
     for (int col = 0; col < EntryModel::column_count; ++col) {
-        if (col == EntryModel::filler_column)
-            continue;
         const QRect cell = window.scroll->visualRect(window.entries().index(0, col));
         EXPECT_TRUE(viewport.contains(cell)) << "column " << col;
     }
-    EXPECT_EQ(window.scroll->columnWidth(EntryModel::taetigkeit_column), 410);
+    EXPECT_GE(window.scroll->columnWidth(EntryModel::taetigkeit_column), 410);
     EXPECT_GE(window.scroll->viewport()->height(), 3 * app::RowDelegate::row_height);
     EXPECT_GE(window.lbl_total->width(),
               window.lbl_total->fontMetrics().horizontalAdvance(window.lbl_total->text()));

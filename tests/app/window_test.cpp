@@ -394,7 +394,6 @@ TEST_F(AppTest, ColumnsNameThemselvesAndTheirButtons) {
              Case{EntryModel::datum_column, "Datum", "2025-03-02", {}, "2025-03-02"},
              Case{EntryModel::taetigkeit_column, "Tätigkeit", "Training", "Training", "Training"},
              Case{EntryModel::stunden_column, "Stunden", "1.50", {}, "1.50"},
-             Case{EntryModel::filler_column, {}, {}, {}, {}},
              Case{
                  EntryModel::edit_column, {}, "\u270E", "Eintrag bearbeiten", "Eintrag bearbeiten"},
              Case{
@@ -418,7 +417,8 @@ TEST_F(AppTest, ColumnWidthsLeaveTheButtonsAtTheRightEdge) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const int margins = 2 * app::RowDelegate::text_margin;
     EXPECT_EQ(window.scroll->columnWidth(EntryModel::datum_column), 100 + margins);
-    EXPECT_EQ(window.scroll->columnWidth(EntryModel::taetigkeit_column), 400 + margins);
+    // The activity takes the spare width.
+    EXPECT_GT(window.scroll->columnWidth(EntryModel::taetigkeit_column), 400 + margins);
     EXPECT_EQ(window.scroll->columnWidth(EntryModel::stunden_column), 60 + margins);
     const QRect last =
         window.scroll->visualRect(window.entries().index(0, EntryModel::delete_column));
