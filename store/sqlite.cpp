@@ -109,6 +109,12 @@ void Statement::run() {
     }
 }
 
+void Statement::reset() {
+    // The error of a failed step was thrown by step() already; reset only
+    // repeats it.
+    sqlite3_reset(stmt_);
+}
+
 int Statement::column_type(int column) const {
     return sqlite3_column_type(stmt_, column);
 }

@@ -68,6 +68,8 @@ public:
     bool step();
     // Runs a statement that returns no rows.
     void run();
+    // Makes the statement ready to run again; its bindings stay.
+    void reset();
 
     int column_type(int column) const;
     std::int64_t column_int64(int column) const;

@@ -1,5 +1,6 @@
 #include "store/store.h"
 
+#include "store/month_index.h"
 #include "store/zahlen.h"
 
 #include <algorithm>
@@ -19,11 +20,16 @@ constexpr const char* create_einstellungen =
     "CREATE TABLE IF NOT EXISTS einstellungen\n"
     "                 (schluessel TEXT PRIMARY KEY, wert TEXT)";
 
-constexpr std::string_view list_select =
-    "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze";
-constexpr std::string_view list_month_where =
-    " WHERE strftime('%m', datum) = ? AND strftime('%Y', datum) = ?";
-constexpr std::string_view list_order = " ORDER BY datum DESC, id DESC";
+// Whether the table's `datum` is declared as init_db declares it (DATE, so
+// that SQLite stores every number-like text as a number, which the month
+// index relies on).
+constexpr const char* datum_is_ours =
+    "SELECT 1 FROM pragma_table_info('arbeitseinsaetze') WHERE name = 'datum' AND type = 'DATE'";
+
+bool has_row(sql::Connection& db, const char* query) {
+    sql::Statement stmt(db, query);
+    return stmt.step();
+}
 
 Datum read_datum(const sql::Statement& stmt, int column) {
     switch (stmt.column_type(column)) {
@@ -63,6 +69,17 @@ void Store::init_db() const {
     sql::Connection db(path_, busy_timeout_ms_);
     db.exec(create_arbeitseinsaetze);
     db.exec(create_einstellungen);
+    // The month views' index, also on files made before it existed. A table
+    // of another shape is left alone, and a file that cannot be written
+    // keeps working without it: its month views read every row.
+    if (has_row(db, month_index::exists) || !has_row(db, datum_is_ours))
+        return;
+    try {
+        db.exec(month_index::create);
+    } catch (const StoreError& error) {
+        if ((error.code() & 0xff) != SQLITE_READONLY)
+            throw;
+    }
 }
 
 std::string Store::get_setting(std::string_view key, std::string_view fallback) const {
@@ -142,25 +159,70 @@ std::int64_t Store::delete_entry(std::int64_t id) const {
 }
 
 template <typename OnRow>
-void Store::read_list(const std::optional<Monat>& monat, OnRow&& on_row) const {
-    std::string text(list_select);
-    if (monat)
-        text += list_month_where;
-    text += list_order;
-
+void Store::read_entries(const std::optional<Monat>& monat, bool descending, OnRow&& on_row) const {
+    using namespace month_index;
+    const std::string order = descending ? order_descending : order_ascending;
     sql::Connection db(path_, busy_timeout_ms_);
-    sql::Statement stmt(db, text);
-    if (monat) {
-        stmt.bind(1, monat->monat_text());
-        stmt.bind(2, monat->jahr_text());
+    if (!monat) {
+        sql::Statement stmt(db, select_entries + order);
+        while (stmt.step())
+            on_row(stmt);
+        return;
     }
-    while (stmt.step())
-        on_row(stmt);
+
+    // Several statements, one snapshot: as one statement would see the file.
+    sql::Transaction snapshot(db);
+    if (!indexable(*monat) || !has_row(db, month_index::exists)) {
+        sql::Statement scan(db, select_entries + (where_scan + order));
+        scan.bind(1, monat->monat_text());
+        scan.bind(2, monat->jahr_text());
+        while (scan.step())
+            on_row(scan);
+        snapshot.commit();
+        return;
+    }
+
+    sql::Statement stretch(db, select_entries + (where_stretch + order));
+    sql::Statement now_text(db, select_entries + (where_now_text + order));
+    sql::Statement now_blob(db, select_entries + (where_now_blob + order));
+    const std::string month = month_text(*monat);
+    for (sql::Statement* stmt : {&stretch, &now_text, &now_blob})
+        stmt->bind(3, month);
+    std::vector<Probe> all = probes(*monat);
+    if (descending)
+        std::reverse(all.begin(), all.end());
+    for (const Probe& probe : all) {
+        sql::Statement* stmt = &stretch;
+        switch (probe.kind) {
+        case Probe::Kind::numbers:
+            stretch.bind(1, probe.lo_number);
+            stretch.bind(2, probe.hi_number);
+            break;
+        case Probe::Kind::texts:
+            stretch.bind(1, probe.lo);
+            stretch.bind(2, probe.hi);
+            break;
+        case Probe::Kind::blobs:
+            stretch.bind_blob(1, probe.lo);
+            stretch.bind_blob(2, probe.hi);
+            break;
+        case Probe::Kind::now_text:
+            stmt = &now_text;
+            break;
+        case Probe::Kind::now_blob:
+            stmt = &now_blob;
+            break;
+        }
+        while (stmt->step())
+            on_row(*stmt);
+        stmt->reset();
+    }
+    snapshot.commit();
 }
 
 std::vector<Arbeitseinsatz> Store::list_entries(const std::optional<Monat>& monat) const {
     std::vector<Arbeitseinsatz> rows;
-    read_list(monat, [&rows](const sql::Statement& stmt) {
+    read_entries(monat, true, [&rows](const sql::Statement& stmt) {
         rows.push_back({stmt.column_int64(0), read_datum(stmt, 1), stmt.column_text(2),
                         read_stunden(stmt, 3)});
     });
@@ -169,19 +231,14 @@ std::vector<Arbeitseinsatz> Store::list_entries(const std::optional<Monat>& mona
 
 void Store::list_entries_into(EinsatzListe& rows, const std::optional<Monat>& monat) const {
     rows.clear();
-    read_list(monat, [&rows](const sql::Statement& stmt) { rows.add(stmt); });
+    read_entries(monat, true, [&rows](const sql::Statement& stmt) { rows.add(stmt); });
 }
 
 std::vector<MonatsEintrag> Store::month_entries(const Monat& monat) const {
-    sql::Connection db(path_, busy_timeout_ms_);
-    sql::Statement stmt(db, "SELECT datum, taetigkeit, stunden FROM arbeitseinsaetze WHERE "
-                            "strftime('%m', datum) = ? AND strftime('%Y', datum) = ? "
-                            "ORDER BY datum ASC, id ASC");
-    stmt.bind(1, monat.monat_text());
-    stmt.bind(2, monat.jahr_text());
     std::vector<MonatsEintrag> rows;
-    while (stmt.step())
-        rows.push_back({read_datum(stmt, 0), stmt.column_text(1), read_stunden(stmt, 2)});
+    read_entries(monat, false, [&rows](const sql::Statement& stmt) {
+        rows.push_back({read_datum(stmt, 1), stmt.column_text(2), read_stunden(stmt, 3)});
+    });
     return rows;
 }
 

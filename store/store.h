@@ -168,8 +168,9 @@ public:
     const std::string& path() const noexcept { return path_; }
 
 private:
+    // The rows of `monat` (every row without one) in (datum, id) order.
     template <typename OnRow>
-    void read_list(const std::optional<Monat>& monat, OnRow&& on_row) const;
+    void read_entries(const std::optional<Monat>& monat, bool descending, OnRow&& on_row) const;
 
     std::string path_;
     int busy_timeout_ms_;

@@ -100,38 +100,47 @@ TEST(StoreFailures, AFileThatIsNoDatabaseFailsEveryOperationAndStaysAsItWas) {
 }
 
 TEST(StoreFailures, AReadOnlyFileServesReadsAndRefusesEveryWrite) {
-    TempDir dir;
-    const std::string db = dir.file("log.db");
-    fill(db);
-    const std::string before = file_bytes(db);
-    const std::string rows_before = contents(db);
-    ASSERT_EQ(chmod(db.c_str(), 0444), 0);
-    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0); // reachable, not writable, for others
+    // As the application leaves it, and as an earlier version left it,
+    // without the month index, which init_db cannot add to it then.
+    for (const bool without_index : {false, true}) {
+        SCOPED_TRACE(without_index ? "without the index" : "with the index");
+        TempDir dir;
+        const std::string db = dir.file("log.db");
+        fill(db);
+        if (without_index)
+            exec(db, "DROP INDEX arbeitseinsaetze_datum");
+        const std::string before = file_bytes(db);
+        const std::string rows_before = contents(db);
+        ASSERT_EQ(chmod(db.c_str(), 0444), 0);
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0); // reachable, not writable, for others
 
-    std::vector<std::string> failures;
-    const bool ran = run_unprivileged(
-        [&](std::vector<std::string>& found) {
-            for (const auto& op : operations()) {
-                try {
-                    op.run(quick_store(db));
-                    if (op.writes)
-                        found.push_back(std::string(op.name) + " wrote to a read-only file");
-                } catch (const store::StoreError& e) {
-                    if (!op.writes)
-                        found.push_back(std::string(op.name) + " failed: " + e.what());
+        std::vector<std::string> failures;
+        const bool ran = run_unprivileged(
+            [&](std::vector<std::string>& found) {
+                for (const auto& op : operations()) {
+                    try {
+                        op.run(quick_store(db));
+                        if (op.writes)
+                            found.push_back(std::string(op.name) + " wrote to a read-only file");
+                    } catch (const store::StoreError& e) {
+                        if (!op.writes)
+                            found.push_back(std::string(op.name) + " failed: " + e.what());
+                    }
                 }
-            }
-            if (quick_store(db).get_setting("name") != "Anna")
-                found.push_back("the profile cannot be read back");
-        },
-        failures);
-    if (!ran)
-        GTEST_SKIP() << "no unprivileged user to make the file read-only for";
-    for (const auto& f : failures)
-        ADD_FAILURE() << f;
-    EXPECT_EQ(file_bytes(db), before);
-    EXPECT_EQ(contents(db), rows_before);
-    EXPECT_FALSE(journal_left(db));
+                if (quick_store(db).get_setting("name") != "Anna")
+                    found.push_back("the profile cannot be read back");
+                if (quick_store(db).month_entries({2024, 3}).size() != 1)
+                    found.push_back("the month cannot be read back");
+            },
+            failures);
+        if (!ran)
+            GTEST_SKIP() << "no unprivileged user to make the file read-only for";
+        for (const auto& f : failures)
+            ADD_FAILURE() << f;
+        EXPECT_EQ(file_bytes(db), before);
+        EXPECT_EQ(contents(db), rows_before);
+        EXPECT_FALSE(journal_left(db));
+    }
 }
 
 TEST(StoreFailures, AFolderThatCannotBeWrittenGetsNoFile) {

@@ -1,0 +1,86 @@
+// Finding a month's rows through the index on `datum` instead of running
+// strftime over every row.
+//
+// A row belongs to a month when SQLite's strftime('%Y-%m', datum) names it.
+// The index sorts numbers before texts before blobs, numbers by value and
+// texts and blobs byte by byte, so the rows strftime can place in one month
+// lie in a few short stretches of it:
+//
+// - a date written YYYY-MM-DD (a leading '-' for years before the common
+//   era): its month as written, or the month before or after when a time
+//   zone (at most 14:59 hours) or, in SQLite versions that carry it over, a
+//   day past the month's end (at most the 31st) moves it. Only the last days
+//   (28 to 31) of the month before reach forward and only the 1st of the
+//   month after reaches back;
+// - a time of day alone (HH:MM..., hours 00 to 24): 1 January 2000, moved by
+//   its time zone at most into December 1999;
+// - the word now in any case of its letters: the current month;
+// - a number: a Julian day, in the month of that day;
+// - a blob: read as the text of its bytes, so the same stretches again
+//   among the blobs.
+//
+// strftime itself is then asked about the few rows in these stretches, so
+// the result is exactly its answer. Reading the stretches in the index's
+// order, each in that order, gives the rows sorted by (datum, id).
+#pragma once
+
+#include "store/monat.h"
+
+#include <string>
+#include <vector>
+
+namespace store::month_index {
+
+inline constexpr const char* name = "arbeitseinsaetze_datum";
+inline constexpr const char* create =
+    "CREATE INDEX IF NOT EXISTS arbeitseinsaetze_datum ON arbeitseinsaetze (datum)";
+inline constexpr const char* exists =
+    "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'arbeitseinsaetze_datum'";
+
+// The columns every read of entries selects, in this order.
+inline constexpr const char* select_entries =
+    "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze";
+// One stretch lo <= datum < hi; ?3 is the month as strftime writes it.
+inline constexpr const char* where_stretch =
+    " INDEXED BY arbeitseinsaetze_datum"
+    " WHERE datum >= ?1 AND datum < ?2 AND strftime('%Y-%m', datum) = ?3";
+// The word now in every case of its letters, as text and as blob.
+inline constexpr const char* where_now_text =
+    " INDEXED BY arbeitseinsaetze_datum"
+    " WHERE datum IN ('NOW', 'NOw', 'NoW', 'Now', 'nOW', 'nOw', 'noW', 'now')"
+    " AND strftime('%Y-%m', datum) = ?3";
+inline constexpr const char* where_now_blob =
+    " INDEXED BY arbeitseinsaetze_datum"
+    " WHERE datum IN (x'4E4F57', x'4E4F77', x'4E6F57', x'4E6F77',"
+    " x'6E4F57', x'6E4F77', x'6E6F57', x'6E6F77')"
+    " AND strftime('%Y-%m', datum) = ?3";
+// Without the index, or for a month it cannot find: every row, as strftime
+// reads it.
+inline constexpr const char* where_scan =
+    " WHERE strftime('%m', datum) = ?1 AND strftime('%Y', datum) = ?2";
+inline constexpr const char* order_ascending = " ORDER BY datum ASC, id ASC";
+inline constexpr const char* order_descending = " ORDER BY datum DESC, id DESC";
+
+// A month the stretches find: a year of four digits (0000 to 9999) and a
+// month 1..12. strftime names no other month with a four-digit year.
+bool indexable(const Monat& monat);
+
+// The month as strftime('%Y-%m') writes it: "2024-03".
+std::string month_text(const Monat& monat);
+
+// Where to look for a month's rows: one stretch of the index, or the rows
+// that hold the word now.
+struct Probe {
+    enum class Kind { numbers, texts, blobs, now_text, now_blob };
+    Kind kind;
+    double lo_number = 0.0; // numbers: lo <= datum < hi
+    double hi_number = 0.0;
+    std::string lo; // texts and blobs: the bytes of the bounds
+    std::string hi;
+};
+
+// Every place that can hold a row of `monat` (which must be indexable), in
+// the index's ascending order; they do not overlap.
+std::vector<Probe> probes(const Monat& monat);
+
+} // namespace store::month_index

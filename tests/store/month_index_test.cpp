@@ -1,0 +1,221 @@
+// The month views read through the index on `datum` and still select exactly
+// the rows, in exactly the order, that SQLite's strftime filter over every
+// row selects.
+#include "store/month_index.h"
+#include "store/store.h"
+#include "tests/store/store_fixture.h"
+
+#include <ctime>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using store::Monat;
+using namespace store_test;
+
+// Stored through the store as typed, so under the column's affinity.
+const std::vector<std::string> typed_dates = {
+    // Plain dates and the forms SQLite reads after them.
+    "2024-03-05", "2024-03-01", "2024-03-31", "2024-02-28", "2024-02-29", "2024-04-01",
+    "2024-03-05 10:00", "2024-03-05T10:00", "2024-03-05 10:00:30.250", "2024-03-05 ",
+    "2024-03-05  10:00", "2024-03-05T 10:00", "2024-03-05 10:00z", "2024-03-05t10:00",
+    // Days past the month's end, with and without a time zone that carries them over.
+    "2024-02-30", "2024-02-31", "2023-02-29", "2024-04-31", "2024-02-30 10:00+01:00",
+    "2024-02-31 23:59-14:59", "2024-02-28 23:00-14:59", "2024-03-31 24:00",
+    "2024-03-31 24:00-01:00",
+    // Time zones across the month's and the year's borders.
+    "2024-01-01 00:30+01:00", "2024-03-31 23:30-01:00", "2024-03-01 00:00 +14:59",
+    "2024-04-01 00:30+01:00", "2024-12-31 23:30-01:00", "2025-01-01 00:30+01:00",
+    "1999-12-31 23:30-01:00", "2000-01-01 00:30+01:00", "9999-12-31 23:00-02:00",
+    "0000-01-01 00:30+01:00", "0000-01-05",
+    // Years before the common era; "-0000" is the year 0 again.
+    "-0000-03-05", "-0000-12-31 23:30-01:00", "-0001-12-31 23:30-01:00", "-0001-03-05",
+    // A time of day alone: 1 January 2000, or 31 December 1999 after its time zone.
+    "12:30", "12:30:15", "00:00", "00:30+01:00", "24:00+01:00", "24:59:59.999-14:59", "25:00",
+    // The word now, and what merely looks like it.
+    "now", "NOW", "nOw", "NoW", " now", "now ", "nowx",
+    // Numbers: Julian days, at the borders of months and of SQLite's range.
+    "-5", "0", "0.5", "1721058.5", "1721059.5", "2460000", "2460371.5", "2460371.4999999",
+    "2460402.4999999999", "2460402.5", "5373484.49", "5373484.5", "1e20", "2024", "12.5",
+    // No date: only the list of all entries shows these.
+    "", " 2024-03-05", "2024-3-5", "5.3.2024", "05.03.2024", "2024/03/05", "20240305", "2024-00-10",
+    "2024-13-01", "2024-03-00", "2024-03-32", "12024-03-05", "2024-03-05 10", "2024-03-05x",
+    "2024-03-05Z", "2024-03", "2024-03-", "2024-03-1", "2024-03-0:", "inf"};
+
+// Stored by plain SQL: values the store never writes but a file may hold.
+const std::vector<std::string> sql_values = {
+    "x'323032342d30332d3035'",                         // the bytes of 2024-03-05 as a blob
+    "x'323032342d30342d30312030303a33302b30313a3030'", // 2024-04-01 00:30+01:00
+    "x'6e6f77'",
+    "x'4e6f57'",                      // now
+    "x'31323a3330'",                  // 12:30
+    "'2024-03-05' || char(0) || 'x'", // a text with a NUL inside
+    "9e999",
+    "-9e999",
+    "NULL",
+};
+
+std::string current_utc_month() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m", &utc);
+    return text;
+}
+
+Monat parse(const std::string& year_month) {
+    return {std::stoi(year_month.substr(0, 4)), std::stoi(year_month.substr(5, 2))};
+}
+
+// What SQLite's strftime filter over every row selects, in the list's order.
+std::vector<std::string> reference(const std::string& db, const Monat& monat, const char* order) {
+    return column(db, "SELECT id FROM arbeitseinsaetze WHERE strftime('%m', datum) = '" +
+                          monat.monat_text() + "' AND strftime('%Y', datum) = '" +
+                          monat.jahr_text() + "' ORDER BY datum " + order + ", id " + order);
+}
+
+std::vector<std::string> listed(const store::Store& s, const Monat& monat) {
+    std::vector<std::string> ids;
+    for (const auto& e : s.list_entries(monat))
+        ids.push_back(std::to_string(e.id));
+    return ids;
+}
+
+// month_entries has no ids: each row's activity holds its id.
+std::vector<std::string> stated(const store::Store& s, const Monat& monat) {
+    std::vector<std::string> ids;
+    for (const auto& e : s.month_entries(monat))
+        ids.push_back(e.taetigkeit);
+    return ids;
+}
+
+TEST(StoreMonthIndex, EveryMonthSelectsWhatStrftimeSelectsOverEveryRow) {
+    TempDir dir;
+    const std::string db = dir.file("log.db");
+    const auto s = quick_store(db);
+    s.init_db();
+    // Every value twice, so that equal dates show their order by id; in one
+    // transaction, as a commit per row would take the test's time.
+    {
+        store::sql::Connection connection(db, 0);
+        store::sql::Transaction tx(connection);
+        for (int round = 0; round < 2; ++round) {
+            for (const std::string& datum : typed_dates) {
+                store::sql::Statement insert(connection,
+                                             "INSERT INTO arbeitseinsaetze (datum, taetigkeit, "
+                                             "stunden) VALUES (?, '', 1.0)");
+                insert.bind(1, datum); // a text, as insert_entry binds it
+                insert.run();
+            }
+            for (const std::string& value : sql_values) {
+                const std::string insert =
+                    "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) VALUES (" + value +
+                    ", '', 1.0)";
+                connection.exec(insert.c_str());
+            }
+        }
+        connection.exec("UPDATE arbeitseinsaetze SET taetigkeit = id");
+        tx.commit();
+    }
+
+    // Every month SQLite finds in the table, the months around each, and
+    // months that a reading of SQLite's rules singles out.
+    std::set<Monat> months = {parse(current_utc_month()),
+                              {1999, 12},
+                              {2000, 1},
+                              {0, 1},
+                              {9999, 12},
+                              {2023, 2},
+                              {1970, 1}};
+    for (const std::string& found :
+         column(db, "SELECT DISTINCT strftime('%Y-%m', datum) FROM arbeitseinsaetze "
+                    "WHERE strftime('%Y-%m', datum) GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]'")) {
+        const Monat monat = parse(found);
+        months.insert({monat.vorher(), monat, monat.nachher()});
+    }
+    ASSERT_GE(months.size(), 20u);
+    // Months no four-digit year names: found by the full scan, as before.
+    const std::vector<Monat> odd = {{-1, 12}, {10000, 1}, {2024, 0}, {2024, 13}, {24, 3}};
+
+    const auto compare = [&](const char* how) {
+        for (const Monat& monat : months) {
+            SCOPED_TRACE(std::string(how) + " " + monat.jahr_text() + "-" + monat.monat_text());
+            EXPECT_EQ(listed(s, monat), reference(db, monat, "DESC"));
+            EXPECT_EQ(stated(s, monat), reference(db, monat, "ASC"));
+        }
+        for (const Monat& monat : odd) {
+            EXPECT_EQ(listed(s, monat), reference(db, monat, "DESC"));
+            EXPECT_EQ(stated(s, monat), reference(db, monat, "ASC"));
+        }
+    };
+    compare("through the index");
+    // A few of the months hold many rows, so the test shows the cases apart.
+    EXPECT_EQ(listed(s, {2024, 3}).size(), reference(db, {2024, 3}, "DESC").size());
+    EXPECT_GE(listed(s, {2024, 3}).size(), 30u);
+
+    exec(db, "DROP INDEX arbeitseinsaetze_datum");
+    compare("without the index");
+}
+
+TEST(StoreMonthIndex, MonthQueriesSearchTheIndexAndNeverSort) {
+    TempDir dir;
+    const std::string db = dir.file("log.db");
+    const auto s = quick_store(db);
+    s.init_db();
+    exec(db, "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199) "
+             "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
+             "SELECT printf('2024-03-%02d', 10 + i % 20), 'x', 1.0 FROM n");
+
+    using namespace store::month_index;
+    for (const char* where : {where_stretch, where_now_text, where_now_blob}) {
+        for (const char* order : {order_ascending, order_descending}) {
+            const std::string query = std::string(select_entries) + where + order;
+            std::string text; // the plan's steps, by their detail column
+            store::sql::Connection connection(db, 0);
+            store::sql::Statement explain(connection, "EXPLAIN QUERY PLAN " + query);
+            while (explain.step())
+                text += explain.column_text(3) + "\n";
+            EXPECT_NE(text.find("SEARCH arbeitseinsaetze USING INDEX arbeitseinsaetze_datum"),
+                      std::string::npos)
+                << query << "\n"
+                << text;
+            EXPECT_EQ(text.find("SCAN"), std::string::npos) << query << "\n" << text;
+            EXPECT_EQ(text.find("TEMP B-TREE"), std::string::npos) << query << "\n" << text;
+        }
+    }
+}
+
+TEST(StoreMonthIndex, InitDbAddsTheIndexToAnOlderFileOnlyWhereItCan) {
+    TempDir dir;
+    const std::string db = dir.file("log.db");
+    const auto indexes = [&] {
+        return column(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql NOT NULL");
+    };
+    // A file as an earlier version left it: the two tables, no index.
+    exec(db, "CREATE TABLE arbeitseinsaetze\n                 (id INTEGER PRIMARY KEY "
+             "AUTOINCREMENT, datum DATE, taetigkeit TEXT, stunden REAL);"
+             "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
+             "VALUES ('2024-03-05', 'alt', 1.5)");
+    quick_store(db).init_db();
+    EXPECT_EQ(indexes(), std::vector<std::string>{"arbeitseinsaetze_datum"});
+    EXPECT_EQ(stated(quick_store(db), {2024, 3}), std::vector<std::string>{"alt"});
+
+    // A table whose date is not declared as ours keeps its shape.
+    TempDir other;
+    const std::string foreign = other.file("log.db");
+    exec(foreign, "CREATE TABLE arbeitseinsaetze (id INTEGER PRIMARY KEY, datum TEXT, "
+                  "taetigkeit TEXT, stunden REAL);"
+                  "INSERT INTO arbeitseinsaetze VALUES (1, '2460371.5', 'als Text', 1.0)");
+    quick_store(foreign).init_db();
+    EXPECT_TRUE(column(foreign, "SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                "sql NOT NULL")
+                    .empty());
+    // strftime reads that text as a Julian day in March 2024.
+    EXPECT_EQ(stated(quick_store(foreign), {2024, 3}), std::vector<std::string>{"als Text"});
+}
+
+} // namespace
