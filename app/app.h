@@ -34,7 +34,8 @@ class RowDelegate;
 class StatusLine;
 
 // The window's size at the start: 1100 x 800, or less on a screen whose
-// available area is smaller.
+// available area (less room for the window's frame) is smaller.
+inline constexpr int frame_allowance = 30;
 QSize initial_size(QSize available);
 
 class App : public QMainWindow {
@@ -118,6 +119,9 @@ private:
     // The undo (back) or redo action of the menu, disabled when there is no
     // step and named by the step it would take.
     QAction* history_action(bool back);
+    // Names both by the step they would take ("Rückgängig: neuer Eintrag
+    // …"), or by leaving edit mode; enabled when either is there.
+    void name_history_actions();
     void go_in_history(bool back);
     // Brings the list up to date after a committed change to one entry: row
     // by row while it shows the period of today, else read afresh. Throws
@@ -162,6 +166,8 @@ private:
     QMenu* file_menu_ = nullptr;
     QComboBox* period_box_ = nullptr; // filter_var holds its text
     QAction* quit_action_ = nullptr;
+    QAction* undo_action_ = nullptr;
+    QAction* redo_action_ = nullptr;
     EntryModel* model_ = nullptr;
     RowDelegate* delegate_ = nullptr;
     Announcer* announcer_ = nullptr;
