@@ -544,8 +544,8 @@ void App::save() {
             const Werte values{utf8(datum), utf8(taetigkeit), *stunden};
             const bool updated = edit_id.has_value();
             // The entry's row as listed before the change, for the total.
-            EntryModel::Before before = updated ? model_->before_change(*edit_id)
-                                                : EntryModel::Before{};
+            EntryModel::Before before =
+                updated ? model_->before_change(*edit_id) : EntryModel::Before{};
             const StepResult result =
                 updated ? history_.update(*edit_id, values) : history_.save(values);
             if (result.outcome == StepResult::Outcome::gone) {
@@ -669,7 +669,14 @@ void App::go_in_history(bool back) {
         tell(result.message);
         if (result.outcome == StepResult::Outcome::nothing)
             return;
-        refresh_table();
+        // The list still shows the entry as it was before the step.
+        const std::optional<EntryModel::Before> before = result.applied() && result.entry != 0
+                                                             ? model_->listed_before(result.entry)
+                                                             : std::nullopt;
+        if (before)
+            entry_changed(*before);
+        else
+            refresh_table();
         show_entry(result.focus);
     });
 }
