@@ -1,8 +1,8 @@
 // Start-up to the first painted window: whole runs of the startup probe
 // with the real window on a database with a profile and a month of entries,
 // beside a bare QMainWindow and one with a line of text, in the same run.
-// On a database of 100,000 entries, the first start of a day (which copies
-// the database into the day's backup) beside a later start of that day: the
+// A later start on 1,000,000 entries. On a database of 100,000 entries, the first start of a day
+// (which copies the database into the day's backup) beside a later start of that day: the
 // difference is what the backup costs the start.
 // Each probe runs in a folder of its own with a home folder of its own.
 #include "store/sqlite.h"
@@ -69,6 +69,11 @@ const Place& large() {
     return p;
 }
 
+const Place& million() {
+    static const Place p = place("million", 1'000'000);
+    return p;
+}
+
 // Runs the probe once in `where`, with HOME pointing to its home folder.
 bool run_once(const char* mode, const Place& where) {
     char probe[] = STARTUP_PROBE;
@@ -123,6 +128,10 @@ void BM_startup_100000_later_start(benchmark::State& state) {
     run_once("app", large()); // today's copy is in place from here on
     run_probe(state, "app", large());
 }
+void BM_startup_1000000_later_start(benchmark::State& state) {
+    run_once("app", million()); // today's copy and the indexes are in place from here on
+    run_probe(state, "app", million());
+}
 void BM_startup_100000_first_start(benchmark::State& state) {
     run_probe(state, "app", large(), true);
 }
@@ -131,6 +140,10 @@ BENCHMARK(BM_startup_bare_window)->Unit(benchmark::kMillisecond)->UseRealTime()-
 BENCHMARK(BM_startup_text_window)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_startup_einsatzbuch)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_startup_100000_later_start)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
+BENCHMARK(BM_startup_1000000_later_start)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3.0);
