@@ -1,19 +1,13 @@
 #include "store/datum.h"
 
+#include "store/chars.h"
+
 #include <charconv>
 
 namespace store {
 namespace {
 
 using namespace std::chrono;
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 // Reads `count` digits at the front of `text` into `value`, which must lie in
 // [0, max]; advances `text` past them.
