@@ -116,6 +116,14 @@ EntryModel::Before EntryModel::before_change(std::int64_t id) const {
     return before;
 }
 
+std::optional<EntryModel::Before> EntryModel::listed_before(std::int64_t id) const {
+    if (const std::size_t row = entries_.find(id); row < entries_.size())
+        return Before{id, entries_.stunden(row)};
+    if (complete())
+        return Before{id, std::nullopt};
+    return std::nullopt;
+}
+
 void EntryModel::entry_changed(const Before& before) {
     const Changing changing(changing_);
     store::EinsatzListe now;
@@ -200,7 +208,6 @@ constexpr ColumnTexts column_texts[EntryModel::column_count] = {
     {"Datum", nullptr, nullptr},
     {"Tätigkeit", nullptr, nullptr},
     {"Stunden", nullptr, nullptr},
-    {nullptr, nullptr, nullptr},
     {nullptr, "\u270E", "Eintrag bearbeiten"},
     {nullptr, "\U0001F5D1", "Eintrag löschen"},
 };
@@ -289,13 +296,6 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
     default:
         return {};
     }
-}
-
-Qt::ItemFlags EntryModel::flags(const QModelIndex& index) const {
-    // The filler is only space: the keyboard's focus passes over it.
-    if (index.column() == filler_column)
-        return Qt::NoItemFlags;
-    return QAbstractTableModel::flags(index);
 }
 
 QVariant EntryModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -23,7 +23,6 @@ public:
         datum_column,
         taetigkeit_column,
         stunden_column,
-        filler_column, // takes the spare width, so the buttons sit at the right edge
         edit_column,
         delete_column,
         column_count
@@ -61,6 +60,11 @@ public:
         std::optional<double> stunden; // set when the entry is in the period
     };
     Before before_change(std::int64_t id) const;
+    // The same from the list alone, for a change made already (an undo or a
+    // redo, whose entry is known only afterwards): the listed row stands for
+    // the entry as it was. Nothing when the list cannot know (the entry is
+    // not listed, and the whole list is not fetched to its end).
+    std::optional<Before> listed_before(std::int64_t id) const;
     // After a committed change: reads the entry and puts its row where it
     // belongs now, or takes it out. A throw leaves the list and the total as
     // they were; the caller refreshes.
@@ -78,7 +82,6 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     bool canFetchMore(const QModelIndex& parent) const override;

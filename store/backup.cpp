@@ -209,15 +209,34 @@ void write_all(int fd, const char* data, std::size_t size, std::int64_t offset,
     }
 }
 
-// Copies bytes [from, to) of the database file into the copy.
+// Copies bytes [from, to) of the database file into the copy: straight from
+// SQLite's memory map of the file where it has one (no copy in between),
+// else read through SQLite.
 void copy_range(sqlite3_file* file, std::int64_t from, std::int64_t to, const TemporaryCopy& copy,
                 std::vector<char>& buffer) {
+    const sqlite3_io_methods& methods = *file->pMethods;
     while (from < to) {
         const int amount = static_cast<int>(std::min<std::int64_t>(to - from, buffer.size()));
-        const int rc = file->pMethods->xRead(file, buffer.data(), amount, from);
-        if (rc != SQLITE_OK)
-            throw StoreError(rc, "Datenbankdatei nicht lesbar: " + std::string(sqlite3_errstr(rc)));
-        write_all(copy.fd(), buffer.data(), static_cast<std::size_t>(amount), from, copy.path());
+        void* mapped = nullptr;
+        if (methods.iVersion >= 3 && methods.xFetch(file, from, amount, &mapped) == SQLITE_OK &&
+            mapped != nullptr) {
+            struct Unfetch {
+                const sqlite3_io_methods& methods;
+                sqlite3_file* file;
+                std::int64_t offset;
+                void* pointer;
+                ~Unfetch() { methods.xUnfetch(file, offset, pointer); }
+            } unfetch{methods, file, from, mapped};
+            write_all(copy.fd(), static_cast<const char*>(mapped), static_cast<std::size_t>(amount),
+                      from, copy.path());
+        } else {
+            const int rc = methods.xRead(file, buffer.data(), amount, from);
+            if (rc != SQLITE_OK)
+                throw StoreError(rc,
+                                 "Datenbankdatei nicht lesbar: " + std::string(sqlite3_errstr(rc)));
+            write_all(copy.fd(), buffer.data(), static_cast<std::size_t>(amount), from,
+                      copy.path());
+        }
         from += amount;
     }
 }
@@ -287,6 +306,9 @@ std::optional<fs::path> write_copy(const std::string& db_path, const fs::path& f
                                    year_month_day today, const BackupOptions& options) {
     const int timeout = milliseconds(options.busy_timeout);
     sql::Connection source(db_path, timeout, sql::OpenMode::read_only);
+    // Lets the copy write straight from SQLite's map of the file (see
+    // copy_range); a larger file is read through SQLite past the first GiB.
+    source.exec("PRAGMA mmap_size=1073741824");
     {
         // Nothing to keep (and no folder to make) for a database without entries.
         ReadLock lock(source);
@@ -296,18 +318,16 @@ std::optional<fs::path> write_copy(const std::string& db_path, const fs::path& f
     fs::create_directories(folder);
     TemporaryCopy temporary(folder, today);
     copy_snapshot(source, temporary, options);
-    if (const auto problem = check_copy(temporary.path(), timeout))
+    if (const auto problem = options.check ? check_copy(temporary.path(), timeout) : std::nullopt)
         throw BackupError("Die Datenbank " + db_path + " ist beschädigt (" + *problem +
                           "); die Sicherungen in " + folder.string() + " bleiben, wie sie sind");
     if (::fsync(temporary.fd()) != 0)
         fail_errno(temporary.path().string() + " nicht auf die Platte geschrieben");
     const fs::path target = folder / backup_name(today);
+    // The rename is not flushed: should a crash take it back, the copy is
+    // still complete under its temporary name, which the next start clears
+    // away before it makes the day's copy again.
     temporary.rename_to(target);
-    // Make the rename itself durable. Failing here loses nothing that the
-    // next start would not write again, so it is not reported.
-    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
-        ::fsync(dir.get());
     return target;
 }
 

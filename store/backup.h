@@ -62,6 +62,10 @@ struct BackupOptions {
     // How much of the file is copied under one read lock: the longest a save
     // waits for the copy. A piece of 4 MiB takes a millisecond or two.
     std::size_t piece_bytes = std::size_t{4} << 20;
+    // Whether the copy is checked with PRAGMA quick_check before it goes into
+    // place. The check reads the whole copy once more; the benchmark turns it
+    // off to see what the copy itself costs.
+    bool check = true;
     // Called after each piece, with the read lock let go: where another
     // connection's commit may come in (a test commits there).
     std::function<void()> between_pieces{};

@@ -1,9 +1,12 @@
 // Start-up to the first painted window: whole runs of the startup probe
 // with the real window on a database with a profile and a month of entries,
 // beside a bare QMainWindow and one with a line of text, in the same run.
-// On a database of 100,000 entries, the first start of a day (which copies
-// the database into the day's backup) beside a later start of that day: the
-// difference is what the backup costs the start.
+// On databases of 100,000 and 1,000,000 entries, the first start of a day
+// (which makes the day's copy of the database once the window is shown)
+// beside a later start of that day: to the first paint, where the copy must
+// cost nothing, and to the program's end when the window is closed at its
+// first paint, which waits for the copy: there the difference is what the
+// copy costs.
 // Each probe runs in a folder of its own with a home folder of its own.
 #include "store/sqlite.h"
 #include "store/store.h"
@@ -69,6 +72,11 @@ const Place& large() {
     return p;
 }
 
+const Place& million() {
+    static const Place p = place("million", 1'000'000);
+    return p;
+}
+
 // Runs the probe once in `where`, with HOME pointing to its home folder.
 bool run_once(const char* mode, const Place& where) {
     char probe[] = STARTUP_PROBE;
@@ -126,6 +134,20 @@ void BM_startup_100000_later_start(benchmark::State& state) {
 void BM_startup_100000_first_start(benchmark::State& state) {
     run_probe(state, "app", large(), true);
 }
+void BM_startup_million_later_start(benchmark::State& state) {
+    run_once("app-closed", million()); // today's copy is in place from here on
+    run_probe(state, "app", million());
+}
+void BM_startup_million_first_start(benchmark::State& state) {
+    run_probe(state, "app", million(), true);
+}
+void BM_startup_million_later_start_to_end(benchmark::State& state) {
+    run_once("app-closed", million());
+    run_probe(state, "app-closed", million());
+}
+void BM_startup_million_first_start_to_end(benchmark::State& state) {
+    run_probe(state, "app-closed", million(), true);
+}
 
 BENCHMARK(BM_startup_bare_window)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_startup_text_window)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
@@ -135,6 +157,22 @@ BENCHMARK(BM_startup_100000_later_start)
     ->UseRealTime()
     ->MinTime(3.0);
 BENCHMARK(BM_startup_100000_first_start)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
+BENCHMARK(BM_startup_million_later_start)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
+BENCHMARK(BM_startup_million_first_start)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
+BENCHMARK(BM_startup_million_later_start_to_end)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
+BENCHMARK(BM_startup_million_first_start_to_end)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3.0);

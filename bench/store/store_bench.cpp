@@ -1,15 +1,12 @@
 // list_entries beside the same SELECT written directly against the sqlite3 C
 // API. Both open a connection per call, bind, step through every row and
 // build the same vector of entries, so the difference is what our layer adds.
-// Beside them, what the daily copy of the database costs a start.
-#include "store/backup.h"
 #include "store/store.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
@@ -212,69 +209,6 @@ BENCHMARK_CAPTURE(raw, month, true)->Apply(row_counts)->Unit(benchmark::kMicrose
 // The figure to read for the layer's overhead: the "ratio" counter.
 BENCHMARK_CAPTURE(paired, all, false)->Apply(row_counts)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(paired, month, true)->Apply(row_counts)->Unit(benchmark::kMillisecond);
-
-// What the daily copy adds to a start: the first start of a day copies the
-// whole database (and flushes the copy to disk); every later start of that
-// day only finds the day's copy in place. Wall-clock time, since the flush
-// waits for the disk.
-constexpr std::chrono::year_month_day backup_today{std::chrono::year{2025}, std::chrono::March,
-                                                   std::chrono::day{10}};
-
-// The first start of the day: the full copy, into a folder that already holds
-// 40 older copies, of which the keep rule removes some after the copy.
-void BM_backup_first_start(benchmark::State& state) {
-    const std::string& db = databases().with_rows(static_cast<int>(state.range(0)));
-    const fs::path folder = databases().folder() / "Sicherungen";
-    std::uintmax_t bytes = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        using std::chrono::sys_days;
-        for (sys_days d = sys_days(backup_today) - std::chrono::days(40);
-             d < sys_days(backup_today); d += std::chrono::days(1))
-            std::ofstream(folder / store::backup_name(std::chrono::year_month_day(d))) << "alt";
-        state.ResumeTiming();
-
-        const auto result = store::daily_backup(db, folder, backup_today);
-
-        state.PauseTiming();
-        if (!result.copy) {
-            state.SkipWithError("no copy written");
-            break;
-        }
-        bytes = fs::file_size(*result.copy);
-        state.ResumeTiming();
-    }
-    state.counters["copy_MB"] = static_cast<double>(bytes) / 1e6;
-}
-
-// Every later start of the day: backup_today's copy is there, nothing is opened.
-void BM_backup_later_start(benchmark::State& state) {
-    const std::string& db = databases().with_rows(static_cast<int>(state.range(0)));
-    const fs::path folder = databases().folder() / "Sicherungen";
-    fs::remove_all(folder);
-    store::daily_backup(db, folder, backup_today);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(store::daily_backup(db, folder, backup_today));
-}
-
-// A start on a database without entries: the one-row query, no copy.
-void BM_backup_empty_database(benchmark::State& state) {
-    const std::string db = (databases().folder() / "leer.db").string();
-    store::Store(db).init_db();
-    const fs::path folder = databases().folder() / "Sicherungen-leer";
-    for (auto _ : state)
-        benchmark::DoNotOptimize(store::daily_backup(db, folder, backup_today));
-}
-
-BENCHMARK(BM_backup_first_start)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_backup_later_start)->Arg(100'000)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_backup_empty_database)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 
