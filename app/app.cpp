@@ -176,6 +176,7 @@ Period App::period() const {
 }
 
 void App::refresh_table() {
+    update_month_items();
     const std::optional<store::Monat> monat = list_filter(period(), env_.clock->today());
     model_->show(env_.store, monat); // the total comes with its signal
     listed_period_ = monat ? month_name(*monat) : QStringLiteral("Alle Einträge");
@@ -184,6 +185,7 @@ void App::refresh_table() {
 }
 
 void App::entry_changed(const EntryModel::Before& before) {
+    update_month_items(); // may choose another period when the chosen month emptied
     if (list_filter(period(), env_.clock->today()) != model_->monat())
         return refresh_table(); // a new month began since the list was read
     try {
