@@ -29,6 +29,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -124,10 +126,14 @@ template <typename Work> bool handle(const char* action, Work&& work) {
 
 } // namespace
 
+QSize initial_size(QSize available) {
+    return QSize(1100, 800).boundedTo(available);
+}
+
 App::App(Environment environment) : env_(std::move(environment)) {
     env_.store.init_db();
     setWindowTitle(QStringLiteral("Einsatzbuch"));
-    resize(1100, 800);
+    resize(initial_size(screen()->availableGeometry().size()));
     // The dark look is the whole application's: the start sets it once,
     // before the window is built.
     // Read once: the icon and the sidebar picture are both made from it.
@@ -194,7 +200,16 @@ void App::build_layout(const QPixmap& logo) {
     setCentralWidget(central);
 
     build_sidebar(logo);
-    grid->addWidget(sidebar, 0, 0);
+    // On a low screen the sidebar scrolls rather than making the window taller.
+    auto* sidebar_area = new QScrollArea(central);
+    sidebar_area->setObjectName(QStringLiteral("sidebar_area"));
+    sidebar_area->setFrameShape(QFrame::NoFrame);
+    sidebar_area->setFocusPolicy(Qt::NoFocus); // Tab goes from control to control
+    sidebar_area->setFixedWidth(sidebar_width);
+    sidebar_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sidebar_area->setWidgetResizable(true);
+    sidebar_area->setWidget(sidebar);
+    grid->addWidget(sidebar_area, 0, 0);
 
     build_main();
     auto* cell = new QWidget(central);
@@ -215,13 +230,31 @@ void App::build_layout(const QPixmap& logo) {
 void App::build_sidebar(const QPixmap& logo) {
     sidebar = new QFrame(this);
     sidebar->setObjectName(QStringLiteral("sidebar"));
-    sidebar->setFixedWidth(sidebar_width);
     sidebar->setAutoFillBackground(true);
     set_fill(sidebar, QPalette::Window, QColor(frame_colour));
     auto* column = new QVBoxLayout(sidebar);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    build_profile_lines(column, logo);
+    build_form(column);
+    build_period_filter(column);
+
+    auto* export_button = new FlatButton(QStringLiteral("PDF Export (Okular)"), sidebar);
+    export_button->setObjectName(QStringLiteral("export"));
+    connect(export_button, &QPushButton::clicked, this, [this] { export_pdf(); });
+    stack(column, export_button, 20, 5, 5, true);
+
+    column->addStretch(1);
+
+    auto* profile_button = new FlatButton(QStringLiteral("Profil bearbeiten"), sidebar);
+    profile_button->setObjectName(QStringLiteral("profile"));
+    profile_button->set_colours(profile_colour, Qt::white);
+    connect(profile_button, &QPushButton::clicked, this, [this] { change_settings(); });
+    stack(column, profile_button, 20, 20, 20, true);
+}
+
+void App::build_profile_lines(QVBoxLayout* column, const QPixmap& logo) {
     if (!logo.isNull()) {
         auto* picture = new QLabel(sidebar);
         picture->setObjectName(QStringLiteral("logo"));
@@ -244,7 +277,9 @@ void App::build_sidebar(const QPixmap& logo) {
     lbl_user = profile_line("name", arial(16, true), 0);
     lbl_verein = profile_line("verein", arial(12, false), 20);
     name_sidebar();
+}
 
+void App::build_form(QVBoxLayout* column) {
     const auto entry = [&](const QString& placeholder) {
         auto* field = new QLineEdit(sidebar);
         field->setPlaceholderText(placeholder);
@@ -257,6 +292,14 @@ void App::build_sidebar(const QPixmap& logo) {
         return field;
     };
     ent_date = entry(QStringLiteral("Datum"));
+    // Under the date field, in the warning's amber, while its date will not count.
+    lbl_date_hint = new QLabel(sidebar);
+    lbl_date_hint->setObjectName(QStringLiteral("date_hint"));
+    lbl_date_hint->setWordWrap(true);
+    lbl_date_hint->setTextFormat(Qt::PlainText);
+    set_fill(lbl_date_hint, QPalette::WindowText, warning_colour);
+    lbl_date_hint->hide();
+    stack(column, lbl_date_hint, 20, 0, 5, true);
     connect(ent_date, &QLineEdit::textChanged, this, [this] { show_date_hint(); });
     connect(ent_date, &QLineEdit::editingFinished, this, [this] {
         if (date_typed_)
@@ -270,7 +313,9 @@ void App::build_sidebar(const QPixmap& logo) {
     set_edit_id(std::nullopt);
     connect(btn_save, &QPushButton::clicked, this, [this] { save(); });
     stack(column, btn_save, 20, 15, 15, true);
+}
 
+void App::build_period_filter(QVBoxLayout* column) {
     period_box_ = new QComboBox(sidebar);
     period_box_->setObjectName(QStringLiteral("period"));
     for (const Period& period : {Period::all(), Period::current(), Period::last()})
@@ -288,19 +333,6 @@ void App::build_sidebar(const QPixmap& logo) {
         });
     });
     stack(column, period_box_, 20, 10, 10, true);
-
-    auto* export_button = new FlatButton(QStringLiteral("PDF Export (Okular)"), sidebar);
-    export_button->setObjectName(QStringLiteral("export"));
-    connect(export_button, &QPushButton::clicked, this, [this] { export_pdf(); });
-    stack(column, export_button, 20, 5, 5, true);
-
-    column->addStretch(1);
-
-    auto* profile_button = new FlatButton(QStringLiteral("Profil bearbeiten"), sidebar);
-    profile_button->setObjectName(QStringLiteral("profile"));
-    profile_button->set_colours(profile_colour, Qt::white);
-    connect(profile_button, &QPushButton::clicked, this, [this] { change_settings(); });
-    stack(column, profile_button, 20, 20, 20, true);
 }
 
 // A screen reader says the sidebar's name whenever the focus comes into it
@@ -585,10 +617,10 @@ void App::show_date_hint() {
         date_typed_ = true;
     else
         say_date_hint();
-    ent_date->setStyleSheet(hint.isEmpty() ? QString()
-                                           : QStringLiteral("QLineEdit { border: 2px solid %1; "
-                                                            "border-radius: 3px; }")
-                                                 .arg(warning_colour.name()));
+    ent_date->setProperty(warning_property, !hint.isEmpty()); // the style draws the frame
+    ent_date->update();
+    lbl_date_hint->setText(hint);
+    lbl_date_hint->setVisible(!hint.isEmpty());
 }
 
 void App::say_date_hint() {

@@ -21,6 +21,7 @@ class QAction;
 class QComboBox;
 class QFrame;
 class QMenu;
+class QVBoxLayout;
 class QLabel;
 class QLineEdit;
 
@@ -31,6 +32,10 @@ class EntryView;
 class FlatButton;
 class RowDelegate;
 class StatusLine;
+
+// The window's size at the start: 1100 x 800, or less on a screen whose
+// available area is smaller.
+QSize initial_size(QSize available);
 
 class App : public QMainWindow {
     Q_OBJECT
@@ -76,6 +81,8 @@ public:
     QLabel* lbl_user = nullptr;
     QLabel* lbl_verein = nullptr;
     QLineEdit* ent_date = nullptr;
+    // What a date that will not count misses, under the date field.
+    QLabel* lbl_date_hint = nullptr;
     QLineEdit* ent_task = nullptr;
     QLineEdit* ent_hours = nullptr;
     FlatButton* btn_save = nullptr;
@@ -94,6 +101,11 @@ private:
     void set_window_icon(QImage logo);
     void build_layout(const QPixmap& logo);
     void build_sidebar(const QPixmap& logo);
+    // The sidebar's parts, top down: logo, name and club; the entry form
+    // with the date's warning; the period filter.
+    void build_profile_lines(QVBoxLayout* column, const QPixmap& logo);
+    void build_form(QVBoxLayout* column);
+    void build_period_filter(QVBoxLayout* column);
     void build_main();
     // Names the sidebar for assistive technology after the profile it shows.
     void name_sidebar();

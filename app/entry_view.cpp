@@ -14,9 +14,6 @@
 namespace app {
 namespace {
 
-// Stands out on the grey rows and on the window colour alike.
-const QColor focus_colour(0x3b, 0x8e, 0xd0);
-
 constexpr int text_width(int label_width) {
     return label_width + 2 * RowDelegate::text_margin;
 }
@@ -55,13 +52,17 @@ EntryView::EntryView(QWidget* parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(RowDelegate::row_height);
 
+    // The date column takes a date with its time of day, as SQLite writes
+    // it, whole; the activity takes all the rest of the width and gives way
+    // first when the window narrows (its cells elide, their tooltip and
+    // accessible text stay whole). The filler column is not needed then.
     QHeaderView* columns = horizontalHeader();
-    columns->setMinimumSectionSize(1);
+    columns->setMinimumSectionSize(0);
     columns->setSectionResizeMode(QHeaderView::Fixed);
-    columns->setSectionResizeMode(EntryModel::filler_column, QHeaderView::Stretch);
-    setColumnWidth(EntryModel::datum_column, text_width(100));
-    setColumnWidth(EntryModel::taetigkeit_column, text_width(400));
+    columns->setSectionResizeMode(EntryModel::taetigkeit_column, QHeaderView::Stretch);
+    setColumnWidth(EntryModel::datum_column, datum_width());
     setColumnWidth(EntryModel::stunden_column, text_width(60));
+    setColumnWidth(EntryModel::filler_column, 0);
     setColumnWidth(EntryModel::edit_column, button_column_width);
     setColumnWidth(EntryModel::delete_column, button_column_width);
     setMinimumWidth(minimum_width());
@@ -72,9 +73,13 @@ EntryView::EntryView(QWidget* parent)
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &EntryView::restore_current);
 }
 
+int EntryView::datum_width() const {
+    return text_width(fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")));
+}
+
 int EntryView::minimum_width() const {
-    const int columns =
-        text_width(100) + text_width(400) + text_width(60) + 2 * button_column_width;
+    const int columns = datum_width() + text_width(minimum_taetigkeit_width) + text_width(60) +
+                        2 * button_column_width;
     return columns + 2 * frameWidth() +
            style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
 }
@@ -118,6 +123,8 @@ void EntryView::paintEvent(QPaintEvent* event) {
         painter.setPen(palette().color(QPalette::PlaceholderText));
         painter.drawText(viewport()->rect().adjusted(10, 10, -10, -10),
                          Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, empty_text_);
+        if (hasFocus()) // no row to frame: the whole list shows the focus
+            draw_focus_ring(painter, viewport()->rect());
         return;
     }
     const QModelIndex current = currentIndex();
@@ -127,7 +134,7 @@ void EntryView::paintEvent(QPaintEvent* event) {
         visualRect(model_->index(current.row(), 0))
             .united(visualRect(model_->index(current.row(), EntryModel::column_count - 1)));
     QPainter painter(viewport());
-    painter.setPen(QPen(focus_colour, 2));
+    painter.setPen(QPen(QColor(focus_colour), 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(row).adjusted(1, 1, -1, -1));
 }

@@ -22,9 +22,14 @@ public:
     void set_empty_text(const QString& text);
     QString empty_text() const { return empty_text_; }
 
-    // The narrowest width at which every column and both buttons are whole,
-    // with room for the vertical scroll bar.
+    // The narrowest the activity's text gets before the list stops shrinking.
+    static constexpr int minimum_taetigkeit_width = 120;
+
+    // The narrowest width at which the date, the hours and both buttons are
+    // whole and the activity has its minimum, with room for the scroll bar.
     int minimum_width() const;
+    // The date column's width: a date with a time of day fits whole.
+    int datum_width() const;
 
 signals:
     // Emitted from the view's key handling; receivers that reset the model

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <stdexcept>
 
@@ -20,6 +21,11 @@ std::optional<QString> QtDialogs::ask_text(QWidget* parent, const QString& title
     dialog.setTextValue(QString());
     dialog.setOkButtonText(QStringLiteral("OK"));
     dialog.setCancelButtonText(QStringLiteral("Abbrechen"));
+    // Room for a name or club of 40 characters without scrolling. The field
+    // exists once the dialog has a text value.
+    if (auto* field = dialog.findChild<QLineEdit*>())
+        field->setMinimumWidth(
+            field->fontMetrics().horizontalAdvance(QString(40, QLatin1Char('N'))) + 16);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();

@@ -1,5 +1,7 @@
 #include "app/flat_button.h"
 
+#include "app/dark_mode.h"
+
 #include <QPainter>
 
 namespace app {
@@ -30,9 +32,15 @@ void FlatButton::paintEvent(QPaintEvent*) {
         colour = colour.darker(120);
     else if (underMouse())
         colour = colour.lighter(115);
+    // The face leaves a margin for the focus ring, which so lies on the
+    // frame's colour whatever the button's own: a light ring on a green or
+    // orange face would not stand out.
     painter.setBrush(colour);
-    painter.setPen(hasFocus() ? QPen(palette().color(QPalette::Text), 1.5) : QPen(Qt::NoPen));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(
+        QRectF(rect()).adjusted(focus_margin, focus_margin, -focus_margin, -focus_margin), 5, 5);
+    if (hasFocus())
+        draw_focus_ring(painter, rect());
     painter.setPen(text_.isValid() ? text_ : palette().color(QPalette::ButtonText));
     painter.drawText(rect(), Qt::AlignCenter, text());
 }

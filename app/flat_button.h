@@ -1,5 +1,5 @@
 // A push button painted flat in a fill colour of its own: lighter under the
-// mouse, darker while pressed, outlined while it has the keyboard focus.
+// mouse, darker while pressed, ringed while it has the keyboard focus.
 #pragma once
 
 #include <QColor>
@@ -10,6 +10,9 @@ namespace app {
 class FlatButton : public QPushButton {
     Q_OBJECT
 public:
+    // The space around the face where the focus ring goes.
+    static constexpr int focus_margin = 3;
+
     explicit FlatButton(const QString& text, QWidget* parent = nullptr);
 
     // Without colours of its own it uses the palette's button colours.

@@ -101,9 +101,9 @@ inline QApplication& qt_application() {
     return *application;
 }
 
-// The colour a widget shows near its left edge, half way down.
+// The colour a widget shows near its left edge (inside a focus ring), half way down.
 inline QColor fill_of(QWidget* widget) {
-    return widget->grab().toImage().pixelColor(3, widget->height() / 2);
+    return widget->grab().toImage().pixelColor(6, widget->height() / 2);
 }
 
 class AppTest : public ::testing::Test {

@@ -346,7 +346,10 @@ TEST_F(KeyboardTest, DatesThatMissAMonthOrTheStatementAreMarked) {
             EXPECT_EQ(accessible(window.ent_date, QAccessible::Description), hint);
         else
             EXPECT_FALSE(accessible(window.ent_date, QAccessible::Description).contains("JJJJ"));
-        EXPECT_EQ(window.ent_date->styleSheet().contains("border"), !hint.isEmpty());
+        // Framed in amber and said in words under the field, not only in the tooltip.
+        EXPECT_EQ(window.ent_date->property(app::warning_property).toBool(), !hint.isEmpty());
+        EXPECT_EQ(window.lbl_date_hint->isVisible(), !hint.isEmpty());
+        EXPECT_EQ(window.lbl_date_hint->text(), hint);
 
         int row = 0;
         while (row < model.rowCount() &&
@@ -387,7 +390,11 @@ TEST_F(KeyboardTest, SmallestWindowShowsEveryElementWhole) {
         const QRect cell = window.scroll->visualRect(window.entries().index(0, col));
         EXPECT_TRUE(viewport.contains(cell)) << "column " << col;
     }
-    EXPECT_EQ(window.scroll->columnWidth(EntryModel::taetigkeit_column), 410);
+    // It fits 1920 x 1080 at 200 %: the activity gave way first.
+    EXPECT_LE(window.width(), 960);
+    EXPECT_LE(window.height(), 540);
+    EXPECT_GE(window.scroll->columnWidth(EntryModel::taetigkeit_column),
+              app::EntryView::minimum_taetigkeit_width + 2 * app::RowDelegate::text_margin);
     EXPECT_GE(window.scroll->viewport()->height(), 3 * app::RowDelegate::row_height);
     EXPECT_GE(window.lbl_total->width(),
               window.lbl_total->fontMetrics().horizontalAdvance(window.lbl_total->text()));

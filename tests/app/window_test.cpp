@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 
@@ -157,8 +159,10 @@ TEST_F(AppTest, WindowIsBuiltAsDescribed) {
     store_profile();
     auto& window = open(QDate(2025, 3, 15));
     EXPECT_EQ(window.windowTitle(), "Einsatzbuch");
-    EXPECT_EQ(window.size(), QSize(1100, 800));
-    EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+    EXPECT_EQ(window.size(), app::initial_size(window.screen()->availableGeometry().size()));
+    const auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->baseStyle()->name().toLower(), "fusion");
     EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 60);
 
     EXPECT_EQ(window.ent_date->text(), "2025-03-15");
@@ -178,13 +182,26 @@ TEST_F(AppTest, WindowIsBuiltAsDescribed) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const int main_width = window.main->width();
+    const int width = window.width();
     window.resize(1500, 1000);
     QCoreApplication::processEvents();
     EXPECT_EQ(window.sidebar->width(), app::App::sidebar_width);
-    EXPECT_EQ(window.main->width(), main_width + 400);
+    EXPECT_EQ(window.main->width(), main_width + 1500 - width);
     EXPECT_EQ(window.sidebar->height(),
               window.centralWidget()->height() - window.lbl_status->height());
     EXPECT_GT(window.scroll->height(), 800);
+}
+
+// The window opens within the screen's available area; 1100 x 800 where it fits.
+TEST(InitialSize, FitsTheAvailableArea) {
+    struct Case {
+        QSize available, size;
+    };
+    for (const Case& c : {Case{{3840, 2100}, {1100, 800}},
+                          Case{{960, 510}, {960, 510}}, // 1920 x 1080 at 200 %, with a panel
+                          Case{{1280, 700}, {1100, 700}}}) {
+        EXPECT_EQ(app::initial_size(c.available), c.size);
+    }
 }
 
 TEST_F(AppTest, LogoGivesIconAndPictureOnlyWhenReadable) {
@@ -410,19 +427,30 @@ TEST_F(AppTest, ColumnsNameThemselvesAndTheirButtons) {
     }
 }
 
-TEST_F(AppTest, ColumnWidthsLeaveTheButtonsAtTheRightEdge) {
+// The date column shows a date with its time whole; the activity takes the
+// rest, so the buttons sit at the right edge at any width.
+TEST_F(AppTest, ColumnWidthsGiveTheActivityTheRoom) {
     store_profile();
-    db().insert_entry("2025-03-02", std::string(300, 'W'), 1.5);
+    db().insert_entry("2025-03-02 10:00:00", std::string(300, 'W'), 1.5);
     auto& window = open();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const int margins = 2 * app::RowDelegate::text_margin;
-    EXPECT_EQ(window.scroll->columnWidth(EntryModel::datum_column), 100 + margins);
-    EXPECT_EQ(window.scroll->columnWidth(EntryModel::taetigkeit_column), 400 + margins);
+    const QFontMetrics metrics = window.scroll->fontMetrics();
+    EXPECT_GE(window.scroll->columnWidth(EntryModel::datum_column),
+              metrics.horizontalAdvance("2025-03-02 10:00:00") + margins);
     EXPECT_EQ(window.scroll->columnWidth(EntryModel::stunden_column), 60 + margins);
-    const QRect last =
-        window.scroll->visualRect(window.entries().index(0, EntryModel::delete_column));
-    EXPECT_EQ(last.right(), window.scroll->viewport()->width() - 1);
+    for (int width : {900, 1500}) {
+        window.resize(width, 800);
+        QCoreApplication::processEvents();
+        const QRect last =
+            window.scroll->visualRect(window.entries().index(0, EntryModel::delete_column));
+        EXPECT_EQ(last.right(), window.scroll->viewport()->width() - 1) << width;
+    }
+    const int wide = window.scroll->columnWidth(EntryModel::taetigkeit_column);
+    window.resize(900, 800);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.scroll->columnWidth(EntryModel::taetigkeit_column), wide - 600);
 }
 
 } // namespace
