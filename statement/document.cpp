@@ -264,7 +264,9 @@ std::vector<layout::Block> year_statement_blocks(const YearStatementContent& con
 
     for (const MonthSection& section : content.sections) {
         blocks.emplace_back(layout::Space{20.0});
-        blocks.emplace_back(heading_table(section.heading));
+        layout::Table heading = heading_table(section.heading);
+        heading.keep_with_next = true;
+        blocks.emplace_back(std::move(heading));
         blocks.emplace_back(layout::Space{15.0});
         blocks.emplace_back(entry_table(section.rows, section.total_label, section.gesamtzeit));
     }

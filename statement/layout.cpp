@@ -1,6 +1,7 @@
 #include "statement/layout.h"
 
 #include <algorithm>
+#include <span>
 
 namespace statement::layout {
 namespace {
@@ -142,6 +143,29 @@ double forced_break(const PreparedRow& row, double c0) {
     return std::max(c1, std::min(c0 + 1.0, row.content_height));
 }
 
+double row_height(const PreparedRow& row, const Table& table) {
+    return row.content_height + 2.0 * table.pad_y;
+}
+
+// The height of a table's header row, 0 without one.
+double header_height(const Table& table, const TextMeasure& measure) {
+    return table.header ? row_height(prepare(*table.header, table, measure), table) : 0.0;
+}
+
+// The height a table needs at a page's foot to begin there: its header and
+// its first row, or of a row taller than `fresh_space` its first line.
+double lead_height(const Table& table, const PreparedRow& first, double header_h,
+                   double fresh_space) {
+    double need = row_height(first, table);
+    if (need > fresh_space) {
+        need = 2.0 * table.pad_y;
+        for (const PreparedCell& cell : first.cells)
+            if (!cell.lines.empty())
+                need = std::max(need, 2.0 * table.pad_y + cell.lines.front().height);
+    }
+    return header_h + need;
+}
+
 // The pages so far and the place where the next block begins.
 class Flow {
 public:
@@ -159,6 +183,10 @@ public:
     }
 
     void place(const Table& table);
+
+    // Before a table that is kept with what follows: a new page unless it,
+    // the spaces after it and the beginning of the next table fit here.
+    void keep_together(const Table& table, std::span<const Block> following);
 
     const TextMeasure& measure() const { return measure_; }
     const PageGeometry& geometry() const { return g_; }
@@ -206,9 +234,7 @@ public:
     }
 
 private:
-    double row_height(const PreparedRow& row) const {
-        return row.content_height + 2.0 * table_.pad_y;
-    }
+    double row_height(const PreparedRow& row) const { return layout::row_height(row, table_); }
 
     // Starts a new page when the header and the first row (or, for a row
     // taller than a page, its first line) would not fit below the blocks
@@ -216,15 +242,8 @@ private:
     void keep_header_with_first_row() {
         if (rows_.empty() || flow_.y() <= flow_.geometry().top + eps)
             return;
-        const PreparedRow& first = rows_.front();
-        double need = row_height(first);
-        if (need > fresh_space_) {
-            need = 2.0 * table_.pad_y;
-            for (const PreparedCell& cell : first.cells)
-                if (!cell.lines.empty())
-                    need = std::max(need, 2.0 * table_.pad_y + cell.lines.front().height);
-        }
-        if (flow_.y() + header_h_ + need > flow_.bottom() + eps)
+        if (flow_.y() + lead_height(table_, rows_.front(), header_h_, fresh_space_) >
+            flow_.bottom() + eps)
             flow_.new_page();
     }
 
@@ -336,13 +355,40 @@ void Flow::place(const Table& table) {
     TableFlow(*this, table).place();
 }
 
+void Flow::keep_together(const Table& table, std::span<const Block> following) {
+    if (y_ <= g_.top + eps)
+        return;
+    double need = header_height(table, measure_);
+    for (const Row& row : table.rows)
+        need += row_height(prepare(row, table, measure_), table);
+    for (const Block& block : following) {
+        if (const auto* space = std::get_if<Space>(&block)) {
+            need += space->height;
+            continue;
+        }
+        const Table& next = std::get<Table>(block);
+        if (!next.rows.empty()) {
+            const double header_h = header_height(next, measure_);
+            need += lead_height(next, prepare(next.rows.front(), next, measure_), header_h,
+                                bottom() - g_.top - header_h);
+        }
+        break;
+    }
+    if (y_ + need > bottom() + eps)
+        new_page();
+}
+
 } // namespace
 
 std::vector<Page> layout_document(const std::vector<Block>& blocks, const TextMeasure& measure,
                                   const PageGeometry& page) {
     Flow flow(measure, page);
-    for (const Block& block : blocks)
-        std::visit([&](const auto& b) { flow.place(b); }, block);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const auto* table = std::get_if<Table>(&blocks[i]);
+        if (table && table->keep_with_next)
+            flow.keep_together(*table, std::span(blocks).subspan(i + 1));
+        std::visit([&](const auto& b) { flow.place(b); }, blocks[i]);
+    }
     return flow.take();
 }
 

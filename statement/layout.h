@@ -71,6 +71,10 @@ struct Table {
     double pad_y = 0.0;
     std::optional<Row> header; // the first row, repeated at the top of every page
     std::vector<Row> rows;
+    // Starts on a new page unless it fits on this one together with the
+    // spaces after it and the beginning of the next table (its header and
+    // first row): a heading that never stands alone at a page's foot.
+    bool keep_with_next = false;
 };
 
 struct Space {

@@ -167,4 +167,38 @@ TEST(Layout, PathologicalContentStillEnds) {
     }
 }
 
+// A heading kept with the next table moves to the next page with it rather
+// than stand alone at a page's foot; one that fits with it stays.
+TEST(Layout, AKeptHeadingGoesWithTheBeginningOfTheNextTable) {
+    const PageGeometry g;
+    const double room = g.height - g.bottom - g.top;
+    struct Case {
+        double filled; // by the space before the heading
+        bool kept;
+        std::size_t heading_page, first_row_page;
+    };
+    // Heading 12 pt, space 15 pt, header and first row 18 pt each: 63 pt.
+    const Case cases[] = {
+        {room - 40.0, true, 1, 1},  {room - 40.0, false, 0, 1}, {room - 70.0, true, 0, 0},
+        {room - 70.0, false, 0, 0}, {0.0, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Table heading;
+        heading.columns = {520.0};
+        heading.rows.push_back(Row{{cell("Ueberschrift")}, {}});
+        heading.keep_with_next = c.kept;
+        const std::vector<Block> blocks = {Space{c.filled}, heading, Space{15.0}, grid_table(3)};
+        const auto pages = layout_document(blocks, FakeMeasure());
+        const auto page_of = [&](const QString& text) {
+            for (std::size_t p = 0; p < pages.size(); ++p)
+                for (const TextItem& item : pages[p].texts)
+                    if (item.text == text)
+                        return p;
+            return pages.size();
+        };
+        EXPECT_EQ(page_of("Ueberschrift"), c.heading_page) << c.filled << " " << c.kept;
+        EXPECT_EQ(page_of("d0"), c.first_row_page) << c.filled << " " << c.kept;
+    }
+}
+
 } // namespace
