@@ -116,6 +116,14 @@ EntryModel::Before EntryModel::before_change(std::int64_t id) const {
     return before;
 }
 
+std::optional<EntryModel::Before> EntryModel::listed_before(std::int64_t id) const {
+    if (const std::size_t row = entries_.find(id); row < entries_.size())
+        return Before{id, entries_.stunden(row)};
+    if (complete())
+        return Before{id, std::nullopt};
+    return std::nullopt;
+}
+
 void EntryModel::entry_changed(const Before& before) {
     const Changing changing(changing_);
     store::EinsatzListe now;

@@ -61,6 +61,11 @@ public:
         std::optional<double> stunden; // set when the entry is in the period
     };
     Before before_change(std::int64_t id) const;
+    // The same from the list alone, for a change made already (an undo or a
+    // redo, whose entry is known only afterwards): the listed row stands for
+    // the entry as it was. Nothing when the list cannot know (the entry is
+    // not listed, and the whole list is not fetched to its end).
+    std::optional<Before> listed_before(std::int64_t id) const;
     // After a committed change: reads the entry and puts its row where it
     // belongs now, or takes it out. A throw leaves the list and the total as
     // they were; the caller refreshes.

@@ -17,11 +17,13 @@ out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 bin="build/release/bin"
 export QT_QPA_PLATFORM=offscreen
-"$bin/app_refresh_bench" --benchmark_filter='/100000' \
-  --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+# The list's measures at 10,000 and 1,000,000 entries: few repetitions, as
+# each run at a million entries takes a while on a shared machine.
+"$bin/app_refresh_bench" \
+  --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
   --benchmark_format=json >"$out/refresh.json"
-"$bin/app_startup_bench" --benchmark_filter='window|einsatzbuch|100000' \
-  --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+"$bin/app_startup_bench" --benchmark_filter='window|einsatzbuch|100000|1000000' \
+  --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
   --benchmark_format=json >"$out/startup.json"
 "$bin/statement_bench" --benchmark_filter='/1000$' \
   --benchmark_repetitions=5 --benchmark_format=json >"$out/statement.json"
@@ -47,18 +49,33 @@ def counter(file, name, key):
     raise SystemExit(f"no counter {key} for {name} in {file}")
 
 # measure, results file, our benchmark, floor, its benchmark
-rows = [
-    ("List refresh, 100,000 entries (\"Alle anzeigen\")", "refresh.json",
-     "BM_refresh_table/100000",
-     "the same SELECT through the bare sqlite3 C API", "BM_bare_sql_fetch/100000"),
-    ("List refresh, beside a connection opened as the store opens it", "refresh.json",
-     "BM_refresh_table/100000",
-     "the same, bare C API, connection with SQLITE_OPEN_NOMUTEX",
-     "BM_bare_sql_fetch_nomutex/100000"),
+rows = []
+for n, label in ((10000, "10,000"), (1000000, "1,000,000")):
+    rows += [
+        (f"Month view refresh (\"Aktueller Monat\"), {label} entries", "refresh.json",
+         f"BM_refresh_month/{n}",
+         "the bare indexed query of the same rows (sqlite3 C API)", f"BM_bare_month/{n}"),
+        (f"\"Alle anzeigen\" refresh (first page and exact total), {label} entries",
+         "refresh.json", f"BM_refresh_all/{n}",
+         "bare first page through the index and SQLite's total()",
+         f"BM_bare_first_page_and_sum/{n}"),
+        (f"Save in the month view, {label} entries", "refresh.json", f"BM_save_month/{n}",
+         "bare insert, then the month's rows", f"BM_bare_insert_and_month/{n}"),
+        (f"Save in \"Alle anzeigen\", {label} entries", "refresh.json", f"BM_save_all/{n}",
+         "bare insert, then the first page", f"BM_bare_insert_and_first_page/{n}"),
+    ]
+rows += [
+    ("\"Alle anzeigen\" scrolled to its end, 100,000 entries", "refresh.json",
+     "BM_scroll_to_end/100000", "the bare ordered scan of all rows", "BM_bare_all/100000"),
+    ("Repaint of the list with a 10 MB activity", "refresh.json",
+     "BM_paint_activity/10000000", "the same with a 100-character activity",
+     "BM_paint_activity/100"),
     ("Start-up to the first painted window", "startup.json", "BM_startup_einsatzbuch",
      "bare QMainWindow", "BM_startup_bare_window"),
     ("Start-up, beside a window that shows text", "startup.json", "BM_startup_einsatzbuch",
      "QMainWindow with one label (pays the font set-up)", "BM_startup_text_window"),
+    ("Later start, 1,000,000 entries", "startup.json", "BM_startup_1000000_later_start",
+     "QMainWindow with one label", "BM_startup_text_window"),
     ("Start-up, first of the day (makes the day's backup), 100,000 entries", "startup.json",
      "BM_startup_100000_first_start",
      "a later start of the same day (the backup is in place)", "BM_startup_100000_later_start"),
@@ -77,20 +94,17 @@ for name, file, ours_run, floor_name, floor_run in rows:
     lines.append(f"| {name} | {ours:.1f} ms | {floor_name} | {floor:.1f} ms | {ours / floor:.2f}× |")
 backup = (median("startup.json", "BM_startup_100000_first_start")
           - median("startup.json", "BM_startup_100000_later_start"))
-per_entry = counter("refresh.json", "BM_refresh_table/100000", "bytes_per_entry")
-faults = {run: counter("refresh.json", run + "/100000", "faults")
-          for run in ("BM_refresh_table", "BM_bare_sql_fetch", "BM_bare_sql_fetch_nomutex")}
+per_entry = counter("refresh.json", "BM_scroll_to_end/100000", "bytes_per_entry")
+paint_heap = counter("refresh.json", "BM_paint_activity/10000000", "heap_growth_mb")
 lines += [
     "",
     f"The day's backup adds {backup:.1f} ms to the first start of a day at 100,000 entries "
     "(goal: at most 50 ms); later starts that day only find the copy in place.",
-    f"Memory: {per_entry:.0f} bytes of heap per listed entry with 100,000 entries listed "
-    "(the heap with the full list shown less the heap with the list empty; goal: at most 500).",
-    f"Page faults per list read: {faults['BM_refresh_table']:.0f} for the refresh, "
-    f"{faults['BM_bare_sql_fetch']:.0f} and {faults['BM_bare_sql_fetch_nomutex']:.0f} for the "
-    "two bare fetches. They follow the heap's state (whether SQLite's sort buffers come from "
-    "fresh mappings) and move the floor by up to half; the runs are interleaved so that both "
-    "sides see the same states.",
+    f"Memory: {per_entry:.0f} bytes of heap per listed entry with all 100,000 entries of "
+    "\"Alle anzeigen\" fetched (the heap with the list scrolled to its end less the heap with "
+    "the list empty; goal: at most 104, the figure of the list read whole).",
+    f"Painting the 10 MB activity grows the heap by at most {paint_heap:.1f} MB over the "
+    "repaints (goal: within twice the text's size).",
 ]
 table = "\n".join(lines)
 print(table)

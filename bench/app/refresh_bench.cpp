@@ -1,16 +1,23 @@
-// The list's rebuild under "Alle anzeigen" beside the bare store read it
-// makes, on databases of growing size. The window is shown (offscreen unless
-// QT_QPA_PLATFORM says otherwise) and each rebuild is painted before the
-// next one.
+// The list at 10,000 to 1,000,000 entries, each measure beside its floor in
+// the same run: the month view's refresh beside the bare indexed query of the
+// same rows; "Alle anzeigen" (first page and the exact total) beside the bare
+// first page and sum; a save in either view beside a bare insert followed by
+// the rows the view shows; scrolling the whole list to its end beside the
+// bare ordered scan; and painting rows with a 10 MB activity beside rows with
+// a short one. The window is shown (offscreen unless QT_QPA_PLATFORM says
+// otherwise) and each change is painted before the next one.
 #include "app/app.h"
 #include "app/entry_model.h"
+#include "app/entry_view.h"
 #include "app/period.h"
 #include "store/sqlite.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <malloc.h>
@@ -36,7 +43,8 @@ struct FixedClock : app::Clock {
     QDate today() const override { return QDate(2025, 3, 15); }
 };
 
-// A database with `count` entries spread over five years.
+// A database with `count` entries spread over the five years 2021 to 2025,
+// with the index on datum that the list's reads use.
 class Database {
 public:
     explicit Database(int count) : path_(dir_.filePath("bench.db").toStdString()) {
@@ -46,18 +54,19 @@ public:
         // Through the store's own layer, so that a failed insert stops the
         // benchmark instead of timing a smaller database.
         store::sql::Connection connection(path_, 5000);
-        store::sql::Transaction tx(connection);
-        const QDate first(2021, 1, 1);
-        for (int i = 0; i < count; ++i) {
-            store::sql::Statement insert(
-                connection, "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
-                            "VALUES (?,?,?)");
-            insert.bind(1, first.addDays(i % 1826).toString(Qt::ISODate).toStdString());
-            insert.bind(2, std::string_view("Training der Jugendmannschaft"));
-            insert.bind(3, 0.25 * (1 + i % 16));
-            insert.run();
-        }
-        tx.commit();
+        store::sql::Statement insert(
+            connection,
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
+            "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
+            "SELECT date('2021-01-01', '+' || (i % 1826) || ' days'), "
+            "'Training der Jugendmannschaft', 0.25 * (1 + i % 16) FROM n");
+        insert.bind(1, std::int64_t{count});
+        insert.run();
+        // The index init_db makes, or a plain one where it makes none.
+        store::sql::Statement indexes(connection,
+                                      "SELECT 1 FROM pragma_index_list('arbeitseinsaetze')");
+        if (!indexes.step())
+            connection.exec("CREATE INDEX bench_datum ON arbeitseinsaetze (datum)");
     }
     const std::string& path() const { return path_; }
 
@@ -72,18 +81,6 @@ Database& database(int count) {
     if (!slot)
         slot = std::make_unique<Database>(count);
     return *slot;
-}
-
-void BM_list_entries(benchmark::State& state) {
-    const store::Store db(database(static_cast<int>(state.range(0))).path());
-    // Like the list's model, hold the previous result until the next one is
-    // read, so that both pay the same for allocating and freeing.
-    std::vector<store::Arbeitseinsatz> held;
-    for (auto _ : state) {
-        std::vector<store::Arbeitseinsatz> rows = db.list_entries();
-        held.swap(rows);
-        benchmark::DoNotOptimize(held.data());
-    }
 }
 
 long minor_faults() {
@@ -110,75 +107,207 @@ std::size_t heap_in_use() {
     return info.uordblks + info.hblkhd;
 }
 
-// The floor: the same SELECT through the bare sqlite3 C API on the same
-// database, every column of every row read once, nothing kept. `flags` adds
-// to the open flags: the store opens its connections with SQLITE_OPEN_NOMUTEX.
-void bare_sql_fetch(benchmark::State& state, int flags) {
-    const std::string& path = database(static_cast<int>(state.range(0))).path();
-    const FaultCounter faults{state};
-    for (auto _ : state) {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | flags, nullptr);
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze "
-                           "ORDER BY datum DESC",
-                           -1, &stmt, nullptr);
-        std::size_t bytes = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_int64(stmt, 0));
-            benchmark::DoNotOptimize(sqlite3_column_text(stmt, 1));
-            benchmark::DoNotOptimize(sqlite3_column_text(stmt, 2));
-            benchmark::DoNotOptimize(sqlite3_column_double(stmt, 3));
-            bytes += static_cast<std::size_t>(sqlite3_column_bytes(stmt, 2));
-        }
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-        benchmark::DoNotOptimize(bytes);
-    }
-}
-
-void BM_bare_sql_fetch(benchmark::State& state) {
-    bare_sql_fetch(state, 0);
-}
-
-void BM_bare_sql_fetch_nomutex(benchmark::State& state) {
-    bare_sql_fetch(state, SQLITE_OPEN_NOMUTEX);
-}
-
-void BM_refresh_table(benchmark::State& state) {
-    app::App window(app::Environment{
+// The window on the database of `state.range(0)` entries, shown, with the
+// period `label` chosen.
+std::unique_ptr<app::App> window_on(benchmark::State& state, const QString& label) {
+    auto window = std::make_unique<app::App>(app::Environment{
         std::make_unique<NoDialogs>(), std::make_unique<FixedClock>(),
         store::Store(database(static_cast<int>(state.range(0))).path()), QString()});
-    window.findChild<QComboBox*>("period")->setCurrentText(app::alle_anzeigen);
-    window.show();
+    auto* period = window->findChild<QComboBox*>("period");
+    period->setCurrentIndex(period->findText(label));
+    window->show();
     QCoreApplication::processEvents();
-    {
-        const FaultCounter faults{state};
-        for (auto _ : state) {
-            window.refresh_table();
-            QCoreApplication::processEvents(); // the repaint of the visible rows
+    return window;
+}
+
+// The floors' statements, through the bare sqlite3 C API.
+constexpr const char* bare_month =
+    "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze "
+    "WHERE datum >= '2025-03' AND datum < '2025-04' ORDER BY datum DESC, id DESC";
+constexpr const char* bare_first_page =
+    "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze "
+    "ORDER BY datum DESC, id DESC LIMIT 100";
+constexpr const char* bare_all = "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze "
+                                 "ORDER BY datum DESC, id DESC";
+constexpr const char* bare_sum = "SELECT total(stunden) FROM arbeitseinsaetze";
+
+// Runs `sql` on `db` and reads every column of every row once.
+void read_all(sqlite3* db, const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    std::size_t bytes = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int column = 0; column < sqlite3_column_count(stmt); ++column) {
+            benchmark::DoNotOptimize(sqlite3_column_text(stmt, column));
+            bytes += static_cast<std::size_t>(sqlite3_column_bytes(stmt, column));
         }
     }
-    // What the listed entries hold: the heap with the full list shown, less
-    // the heap with the same window showing an empty list.
+    sqlite3_finalize(stmt);
+    benchmark::DoNotOptimize(bytes);
+}
+
+// One insert as the store makes it: its own connection and transaction.
+void bare_insert(sqlite3* db) {
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
+                       "VALUES ('2025-03-15', 'Training', 1.5)",
+                       -1, &stmt, nullptr);
+    sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+// A floor: opens a connection per step, as the store does, and runs the
+// steps' statements in it; a null entry closes and opens it again.
+void bare(benchmark::State& state, std::initializer_list<const char*> steps, bool insert) {
+    const std::string& path = database(static_cast<int>(state.range(0))).path();
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (insert) {
+            bare_insert(db);
+            sqlite3_close(db);
+            sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                            nullptr);
+        }
+        for (const char* sql : steps)
+            read_all(db, sql);
+        sqlite3_close(db);
+    }
+}
+
+void BM_bare_month(benchmark::State& state) {
+    bare(state, {bare_month}, false);
+}
+void BM_bare_first_page_and_sum(benchmark::State& state) {
+    bare(state, {bare_first_page, bare_sum}, false);
+}
+void BM_bare_insert_and_month(benchmark::State& state) {
+    bare(state, {bare_month}, true);
+}
+void BM_bare_insert_and_first_page(benchmark::State& state) {
+    bare(state, {bare_first_page}, true);
+}
+void BM_bare_all(benchmark::State& state) {
+    bare(state, {bare_all}, false);
+}
+
+// A refresh of the list in the period `label`, painted.
+void refresh(benchmark::State& state, const QString& label) {
+    const auto window = window_on(state, label);
+    const FaultCounter faults{state};
+    for (auto _ : state) {
+        window->refresh_table();
+        QCoreApplication::processEvents(); // the repaint of the visible rows
+    }
+    state.counters["rows"] = window->entries().rowCount();
+}
+
+void BM_refresh_month(benchmark::State& state) {
+    refresh(state, app::aktueller_monat);
+}
+void BM_refresh_all(benchmark::State& state) {
+    refresh(state, app::alle_anzeigen);
+}
+
+// A save of a new entry of this month from the form, painted.
+void save(benchmark::State& state, const QString& label) {
+    const auto window = window_on(state, label);
+    for (auto _ : state) {
+        window->ent_date->setText(QStringLiteral("2025-03-15"));
+        window->ent_task->setText(QStringLiteral("Training"));
+        window->ent_hours->setText(QStringLiteral("1.5"));
+        window->save();
+        QCoreApplication::processEvents();
+    }
+}
+
+void BM_save_month(benchmark::State& state) {
+    save(state, app::aktueller_monat);
+}
+void BM_save_all(benchmark::State& state) {
+    save(state, app::alle_anzeigen);
+}
+
+// "Alle anzeigen" scrolled to its end, a page at a time as the view asks,
+// and the heap that the listed entries hold then.
+void BM_scroll_to_end(benchmark::State& state) {
+    const auto window = window_on(state, app::alle_anzeigen);
+    app::EntryModel& model = window->entries();
+    for (auto _ : state) {
+        window->refresh_table();
+        while (model.canFetchMore({})) {
+            model.fetchMore({});
+            window->scroll->scrollToBottom();
+            QCoreApplication::processEvents();
+        }
+    }
     const std::size_t listed = heap_in_use();
-    const int rows = window.entries().rowCount();
-    window.entries().clear(); // the list emptied
+    const int rows = model.rowCount();
+    model.clear();
     QCoreApplication::processEvents();
     const std::size_t empty = heap_in_use();
     if (rows > 0 && listed > empty)
         state.counters["bytes_per_entry"] = static_cast<double>(listed - empty) / rows;
 }
 
-BENCHMARK(BM_bare_sql_fetch)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_bare_sql_fetch_nomutex)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_list_entries)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_refresh_table)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Repaints of the month view, whose first row's activity has
+// `state.range(0)` characters.
+void BM_paint_activity(benchmark::State& state) {
+    static std::map<std::int64_t, std::unique_ptr<QTemporaryDir>> dirs;
+    auto& dir = dirs[state.range(0)];
+    if (!dir) {
+        dir = std::make_unique<QTemporaryDir>();
+        const store::Store db(dir->filePath("paint.db").toStdString());
+        db.init_db();
+        db.save_profile("Erika Muster", "TSV Beispiel");
+        for (int i = 0; i < 20; ++i)
+            db.insert_entry(
+                "2025-03-0" + std::to_string(1 + i % 9),
+                std::string(i == 19 ? static_cast<std::size_t>(state.range(0)) : 100, 'x'), 1.0);
+    }
+    app::App window(app::Environment{std::make_unique<NoDialogs>(), std::make_unique<FixedClock>(),
+                                     store::Store(dir->filePath("paint.db").toStdString()),
+                                     QString()});
+    window.show();
+    QCoreApplication::processEvents();
+    const std::size_t heap_before = heap_in_use();
+    std::size_t heap_peak = heap_before;
+    for (auto _ : state) {
+        window.scroll->viewport()->repaint();
+        heap_peak = std::max(heap_peak, heap_in_use());
+    }
+    state.counters["heap_growth_mb"] = static_cast<double>(heap_peak - heap_before) / 1e6;
+}
+
+constexpr std::int64_t small_db = 10'000;
+constexpr std::int64_t large_db = 1'000'000;
+
+BENCHMARK(BM_bare_month)->Arg(small_db)->Arg(large_db)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_refresh_month)->Arg(small_db)->Arg(large_db)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_bare_first_page_and_sum)->Arg(small_db)->Arg(large_db)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_refresh_all)->Arg(small_db)->Arg(large_db)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_bare_insert_and_month)
+    ->Arg(small_db)
+    ->Arg(large_db)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_save_month)
+    ->Arg(small_db)
+    ->Arg(large_db)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_bare_insert_and_first_page)
+    ->Arg(small_db)
+    ->Arg(large_db)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_save_all)->Arg(small_db)->Arg(large_db)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_bare_all)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_scroll_to_end)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_paint_activity)->Arg(100)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
