@@ -526,24 +526,22 @@ void App::save() {
                                             "“ sind keine Zahl");
 
             const Werte values{utf8(datum), utf8(taetigkeit), *stunden};
-            EntryModel::Before before;
-            if (edit_id) {
-                before = model_->before_change(*edit_id);
-                if (env_.store.update_entry(*edit_id, values.datum, values.taetigkeit,
-                                            values.stunden) == 0) {
-                    // The entry is gone: keep what was typed, so that the next
-                    // save stores it as a new entry.
-                    set_edit_id(std::nullopt);
-                    throw std::runtime_error("den Eintrag gibt es nicht mehr, Speichern legt ihn "
-                                             "neu an");
-                }
-                history_.updated(before.id, edit_before_, values);
-            } else {
-                before.id =
-                    env_.store.insert_entry(values.datum, values.taetigkeit, values.stunden);
-                history_.saved(before.id, values);
-            }
             const bool updated = edit_id.has_value();
+            // The entry's row as listed before the change, for the total.
+            EntryModel::Before before = updated ? model_->before_change(*edit_id)
+                                                : EntryModel::Before{};
+            const StepResult result =
+                updated ? history_.update(*edit_id, values) : history_.save(values);
+            if (result.outcome == StepResult::Outcome::gone) {
+                // Keep what was typed, so that the next save stores it as a
+                // new entry.
+                set_edit_id(std::nullopt);
+                throw std::runtime_error("den Eintrag gibt es nicht mehr, Speichern legt ihn "
+                                         "neu an");
+            }
+            if (!result.applied())
+                throw std::runtime_error(result.message.toStdString());
+            before.id = result.focus.value_or(0);
 
             set_edit_id(std::nullopt);
             // setText rather than clear(): the fields keep no typing to undo,
@@ -651,45 +649,46 @@ void App::go_in_history(bool back) {
             cancel_edit();
             return;
         }
-        const QUndoStack& stack = history_.stack();
-        if (back ? !stack.canUndo() : !stack.canRedo()) {
-            tell(back ? QStringLiteral("Nichts rückgängig zu machen")
-                      : QStringLiteral("Nichts zu wiederholen"));
+        const StepResult result = back ? history_.undo() : history_.redo();
+        tell(result.message);
+        if (result.outcome == StepResult::Outcome::nothing)
             return;
-        }
-        const QString step = back ? stack.undoText() : stack.redoText();
-        const int steps_before = stack.count();
-        back ? history_.undo() : history_.redo();
         refresh_table();
-        if (stack.count() != steps_before) // the step could not be applied and was dropped
-            tell(QStringLiteral("%1 nicht möglich: %2 — den Eintrag gibt es so nicht mehr")
-                     .arg(back ? QStringLiteral("Rückgängig") : QStringLiteral("Wiederholen"),
-                          step));
-        else if (back)
-            tell(QStringLiteral("Rückgängig gemacht: %1 — Strg+Umschalt+Z wiederholt").arg(step));
-        else
-            tell(QStringLiteral("Wiederholt: %1 — Strg+Z macht es rückgängig").arg(step));
+        show_entry(result.focus);
     });
+}
+
+void App::show_entry(std::optional<std::int64_t> id) {
+    const std::optional<int> row = id ? model_->row_of(*id) : std::nullopt;
+    if (!row)
+        return;
+    const QModelIndex index = model_->index(*row, EntryModel::datum_column);
+    scroll->setCurrentIndex(index);
+    scroll->scrollTo(index);
 }
 
 void App::delete_(std::int64_t idx) {
     handle("Löschen", [&] {
-        // The values to bring back, as the list showed them.
+        // The entry as the list shows it, for the question.
         const std::optional<int> row = model_->row_of(idx);
-        const std::optional<Werte> before =
-            row ? std::optional(Werte::of(model_->row(*row))) : std::nullopt;
-        const QString what =
-            before ? entry_text(before->datum, before->taetigkeit, before->stunden) : QString();
+        QString what;
+        if (row) {
+            const Werte shown = Werte::of(model_->row(*row));
+            what = entry_text(shown.datum, shown.taetigkeit, shown.stunden);
+        }
         if (!env_.dialogs->ask_yes_no(this, QStringLiteral("Löschen"),
                                       QStringLiteral("Eintrag entfernen?"), what)) {
             tell(QStringLiteral("Nicht gelöscht: %1").arg(what));
             return;
         }
         const EntryModel::Before listed = model_->before_change(idx);
-        if (env_.store.delete_entry(idx) > 0 && before)
-            history_.deleted(idx, *before);
+        const StepResult result = history_.remove(idx);
+        if (result.outcome == StepResult::Outcome::failed) {
+            tell(QStringLiteral("Nicht gelöscht: %1").arg(result.message));
+            throw std::runtime_error(result.message.toStdString());
+        }
         entry_changed(listed);
-        tell(QStringLiteral("Gelöscht: %1 — Strg+Z holt den Eintrag zurück").arg(what));
+        tell(result.message);
     });
 }
 

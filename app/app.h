@@ -74,6 +74,7 @@ public:
     void redo();
 
     EntryModel& entries() const { return *model_; }
+    const History& history() const { return history_; }
     // The period the drop-down shows, as the value its item carries.
     Period period() const;
 
@@ -119,6 +120,8 @@ private:
     // step and named by the step it would take.
     QAction* history_action(bool back);
     void go_in_history(bool back);
+    // Makes the entry with `id` the list's current row, when it is listed.
+    void show_entry(std::optional<std::int64_t> id);
     // Brings the list up to date after a committed change to one entry: row
     // by row while it shows the period of today, else read afresh. Throws
     // as refresh_table does.

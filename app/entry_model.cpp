@@ -208,7 +208,6 @@ constexpr ColumnTexts column_texts[EntryModel::column_count] = {
     {"Datum", nullptr, nullptr},
     {"Tätigkeit", nullptr, nullptr},
     {"Stunden", nullptr, nullptr},
-    {nullptr, nullptr, nullptr},
     {nullptr, "\u270E", "Eintrag bearbeiten"},
     {nullptr, "\U0001F5D1", "Eintrag löschen"},
 };
@@ -297,13 +296,6 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
     default:
         return {};
     }
-}
-
-Qt::ItemFlags EntryModel::flags(const QModelIndex& index) const {
-    // The filler is only space: the keyboard's focus passes over it.
-    if (index.column() == filler_column)
-        return Qt::NoItemFlags;
-    return QAbstractTableModel::flags(index);
 }
 
 QVariant EntryModel::headerData(int section, Qt::Orientation orientation, int role) const {

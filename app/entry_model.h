@@ -23,7 +23,6 @@ public:
         datum_column,
         taetigkeit_column,
         stunden_column,
-        filler_column, // takes the spare width, so the buttons sit at the right edge
         edit_column,
         delete_column,
         column_count
@@ -83,7 +82,6 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     bool canFetchMore(const QModelIndex& parent) const override;

@@ -3,27 +3,87 @@
 #include "store/datum.h"
 #include "store/zahlen.h"
 
+#include <QTextBoundaryFinder>
+#include <algorithm>
+
 namespace app {
 namespace {
 
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+constexpr int shown_characters = 40;
+
+// At most `shown_characters` characters of `bytes` as one line, cut between
+// two characters as the reader sees them, with "…" where it was cut.
+QString shown(std::string_view bytes) {
+    // A character takes at most four bytes in UTF-8: decode no more than needed.
+    const std::size_t prefix = std::min<std::size_t>(bytes.size(), 4 * (shown_characters + 1));
+    QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(prefix));
+    for (QChar& c : text)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    if (prefix == bytes.size() && text.size() <= shown_characters)
+        return text;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    graphemes.setPosition(shown_characters);
+    if (!graphemes.isAtBoundary())
+        graphemes.toPreviousBoundary();
+    return text.left(graphemes.position()) + QStringLiteral("…");
+}
+
+QString day_text(std::string_view datum) {
+    if (const auto plain = store::plain_day(datum))
+        return QStringLiteral("%1.%2.%3")
+            .arg(static_cast<unsigned>(plain->day()), 2, 10, QLatin1Char('0'))
+            .arg(static_cast<unsigned>(plain->month()), 2, 10, QLatin1Char('0'))
+            .arg(static_cast<int>(plain->year()), 4, 10, QLatin1Char('0'));
+    return datum.empty() ? QStringLiteral("ohne Datum") : shown(datum);
+}
+
+QString task_text(std::string_view taetigkeit) {
+    return taetigkeit.empty() ? QStringLiteral("ohne Tätigkeit") : shown(taetigkeit);
+}
+
+QString hours_text(double stunden) {
+    return QString::fromStdString(store::two_decimals(stunden)) + QStringLiteral(" h");
+}
+
+QString line(const QString& day, const QString& task, const QString& hours) {
+    return QStringLiteral("%1 · %2 · %3").arg(day, task, hours);
+}
+
+// A stored value as a text without a copy: a text or a BLOB by its bytes, a
+// number by its decimal form, made in `number`.
+std::string_view value_text(const store::Value& value, std::string& number) {
+    if (const auto* text = std::get_if<std::string>(&value))
+        return *text;
+    if (const auto* blob = std::get_if<store::Blob>(&value))
+        return blob->bytes;
+    if (const auto* integer = std::get_if<std::int64_t>(&value))
+        number = std::to_string(*integer);
+    else if (const auto* real = std::get_if<double>(&value))
+        number = store::shortest_text(*real);
+    return number;
 }
 
 } // namespace
 
 QString entry_text(std::string_view datum, std::string_view taetigkeit, double stunden) {
-    QString day;
-    if (const auto plain = store::plain_day(datum))
-        day = QStringLiteral("%1.%2.%3")
-                  .arg(static_cast<unsigned>(plain->day()), 2, 10, QLatin1Char('0'))
-                  .arg(static_cast<unsigned>(plain->month()), 2, 10, QLatin1Char('0'))
-                  .arg(static_cast<int>(plain->year()), 4, 10, QLatin1Char('0'));
-    else
-        day = datum.empty() ? QStringLiteral("ohne Datum") : qt(datum);
-    const QString task = taetigkeit.empty() ? QStringLiteral("ohne Tätigkeit") : qt(taetigkeit);
-    return QStringLiteral("%1 · %2 · %3 h")
-        .arg(day, task, QString::fromStdString(store::two_decimals(stunden)));
+    return line(day_text(datum), task_text(taetigkeit), hours_text(stunden));
+}
+
+QString entry_text(const store::StoredEntry& entry) {
+    std::string datum, taetigkeit, stunden; // the decimal texts of numbers
+    QString hours;
+    if (const auto* real = std::get_if<double>(&entry.stunden))
+        hours = hours_text(*real);
+    else if (const auto* integer = std::get_if<std::int64_t>(&entry.stunden))
+        hours = hours_text(static_cast<double>(*integer));
+    else if (std::holds_alternative<std::monostate>(entry.stunden))
+        hours = QStringLiteral("ohne Stunden");
+    else // a text such as "1,5", or a BLOB
+        hours = shown(value_text(entry.stunden, stunden)) + QStringLiteral(" h");
+    return line(day_text(value_text(entry.datum, datum)),
+                task_text(value_text(entry.taetigkeit, taetigkeit)), hours);
 }
 
 } // namespace app

@@ -55,14 +55,13 @@ EntryView::EntryView(QWidget* parent)
     // The date column takes a date with its time of day, as SQLite writes
     // it, whole; the activity takes all the rest of the width and gives way
     // first when the window narrows (its cells elide, their tooltip and
-    // accessible text stay whole). The filler column is not needed then.
+    // accessible text stay whole)..
     QHeaderView* columns = horizontalHeader();
     columns->setMinimumSectionSize(0);
     columns->setSectionResizeMode(QHeaderView::Fixed);
     columns->setSectionResizeMode(EntryModel::taetigkeit_column, QHeaderView::Stretch);
     setColumnWidth(EntryModel::datum_column, datum_width());
     setColumnWidth(EntryModel::stunden_column, text_width(60));
-    setColumnWidth(EntryModel::filler_column, 0);
     setColumnWidth(EntryModel::edit_column, button_column_width);
     setColumnWidth(EntryModel::delete_column, button_column_width);
     setMinimumWidth(minimum_width());

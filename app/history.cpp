@@ -1,13 +1,17 @@
 #include "app/history.h"
 
 #include "app/entry_text.h"
+#include "store/sqlite.h"
 
 #include <QUndoCommand>
-#include <climits>
+#include <functional>
 #include <iostream>
-#include <stdexcept>
+#include <sqlite3.h>
+#include <utility>
 
 namespace app {
+
+using Outcome = StepResult::Outcome;
 
 Werte Werte::of(const store::Arbeitseinsatz& entry) {
     // A date the database holds as a number goes back as its decimal text,
@@ -15,126 +19,171 @@ Werte Werte::of(const store::Arbeitseinsatz& entry) {
     return {store::datum_text(entry.datum), entry.taetigkeit, entry.stunden};
 }
 
-// Steps name their entry by a handle rather than by its id: undoing a delete
-// brings the entry back under a new id, and older steps must follow it there.
-using Handle = std::shared_ptr<std::int64_t>;
+namespace {
+
+store::StoredChange reversed(const store::StoredChange& change) {
+    return {change.id, change.after, change.before};
+}
+
+// The step under its name in the menu and the status line: "Änderung an
+// 14.12.2026 · Platzpflege · 2.50 h", the entry as the change left it, or as
+// it stood before when the change removed it.
+QString step_text(const store::StoredChange& change) {
+    if (!change.before)
+        return QStringLiteral("neuer Eintrag %1").arg(entry_text(*change.after));
+    if (change.after)
+        return QStringLiteral("Änderung an %1").arg(entry_text(*change.after));
+    return QStringLiteral("Löschen von %1").arg(entry_text(*change.before));
+}
+
+// What a change the user just made did.
+QString message_made(const store::StoredChange& change) {
+    if (!change.before)
+        return QStringLiteral("Gespeichert: %1").arg(entry_text(*change.after));
+    if (change.after)
+        return QStringLiteral("Geändert: %1").arg(entry_text(*change.after));
+    return QStringLiteral("Gelöscht: %1 — Strg+Z holt den Eintrag zurück")
+        .arg(entry_text(*change.before));
+}
+
+} // namespace
+
+QString failure_reason(const std::exception& error) {
+    if (const auto* failure = dynamic_cast<const store::StoreError*>(&error)) {
+        switch (failure->code() & 0xff) { // the primary code of an extended one
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return QStringLiteral("die Datenbank ist von einem anderen Programm gesperrt");
+        case SQLITE_READONLY:
+            return QStringLiteral("die Datenbank ist schreibgeschützt");
+        case SQLITE_CANTOPEN:
+            return QStringLiteral("die Datenbank lässt sich nicht öffnen");
+        case SQLITE_FULL:
+            return QStringLiteral("der Datenträger ist voll");
+        case SQLITE_IOERR:
+            return QStringLiteral("die Datenbank lässt sich nicht lesen oder schreiben");
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return QStringLiteral("die Datenbank ist beschädigt");
+        default:
+            break;
+        }
+    }
+    return QString::fromUtf8(error.what());
+}
 
 struct History::State {
     explicit State(const store::Store& s) : store(s) {}
 
     const store::Store& store;
-    std::map<std::int64_t, Handle> handles; // by the entry's current id
-    int next_serial = 0;
-    int undo_floor = -1;        // steps up to this serial can no longer be undone
-    int redo_ceiling = INT_MAX; // steps from this serial on can no longer be redone
-    int failed_serial = -1;
-
-    Handle handle(std::int64_t id) {
-        Handle& handle = handles[id];
-        if (!handle)
-            handle = std::make_shared<std::int64_t>(id);
-        return handle;
-    }
-    void move(const Handle& handle, std::int64_t new_id) {
-        handles.erase(*handle);
-        *handle = new_id;
-        handles[new_id] = handle;
-    }
+    // What the step that ran last did.
+    StepResult result;
+    // Set while the stack only moves its index: the steps do no work then.
+    bool moving_only = false;
 };
 
 namespace {
 
-class Step : public QUndoCommand {
-public:
-    Step(History::State& state, Handle entry)
-        : state_(state), entry_(std::move(entry)), serial_(state.next_serial++) {}
-
-    // The change was made before the step was recorded: the stack's first
-    // call of redo() only records it.
-    void redo() final {
-        if (recorded_)
-            run(
-                serial_ >= state_.redo_ceiling, [this] { return apply(); }, "Wiederholen");
-        recorded_ = true;
-    }
-    void undo() final {
-        run(
-            serial_ <= state_.undo_floor, [this] { return revert(); }, "Rückgängig");
-    }
-
-protected:
-    // Both return false when the entry is no longer there.
-    virtual bool apply() = 0;
-    virtual bool revert() = 0;
-
-    const store::Store& store() const { return state_.store; }
-    std::int64_t entry_id() const { return *entry_; }
-    std::int64_t insert(const Werte& v) {
-        const std::int64_t id = store().insert_entry(v.datum, v.taetigkeit, v.stunden);
-        state_.move(entry_, id);
-        return id;
-    }
-
-private:
-    template <typename Work> void run(bool unreachable, Work work, const char* action) {
-        if (unreachable) {
-            setObsolete(true);
-            return;
-        }
-        try {
-            if (work())
-                return;
-            std::cerr << "einsatzbuch: " << action << ": den Eintrag gibt es nicht mehr\n";
-        } catch (const std::exception& error) {
-            std::cerr << "einsatzbuch: " << action << ": " << error.what() << '\n';
-        }
-        setObsolete(true);
-        state_.failed_serial = serial_;
-    }
-
-    History::State& state_;
-    Handle entry_;
-    const int serial_;
-    bool recorded_ = false;
-};
-
-class SaveStep : public Step {
-public:
-    SaveStep(History::State& state, Handle entry, Werte values)
-        : Step(state, std::move(entry)), values_(std::move(values)) {}
-
-private:
-    bool apply() override { return insert(values_) > 0; }
-    bool revert() override { return store().delete_entry(entry_id()) > 0; }
-    Werte values_;
-};
-
-class UpdateStep : public Step {
-public:
-    UpdateStep(History::State& state, Handle entry, Werte before, Werte after)
-        : Step(state, std::move(entry)), before_(std::move(before)), after_(std::move(after)) {}
-
-private:
-    bool apply() override { return write(after_); }
-    bool revert() override { return write(before_); }
-    bool write(const Werte& v) {
-        return store().update_entry(entry_id(), v.datum, v.taetigkeit, v.stunden) > 0;
-    }
-    Werte before_, after_;
-};
-
-class DeleteStep : public Step {
-public:
-    DeleteStep(History::State& state, Handle entry, Werte before)
-        : Step(state, std::move(entry)), before_(std::move(before)) {}
-
-private:
-    bool apply() override { return store().delete_entry(entry_id()) > 0; }
-    bool revert() override { return insert(before_) > 0; }
-    Werte before_;
+struct MovingOnly {
+    explicit MovingOnly(History::State& state) : state(state) { state.moving_only = true; }
+    ~MovingOnly() { state.moving_only = false; }
+    MovingOnly(const MovingOnly&) = delete;
+    MovingOnly& operator=(const MovingOnly&) = delete;
+    History::State& state;
 };
 
 } // namespace
+
+class History::Step : public QUndoCommand {
+public:
+    // `make` makes the change as the user asked for it and returns the entry
+    // before and after as stored, or nullopt when the entry is not there.
+    using Make = std::function<std::optional<store::StoredChange>(const store::Store&)>;
+
+    Step(State& state, Make make) : state_(state), make_(std::move(make)) {}
+
+    void redo() override {
+        if (state_.moving_only)
+            return;
+        if (make_)
+            make();
+        else
+            write(change_, false);
+    }
+    void undo() override {
+        if (state_.moving_only)
+            return;
+        write(reversed(change_), true);
+    }
+
+private:
+    // The first redo(): the change itself. From then on the step holds the
+    // entry as the database stored it before and after.
+    void make() {
+        try {
+            const std::optional<store::StoredChange> change = make_(state_.store);
+            if (!change) {
+                state_.result = {Outcome::gone, QStringLiteral("Eintrag wurde inzwischen gelöscht"),
+                                 std::nullopt};
+                return;
+            }
+            change_ = *change;
+            make_ = nullptr;
+            setText(step_text(change_));
+            state_.result = {Outcome::applied, message_made(change_), focus_after(change_)};
+        } catch (const std::exception& error) {
+            state_.result = {Outcome::failed, failure_reason(error), std::nullopt};
+        }
+    }
+
+    // A later undo() or redo(): writes `change` if the entry holds exactly
+    // what `change.before` says.
+    void write(const store::StoredChange& change, bool back) {
+        const QString action = back ? QStringLiteral("Rückgängig") : QStringLiteral("Wiederholen");
+        const auto refused = [&](Outcome outcome, const char* why,
+                                 std::optional<std::int64_t> focus) {
+            state_.result = {outcome,
+                             QStringLiteral("%1 nicht möglich: Eintrag wurde inzwischen %2 — %3")
+                                 .arg(action, QString::fromUtf8(why), text()),
+                             focus};
+        };
+        try {
+            switch (state_.store.apply_change(change)) {
+            case store::Checked::written:
+                state_.result = {
+                    Outcome::applied,
+                    back
+                        ? QStringLiteral("Rückgängig gemacht: %1 — Strg+Umschalt+Z wiederholt")
+                              .arg(text())
+                        : QStringLiteral("Wiederholt: %1 — Strg+Z macht es rückgängig").arg(text()),
+                    focus_after(change)};
+                return;
+            case store::Checked::changed:
+                refused(Outcome::changed, "geändert", change.id);
+                return;
+            case store::Checked::gone:
+                refused(Outcome::gone, "gelöscht", std::nullopt);
+                return;
+            }
+        } catch (const std::exception& error) {
+            std::cerr << "einsatzbuch: " << action.toStdString() << ": " << error.what() << '\n';
+            state_.result = {
+                Outcome::failed,
+                QStringLiteral("%1 fehlgeschlagen: %2 — nichts geändert, %3 versucht es erneut")
+                    .arg(action, failure_reason(error),
+                         back ? QStringLiteral("Strg+Z") : QStringLiteral("Strg+Umschalt+Z")),
+                std::nullopt};
+        }
+    }
+
+    static std::optional<std::int64_t> focus_after(const store::StoredChange& change) {
+        return change.after ? std::optional(change.id) : std::nullopt;
+    }
+
+    State& state_;
+    Make make_; // empty once the change is made
+    store::StoredChange change_;
+};
 
 History::History(const store::Store& store) : state_(std::make_unique<State>(store)) {}
 
@@ -142,57 +191,58 @@ History::~History() {
     stack_.clear(); // the steps refer to the state
 }
 
-namespace {
-
-// The step under its name in the menu and the status line: "neuer Eintrag
-// 14.12.2026 · Platzpflege · 2.50 h".
-QUndoCommand* named(QUndoCommand* step, const char* kind, const Werte& v) {
-    step->setText(QStringLiteral("%1 %2").arg(QString::fromUtf8(kind),
-                                              entry_text(v.datum, v.taetigkeit, v.stunden)));
-    return step;
+StepResult History::save(const Werte& v) {
+    return record(std::make_unique<Step>(*state_, [v](const store::Store& store) {
+        return std::optional(store.add_entry(v.datum, v.taetigkeit, v.stunden));
+    }));
 }
 
-} // namespace
-
-void History::saved(std::int64_t id, const Werte& values) {
-    stack_.push(named(new SaveStep(*state_, state_->handle(id), values), "neuer Eintrag", values));
+StepResult History::update(std::int64_t id, const Werte& v) {
+    return record(std::make_unique<Step>(*state_, [id, v](const store::Store& store) {
+        return store.change_entry(id, v.datum, v.taetigkeit, v.stunden);
+    }));
 }
 
-void History::updated(std::int64_t id, const Werte& before, const Werte& after) {
-    stack_.push(
-        named(new UpdateStep(*state_, state_->handle(id), before, after), "Änderung an", after));
+StepResult History::remove(std::int64_t id) {
+    return record(std::make_unique<Step>(
+        *state_, [id](const store::Store& store) { return store.remove_entry(id); }));
 }
 
-void History::deleted(std::int64_t id, const Werte& before) {
-    stack_.push(named(new DeleteStep(*state_, state_->handle(id), before), "Löschen von", before));
+// QUndoStack knows no step that fails. Its push() runs the step's redo() but
+// drops the steps that could be redone before it looks whether the step
+// succeeded, and its undo() and redo() move the index whatever the step did.
+// So the first redo() runs here, and the stack only records a change that
+// was made; and a step that was not applied gets the index put back, the
+// steps only moving along (moving_only).
+StepResult History::record(std::unique_ptr<Step> step) {
+    step->redo();
+    if (state_->result.applied()) {
+        const MovingOnly recording(*state_);
+        stack_.push(step.release());
+    }
+    return state_->result;
 }
 
-void History::undo() {
-    go(true);
+StepResult History::undo() {
+    return take(true);
 }
 
-void History::redo() {
-    go(false);
+StepResult History::redo() {
+    return take(false);
 }
 
-void History::go(bool back) {
-    const auto possible = [&] { return back ? stack_.canUndo() : stack_.canRedo(); };
-    const auto take = [&] { back ? stack_.undo() : stack_.redo(); };
-    if (!possible())
-        return;
-    state_->failed_serial = -1;
-    take();
-    if (state_->failed_serial < 0)
-        return;
-    // The failed step is gone; every step behind it in this direction goes
-    // with it: each finds itself out of reach and leaves the stack.
-    if (back)
-        state_->undo_floor = state_->failed_serial;
-    else
-        state_->redo_ceiling = state_->failed_serial;
-    while (possible())
-        take();
-    state_->redo_ceiling = INT_MAX; // steps recorded from now on are reachable
+StepResult History::take(bool back) {
+    if (back ? !stack_.canUndo() : !stack_.canRedo())
+        return {Outcome::nothing,
+                back ? QStringLiteral("Nichts rückgängig zu machen")
+                     : QStringLiteral("Nichts zu wiederholen"),
+                std::nullopt};
+    back ? stack_.undo() : stack_.redo();
+    if (!state_->result.applied()) {
+        const MovingOnly putting_back(*state_);
+        back ? stack_.redo() : stack_.undo();
+    }
+    return state_->result;
 }
 
 } // namespace app

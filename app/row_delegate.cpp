@@ -53,7 +53,7 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         painter->drawPixmap(area.topLeft(),
                             glyph(index.data(Qt::DisplayRole).toString(), glyph_font, pen,
                                   area.size(), painter->device()->devicePixelRatioF()));
-    } else if (index.column() != EntryModel::filler_column) {
+    } else {
         const QRect text_area = option.rect.adjusted(text_margin, 0, -text_margin, 0);
         const auto alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
         const QString text = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(),

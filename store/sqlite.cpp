@@ -88,6 +88,12 @@ void Statement::bind(int index, std::int64_t value) {
         connection_.fail(rc);
 }
 
+void Statement::bind_null(int index) {
+    const int rc = sqlite3_bind_null(stmt_, index);
+    if (rc != SQLITE_OK)
+        connection_.fail(rc);
+}
+
 void Statement::bind_blob(int index, std::string_view bytes) {
     const char* data = bytes.data() ? bytes.data() : "";
     const int rc = sqlite3_bind_blob64(stmt_, index, data, bytes.size(), SQLITE_TRANSIENT);
@@ -133,14 +139,20 @@ std::string Statement::column_text(int column) const {
     return text ? std::string(text, static_cast<std::size_t>(size)) : std::string();
 }
 
+std::string Statement::column_blob(int column) const {
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+    const int size = sqlite3_column_bytes(stmt_, column);
+    return bytes ? std::string(bytes, static_cast<std::size_t>(size)) : std::string();
+}
+
 std::string_view Statement::column_view(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     const int size = sqlite3_column_bytes(stmt_, column);
     return text ? std::string_view(text, static_cast<std::size_t>(size)) : std::string_view();
 }
 
-Transaction::Transaction(Connection& connection) : connection_(connection) {
-    connection_.exec("BEGIN");
+Transaction::Transaction(Connection& connection, Begin begin) : connection_(connection) {
+    connection_.exec(begin == Begin::immediate ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
 Transaction::~Transaction() {

@@ -62,6 +62,7 @@ public:
     void bind(int index, std::string_view text);
     void bind(int index, double value);
     void bind(int index, std::int64_t value);
+    void bind_null(int index);
     void bind_blob(int index, std::string_view bytes);
 
     // Advances to the next row; false when the statement is done.
@@ -75,6 +76,8 @@ public:
     std::int64_t column_int64(int column) const;
     double column_double(int column) const;
     std::string column_text(int column) const;
+    // The bytes of a BLOB (or of any value, as SQLite would hand them out).
+    std::string column_blob(int column) const;
     // The text without a copy; valid until the next step, or until this
     // column is read as another type.
     std::string_view column_view(int column) const;
@@ -85,9 +88,12 @@ private:
 };
 
 // BEGIN on construction; ROLLBACK on destruction unless commit() succeeded.
+// An immediate transaction takes the write lock at once (waiting for it up to
+// the busy timeout), so that what it reads cannot change before it writes.
 class Transaction {
 public:
-    explicit Transaction(Connection& connection);
+    enum class Begin { deferred, immediate };
+    explicit Transaction(Connection& connection, Begin begin = Begin::deferred);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

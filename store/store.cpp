@@ -4,6 +4,7 @@
 #include "store/zahlen.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -240,6 +241,147 @@ std::vector<MonatsEintrag> Store::month_entries(const Monat& monat) const {
         rows.push_back({read_datum(stmt, 1), stmt.column_text(2), read_stunden(stmt, 3)});
     });
     return rows;
+}
+
+bool operator==(const StoredEntry& a, const StoredEntry& b) {
+    // Doubles by their bits: -0.0 is not 0.0 here, and equal means identical.
+    const auto same = [](const Value& x, const Value& y) {
+        const auto* dx = std::get_if<double>(&x);
+        const auto* dy = std::get_if<double>(&y);
+        if (dx && dy)
+            return std::bit_cast<std::uint64_t>(*dx) == std::bit_cast<std::uint64_t>(*dy);
+        return x == y;
+    };
+    return a.id == b.id && same(a.datum, b.datum) && same(a.taetigkeit, b.taetigkeit) &&
+           same(a.stunden, b.stunden);
+}
+
+namespace {
+
+Value read_value(const sql::Statement& stmt, int column) {
+    switch (stmt.column_type(column)) {
+    case SQLITE_NULL:
+        return std::monostate{};
+    case SQLITE_INTEGER:
+        return stmt.column_int64(column);
+    case SQLITE_FLOAT:
+        return stmt.column_double(column);
+    case SQLITE_BLOB:
+        return Blob{stmt.column_blob(column)};
+    default:
+        return stmt.column_text(column);
+    }
+}
+
+void bind_value(sql::Statement& stmt, int index, const Value& value) {
+    struct Binder {
+        sql::Statement& stmt;
+        int index;
+        void operator()(std::monostate) const { stmt.bind_null(index); }
+        void operator()(std::int64_t v) const { stmt.bind(index, v); }
+        void operator()(double v) const { stmt.bind(index, v); }
+        void operator()(const std::string& v) const { stmt.bind(index, std::string_view(v)); }
+        void operator()(const Blob& v) const { stmt.bind_blob(index, v.bytes); }
+    };
+    std::visit(Binder{stmt, index}, value);
+}
+
+std::optional<StoredEntry> read_stored(sql::Connection& db, std::int64_t id) {
+    sql::Statement stmt(db, "SELECT datum, taetigkeit, stunden FROM arbeitseinsaetze WHERE id=?");
+    stmt.bind(1, id);
+    if (!stmt.step())
+        return std::nullopt;
+    return StoredEntry{id, read_value(stmt, 0), read_value(stmt, 1), read_value(stmt, 2)};
+}
+
+void run_by_id(sql::Connection& db, const char* text, std::int64_t id) {
+    sql::Statement stmt(db, text);
+    stmt.bind(1, id);
+    stmt.run();
+}
+
+} // namespace
+
+std::optional<StoredEntry> Store::stored_entry(std::int64_t id) const {
+    sql::Connection db(path_, busy_timeout_ms_);
+    return read_stored(db, id);
+}
+
+StoredChange Store::add_entry(std::string_view datum, std::string_view taetigkeit,
+                              double stunden) const {
+    sql::Connection db(path_, busy_timeout_ms_);
+    sql::Transaction tx(db, sql::Transaction::Begin::immediate);
+    StoredChange change;
+    {
+        sql::Statement stmt(
+            db, "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) VALUES (?,?,?)");
+        stmt.bind(1, datum);
+        stmt.bind(2, taetigkeit);
+        stmt.bind(3, stunden);
+        stmt.run();
+        change.id = db.last_insert_id();
+    }
+    change.after = read_stored(db, change.id);
+    tx.commit();
+    return change;
+}
+
+std::optional<StoredChange> Store::change_entry(std::int64_t id, std::string_view datum,
+                                                std::string_view taetigkeit, double stunden) const {
+    sql::Connection db(path_, busy_timeout_ms_);
+    sql::Transaction tx(db, sql::Transaction::Begin::immediate);
+    StoredChange change{id, read_stored(db, id), std::nullopt};
+    if (!change.before)
+        return std::nullopt;
+    {
+        sql::Statement stmt(
+            db, "UPDATE arbeitseinsaetze SET datum=?, taetigkeit=?, stunden=? WHERE id=?");
+        stmt.bind(1, datum);
+        stmt.bind(2, taetigkeit);
+        stmt.bind(3, stunden);
+        stmt.bind(4, id);
+        stmt.run();
+    }
+    change.after = read_stored(db, id);
+    tx.commit();
+    return change;
+}
+
+std::optional<StoredChange> Store::remove_entry(std::int64_t id) const {
+    sql::Connection db(path_, busy_timeout_ms_);
+    sql::Transaction tx(db, sql::Transaction::Begin::immediate);
+    StoredChange change{id, read_stored(db, id), std::nullopt};
+    if (!change.before)
+        return std::nullopt;
+    run_by_id(db, "DELETE FROM arbeitseinsaetze WHERE id=?", id);
+    tx.commit();
+    return change;
+}
+
+Checked Store::apply_change(const StoredChange& change) const {
+    sql::Connection db(path_, busy_timeout_ms_);
+    sql::Transaction tx(db, sql::Transaction::Begin::immediate);
+    const std::optional<StoredEntry> now = read_stored(db, change.id);
+    if (now != change.before)
+        return now ? Checked::changed : Checked::gone;
+    if (!change.after) {
+        run_by_id(db, "DELETE FROM arbeitseinsaetze WHERE id=?", change.id);
+    } else {
+        // With its id given, a row that comes back takes its old place; an id
+        // once handed out is never handed out again (AUTOINCREMENT), so
+        // nobody else can hold it.
+        sql::Statement stmt(db, change.before ? "UPDATE arbeitseinsaetze SET datum=?2, "
+                                                "taetigkeit=?3, stunden=?4 WHERE id=?1"
+                                              : "INSERT INTO arbeitseinsaetze (id, datum, "
+                                                "taetigkeit, stunden) VALUES (?1,?2,?3,?4)");
+        stmt.bind(1, change.id);
+        bind_value(stmt, 2, change.after->datum);
+        bind_value(stmt, 3, change.after->taetigkeit);
+        bind_value(stmt, 4, change.after->stunden);
+        stmt.run();
+    }
+    tx.commit();
+    return Checked::written;
 }
 
 void init_db() {

@@ -121,6 +121,40 @@ struct MonatsEintrag {
 // integer in decimal, a real as the shortest text that reads back the same.
 std::string datum_text(const Datum& datum);
 
+// A value exactly as SQLite holds it, with its storage class: NULL, INTEGER,
+// REAL, TEXT or BLOB. A row of arbeitseinsaetze may hold any of them in any
+// column when another program wrote it.
+struct Blob {
+    std::string bytes;
+    friend bool operator==(const Blob&, const Blob&) = default;
+};
+using Value = std::variant<std::monostate, std::int64_t, double, std::string, Blob>;
+
+// One entry exactly as its row holds it. Equal only when every value has the
+// same storage class and the same content, a REAL to the bit.
+struct StoredEntry {
+    std::int64_t id = 0;
+    Value datum;
+    Value taetigkeit;
+    Value stunden;
+
+    friend bool operator==(const StoredEntry& a, const StoredEntry& b);
+};
+
+// One entry before and after a change: nullopt where there is no row.
+struct StoredChange {
+    std::int64_t id = 0;
+    std::optional<StoredEntry> before;
+    std::optional<StoredEntry> after;
+};
+
+// What a checked write found.
+enum class Checked {
+    written, // the row held what was expected; it now holds what was wanted
+    changed, // the row holds something else: nothing written
+    gone,    // there is no row with that id any more: nothing written
+};
+
 // The store bound to one database path. The path is resolved by SQLite each
 // time a connection opens, so the default DB_NAME follows the working
 // directory. Nothing is kept open between calls.
@@ -164,6 +198,29 @@ public:
                          const std::optional<Monat>& monat = {}) const;
     // The exact sum of every entry's hours.
     ExactSum total_hours() const;
+
+    // Exact writes, for changes that must be taken back and made again. Each
+    // runs as one immediate transaction: it waits for the write lock at
+    // most the busy timeout, and nothing can change between what it reads
+    // and what it writes.
+    //
+    // The entry with `id` exactly as its row holds it; nullopt when there is
+    // no such row.
+    std::optional<StoredEntry> stored_entry(std::int64_t id) const;
+    // insert_entry, update_entry and delete_entry, each returning the entry
+    // before and after as stored (the store's types may differ from the
+    // values given: a date text that reads as a number is stored as one).
+    // change_entry and remove_entry return nullopt when no entry has `id`.
+    StoredChange add_entry(std::string_view datum, std::string_view taetigkeit,
+                           double stunden) const;
+    std::optional<StoredChange> change_entry(std::int64_t id, std::string_view datum,
+                                             std::string_view taetigkeit, double stunden) const;
+    std::optional<StoredChange> remove_entry(std::int64_t id) const;
+    // Compare-and-set on the entry `change.id`: when it holds exactly
+    // `change.before` (nullopt: there is no such row), it is made to hold
+    // exactly `change.after` (nullopt: the row is removed), types included;
+    // a row that comes back keeps its id. Otherwise nothing is written.
+    Checked apply_change(const StoredChange& change) const;
 
     const std::string& path() const noexcept { return path_; }
 

@@ -97,6 +97,13 @@ TEST_F(AccessibleTest, AListCellIsReportedFocusedOnlyWhileTheListHasTheFocus) {
         return count;
     };
 
+    // Every column is read with the row: none is only space.
+    QAccessibleTableInterface* table =
+        QAccessible::queryAccessibleInterface(window.scroll)->tableInterface();
+    ASSERT_EQ(table->columnCount(), 5);
+    for (int column = 0; column < table->columnCount(); ++column)
+        EXPECT_FALSE(table->cellAt(0, column)->text(QAccessible::Name).isEmpty()) << column;
+
     // Entering the list: the table, then its current row's cell.
     settle();
     window.scroll->setFocus();

@@ -149,6 +149,17 @@ protected:
         return *window_;
     }
 
+    // Entries A (1 March 2025, 1 h) and B (2 March, 0.1 + 0.2 h: hours with
+    // no short decimal), both listed on the default 15 March 2025; the list
+    // shows B first.
+    app::App&
+    open_with_a_and_b(std::chrono::milliseconds busy_timeout = store::default_busy_timeout) {
+        store_profile();
+        db().insert_entry("2025-03-01", "A", 1.0);
+        db().insert_entry("2025-03-02", "B", 0.1 + 0.2);
+        return open(QDate(2025, 3, 15), {}, busy_timeout);
+    }
+
     void close() { window_.reset(); }
 
     // The texts of one column of the list, top row first.

@@ -30,13 +30,6 @@ protected:
         store_profile();
         return open(today);
     }
-    // Entries A (1 March) and B (2 March); the list shows B first.
-    app::App& open_with_a_and_b() {
-        store_profile();
-        db().insert_entry("2025-03-01", "A", 1.0);
-        db().insert_entry("2025-03-02", "B", 2.0);
-        return open();
-    }
     static void fill(app::App& window, const Form& form) {
         window.ent_date->setText(form.datum);
         window.ent_task->setText(form.taetigkeit);

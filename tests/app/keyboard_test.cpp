@@ -385,8 +385,6 @@ TEST_F(KeyboardTest, SmallestWindowShowsEveryElementWhole) {
 
     const QRect viewport = window.scroll->viewport()->rect();
     for (int col = 0; col < EntryModel::column_count; ++col) {
-        if (col == EntryModel::filler_column)
-            continue;
         const QRect cell = window.scroll->visualRect(window.entries().index(0, col));
         EXPECT_TRUE(viewport.contains(cell)) << "column " << col;
     }

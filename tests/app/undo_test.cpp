@@ -1,15 +1,16 @@
-// Nothing lost: undo and redo of the window's saves, updates and deletes.
+// Nothing lost: undo and redo of the window's saves, updates and deletes,
+// also beside a second window on the same file.
 #include "app/period.h"
+#include "store/sqlite.h"
 #include "tests/app/app_fixture.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
+#include <QUndoStack>
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstdint>
 
 namespace testing_app {
@@ -25,15 +26,6 @@ Row row(const std::string& datum, const std::string& taetigkeit, double stunden)
 
 class UndoTest : public AppTest {
 protected:
-    // Entries A (1 March, 1 h) and B (2 March, 0.1 + 0.2 h), all listed.
-    app::App& open_with_a_and_b() {
-        store_profile();
-        db().insert_entry("2025-03-01", "A", 1.0);
-        db().insert_entry("2025-03-02", "B", 0.1 + 0.2);
-        app::App& window = open();
-        window.findChild<QComboBox*>("period")->setCurrentText(app::alle_anzeigen);
-        return window;
-    }
     Rows rows() const {
         Rows all;
         for (const store::Arbeitseinsatz& e : db().list_entries())
@@ -47,15 +39,33 @@ protected:
                 return r;
         return -1;
     }
+    static std::int64_t id_of(app::App& window, const std::string& taetigkeit) {
+        return window.entries().row(row_of(window, taetigkeit)).id;
+    }
     static void load(app::App& window, const std::string& taetigkeit) {
         window.edit(window.entries().row(row_of(window, taetigkeit)));
     }
     static void remove(app::App& window, const std::string& taetigkeit) {
-        window.delete_(window.entries().row(row_of(window, taetigkeit)).id);
+        window.delete_(id_of(window, taetigkeit));
     }
-    // Checks that the list shows what the database holds, with its total.
+    static void change(app::App& window, const std::string& from, const QString& to) {
+        load(window, from);
+        window.ent_task->setText(to);
+        window.save();
+    }
+    // Checks that the list shows what the database holds.
     void expect_list_follows(app::App& window) {
         EXPECT_EQ(window.entries().rowCount(), int(rows().size()));
+    }
+    // SQL from a second connection on the same file, as a second window writes.
+    void from_elsewhere(const std::string& sql) const {
+        store::sql::Connection other(db().path(), 1000);
+        other.exec(sql.c_str());
+    }
+    // What the history offers, to see that it stays as it was.
+    static std::tuple<int, int, QString, QString> history_of(app::App& window) {
+        const QUndoStack& stack = window.history().stack();
+        return {stack.count(), stack.index(), stack.undoText(), stack.redoText()};
     }
 
     const Row a = row("2025-03-01", "A", 1.0);
@@ -111,73 +121,184 @@ TEST_F(UndoTest, EachChangeIsUndoneAndRedone) {
     }
 }
 
-TEST_F(UndoTest, InterleavedStepsFollowTheirEntryAcrossNewIds) {
+// An entry that comes back keeps its id: a second window that still holds
+// the id finds the same entry, and the list shows it at its old place.
+TEST_F(UndoTest, AnUndoneDeleteBringsTheEntryBackUnderItsId) {
     app::App& window = open_with_a_and_b();
+    const std::int64_t a_id = id_of(window, "A");
+    const std::int64_t b_id = id_of(window, "B");
     const Row b_changed = row("2025-03-02", "B2", 0.1 + 0.2);
     remove(window, "A");
-    load(window, "B");
-    window.ent_task->setText("B2");
-    window.save();
-    remove(window, "B2"); // the update's entry is gone, until it comes back
+    change(window, "B", "B2");
+    remove(window, "B2");
     ASSERT_EQ(rows(), Rows{});
 
-    window.undo(); // B2 back, under a new id
+    window.undo();
     EXPECT_EQ(rows(), Rows{b_changed});
-    window.undo(); // the update of that same entry taken back
+    EXPECT_EQ(id_of(window, "B2"), b_id);
+    window.undo(); // the update of that same entry
     EXPECT_EQ(rows(), Rows{b}) << "0.1 + 0.2 hours come back to the bit";
     window.undo();
     EXPECT_EQ(rows(), (Rows{a, b}));
+    EXPECT_EQ(id_of(window, "A"), a_id);
+    EXPECT_EQ(window.scroll->currentIndex().row(), row_of(window, "A")) << "the focus follows";
+    EXPECT_EQ(window.lbl_status->text(),
+              "Rückgängig gemacht: Löschen von 01.03.2025 · A · 1.00 h — Strg+Umschalt+Z "
+              "wiederholt");
+
     window.redo();
-    EXPECT_EQ(rows(), Rows{b});
     window.redo();
     EXPECT_EQ(rows(), Rows{b_changed});
-
-    // A new change drops what could have been redone.
+    window.undo();
+    window.undo();
+    // An id once handed out is not handed out again, nor taken by a return.
     window.ent_task->setText("D");
     window.ent_hours->setText("1");
     window.save();
-    window.redo();
-    EXPECT_EQ(rows().size(), 2u);
+    EXPECT_EQ(id_of(window, "D"), b_id + 1);
+    window.redo(); // a new change drops what could have been redone
+    EXPECT_EQ(rows().size(), 3u);
 }
 
-TEST_F(UndoTest, AStepWhoseEntryVanishedIsDroppedWithThoseBehindIt) {
-    app::App& window = open_with_a_and_b();
-    window.ent_task->setText("C");
-    window.ent_hours->setText("1");
-    window.save();
-    load(window, "B");
-    window.ent_task->setText("B2");
-    window.save();
-    remove(window, "A");
+// A second window (here a second connection) changes the entry that a step
+// is about: the step writes nothing, says why, and stays where it is.
+TEST_F(UndoTest, AChangeFromElsewhereIsNeverOverwritten) {
+    struct Case {
+        const char* label;
+        bool update;       // the step: the update of B (else: the save of C)
+        bool redo;         // the change comes between undo and redo
+        const char* other; // what the second connection does to the entry ?1
+        const char* said;
+    };
+    const char* changed = "Rückgängig nicht möglich: Eintrag wurde inzwischen geändert — ";
+    const Case cases[] = {
+        {"save, then its text changed", false, false,
+         "UPDATE arbeitseinsaetze SET taetigkeit = 'von B' WHERE id = ?1", changed},
+        {"update, then its text made a BLOB of the same bytes", true, false,
+         "UPDATE arbeitseinsaetze SET taetigkeit = CAST(taetigkeit AS BLOB) WHERE id = ?1",
+         changed},
+        {"update, then removed", true, false, "DELETE FROM arbeitseinsaetze WHERE id = ?1",
+         "Rückgängig nicht möglich: Eintrag wurde inzwischen gelöscht — "},
+        {"save, removed and made anew under the same id", false, false,
+         "DELETE FROM arbeitseinsaetze WHERE id = ?1; INSERT INTO arbeitseinsaetze "
+         "VALUES (?1, '2025-03-15', 'C', 2)",
+         changed},
+        {"update undone, then changed before the redo", true, true,
+         "UPDATE arbeitseinsaetze SET stunden = 4 WHERE id = ?1",
+         "Wiederholen nicht möglich: Eintrag wurde inzwischen geändert — "},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        app::App& window = open_with_a_and_b();
+        std::int64_t id = 0;
+        if (k.update) {
+            id = id_of(window, "B");
+            change(window, "B", "B2");
+        } else {
+            window.ent_task->setText("C");
+            window.ent_hours->setText("1");
+            window.save();
+            id = id_of(window, "C");
+        }
+        if (k.redo)
+            window.undo();
+        std::string sql = k.other;
+        for (std::size_t at; (at = sql.find("?1")) != std::string::npos;)
+            sql.replace(at, 2, std::to_string(id));
+        from_elsewhere(sql);
+        const std::optional<store::StoredEntry> theirs = db().stored_entry(id);
+        const Rows before = rows();
+        const auto history = history_of(window);
 
-    // Another copy of the program removes B2 meanwhile.
-    db().delete_entry(window.entries().row(row_of(window, "B2")).id);
-    window.undo(); // A comes back
-    EXPECT_EQ(rows().size(), 2u);
-    testing::internal::CaptureStderr();
-    window.undo(); // the update of B2 cannot be taken back: it and the save of C go
-    const std::string logged = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
-    window.undo();
-    EXPECT_EQ(rows(), (Rows{a, row("2025-03-15", "C", 1.0)}));
-    EXPECT_TRUE(dialogs->errors.empty() && dialogs->infos.empty());
+        for (int press = 0; press < 2; ++press) {
+            k.redo ? window.redo() : window.undo();
+            EXPECT_EQ(db().stored_entry(id), theirs);
+            EXPECT_EQ(rows(), before);
+            EXPECT_EQ(history_of(window), history);
+            EXPECT_TRUE(window.lbl_status->text().startsWith(QString::fromUtf8(k.said)))
+                << window.lbl_status->text().toStdString();
+        }
+        close();
+        std::remove(db().path().c_str());
+    }
+}
 
-    // Redo the other way round: the entry of a step taken back vanishes.
-    window.redo(); // A deleted again
-    EXPECT_EQ(rows().size(), 1u);
+// Rows another program wrote with other storage classes come back exactly.
+TEST_F(UndoTest, UndoRestoresTheStoredValuesWithTheirTypes) {
+    for (const bool deleting : {true, false}) {
+        SCOPED_TRACE(deleting ? "delete" : "update");
+        store_profile();
+        from_elsewhere("INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
+                       "VALUES (2461024, x'506c61747a00ff', '1,5')");
+        app::App& window = open();
+        window.findChild<QComboBox*>("period")->setCurrentText(app::alle_anzeigen);
+        ASSERT_EQ(window.entries().rowCount(), 1);
+        const std::int64_t id = window.entries().row(0).id;
+        const std::optional<store::StoredEntry> stored = db().stored_entry(id);
+        ASSERT_TRUE(stored);
+        ASSERT_EQ(stored->datum, store::Value(std::int64_t{2461024}));
+        ASSERT_EQ(stored->taetigkeit, store::Value(store::Blob{std::string("Platz\0\xff", 7)}));
+        ASSERT_EQ(stored->stunden, store::Value(std::string("1,5")));
+
+        if (deleting) {
+            window.delete_(id);
+        } else {
+            window.edit(window.entries().row(0));
+            window.ent_hours->setText("2");
+            window.save();
+        }
+        ASSERT_NE(db().stored_entry(id), stored);
+        window.undo();
+        EXPECT_EQ(db().stored_entry(id), stored);
+        EXPECT_EQ(window.lbl_status->text(),
+                  deleting ? "Rückgängig gemacht: Löschen von 2461024 · Platz \uFFFD · 1,5 h — "
+                             "Strg+Umschalt+Z wiederholt"
+                           : "Rückgängig gemacht: Änderung an 2461024 · Platz \uFFFD · 2.00 h — "
+                             "Strg+Umschalt+Z wiederholt");
+        window.redo();
+        window.undo();
+        EXPECT_EQ(db().stored_entry(id), stored);
+        close();
+        std::remove(db().path().c_str());
+    }
+}
+
+// A step that fails (here: another program holds the write lock past the
+// busy timeout) changes nothing; the same key works once the lock is gone.
+TEST_F(UndoTest, AFailedStepKeepsTheHistory) {
+    using namespace std::chrono;
+    app::App& window = open_with_a_and_b(milliseconds(200));
+    remove(window, "B");
+    const auto history = history_of(window);
+    {
+        store::sql::Connection other(db().path(), 1000);
+        other.exec("BEGIN IMMEDIATE");
+        const auto start = steady_clock::now();
+        window.undo();
+        EXPECT_LT(steady_clock::now() - start, seconds(2)) << "the wait ends with the timeout";
+        EXPECT_EQ(rows(), Rows{a});
+        EXPECT_EQ(history_of(window), history);
+        EXPECT_EQ(window.lbl_status->text(),
+                  "Rückgängig fehlgeschlagen: die Datenbank ist von einem anderen Programm "
+                  "gesperrt — nichts geändert, Strg+Z versucht es erneut");
+    }
     window.undo();
-    db().delete_entry(window.entries().row(row_of(window, "A")).id);
+    EXPECT_EQ(rows(), (Rows{a, b}));
+
+    // A new change that fails is not recorded and drops nothing that could
+    // be redone.
+    const auto undone = history_of(window);
+    {
+        store::sql::Connection other(db().path(), 1000);
+        other.exec("BEGIN IMMEDIATE");
+        window.ent_task->setText("C");
+        window.ent_hours->setText("1");
+        window.save();
+        ASSERT_EQ(dialogs->errors.size(), 1u);
+        EXPECT_EQ(history_of(window), undone);
+    }
     window.redo();
-    window.redo();
-    EXPECT_EQ(rows(), Rows{row("2025-03-15", "C", 1.0)});
-
-    // The window goes on as usual.
-    window.ent_task->setText("D");
-    window.ent_hours->setText("2");
-    window.save();
-    EXPECT_EQ(rows().size(), 2u);
-    window.undo();
-    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_EQ(rows(), Rows{a});
 }
 
 TEST_F(UndoTest, KeysUndoEverywhereAndLeaveEditModeFirst) {

@@ -411,7 +411,6 @@ TEST_F(AppTest, ColumnsNameThemselvesAndTheirButtons) {
              Case{EntryModel::datum_column, "Datum", "2025-03-02", {}, "2025-03-02"},
              Case{EntryModel::taetigkeit_column, "Tätigkeit", "Training", "Training", "Training"},
              Case{EntryModel::stunden_column, "Stunden", "1.50", {}, "1.50"},
-             Case{EntryModel::filler_column, {}, {}, {}, {}},
              Case{
                  EntryModel::edit_column, {}, "\u270E", "Eintrag bearbeiten", "Eintrag bearbeiten"},
              Case{
