@@ -128,11 +128,11 @@ void BM_startup_einsatzbuch(benchmark::State& state) {
     run_probe(state, "app", small());
 }
 void BM_startup_100000_later_start(benchmark::State& state) {
-    run_once("app", large()); // today's copy is in place from here on
+    run_once("app-closed", large()); // the day's copy is in place from here on
     run_probe(state, "app", large());
 }
 void BM_startup_1000000_later_start(benchmark::State& state) {
-    run_once("app", million()); // today's copy and the indexes are in place from here on
+    run_once("app-closed", million()); // the day's copy and the indexes are in place from here on
     run_probe(state, "app", million());
 }
 void BM_startup_100000_first_start(benchmark::State& state) {
