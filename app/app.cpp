@@ -127,7 +127,9 @@ template <typename Work> bool handle(const char* action, Work&& work) {
 } // namespace
 
 QSize initial_size(QSize available) {
-    return QSize(1100, 800).boundedTo(available);
+    // The available area holds the frame too, whose size is known only once
+    // the window is shown: leave room for a title bar and borders.
+    return QSize(1100, 800).boundedTo(available - QSize(frame_allowance, 2 * frame_allowance));
 }
 
 App::App(Environment environment) : env_(std::move(environment)) {
@@ -459,23 +461,36 @@ void App::build_menus() {
 QAction* App::history_action(bool back) {
     const QUndoStack& stack = history_.stack();
     QAction* action = back ? stack.createUndoAction(this) : stack.createRedoAction(this);
+    (back ? undo_action_ : redo_action_) = action;
     // Qt's action works the stack directly; the window's step also leaves
     // edit mode first, rebuilds the list and answers in the status line.
     disconnect(action, &QAction::triggered, nullptr, nullptr);
     connect(action, &QAction::triggered, this, [this, back] { go_in_history(back); });
     action->setShortcuts(back ? undo_keys() : redo_keys());
+    // These run after the stack's own renaming and enabling and so have the
+    // last word.
+    for (auto changed : {&QUndoStack::undoTextChanged, &QUndoStack::redoTextChanged})
+        connect(&stack, changed, this, &App::name_history_actions);
+    for (auto changed : {&QUndoStack::canUndoChanged, &QUndoStack::canRedoChanged})
+        connect(&stack, changed, this, &App::name_history_actions);
+    name_history_actions();
+    return action;
+}
 
-    // Named by the step it would take, "Rückgängig: neuer Eintrag …"; this
-    // runs after the stack's own renaming and so has the last word.
-    const QString name = back ? QStringLiteral("&Rückgängig") : QStringLiteral("&Wiederholen");
-    const auto name_by = [action, name](QString step) {
+void App::name_history_actions() {
+    const QUndoStack& stack = history_.stack();
+    for (const bool back : {true, false}) {
+        QAction* action = back ? undo_action_ : redo_action_;
+        if (!action)
+            continue;
+        const QString name = back ? QStringLiteral("&Rückgängig") : QStringLiteral("&Wiederholen");
+        // In edit mode the key first leaves it, whether or not there is a step.
+        QString step = edit_id ? QStringLiteral("Bearbeiten abbrechen")
+                               : (back ? stack.undoText() : stack.redoText());
         step.replace(QLatin1Char('&'), QStringLiteral("&&")); // no mnemonic from an activity
         action->setText(step.isEmpty() ? name : name + QStringLiteral(": ") + step);
-    };
-    name_by(back ? stack.undoText() : stack.redoText());
-    connect(&stack, back ? &QUndoStack::undoTextChanged : &QUndoStack::redoTextChanged, action,
-            name_by);
-    return action;
+        action->setEnabled(edit_id || (back ? stack.canUndo() : stack.canRedo()));
+    }
 }
 
 bool App::eventFilter(QObject* watched, QEvent* event) {
@@ -500,6 +515,7 @@ void App::set_edit_id(std::optional<std::int64_t> id) {
     const bool editing = id.has_value();
     btn_save->setText(editing ? QStringLiteral("Update") : QStringLiteral("Speichern"));
     btn_save->set_colours(editing ? update_colour : save_colour, dark_text);
+    name_history_actions();
 }
 
 void App::tell(const QString& text) {

@@ -34,7 +34,8 @@ class RowDelegate;
 class StatusLine;
 
 // The window's size at the start: 1100 x 800, or less on a screen whose
-// available area is smaller.
+// available area (less room for the window's frame) is smaller.
+inline constexpr int frame_allowance = 30;
 QSize initial_size(QSize available);
 
 class App : public QMainWindow {
@@ -119,6 +120,9 @@ private:
     // The undo (back) or redo action of the menu, disabled when there is no
     // step and named by the step it would take.
     QAction* history_action(bool back);
+    // Names both by the step they would take ("Rückgängig: neuer Eintrag
+    // …"), or by leaving edit mode; enabled when either is there.
+    void name_history_actions();
     void go_in_history(bool back);
     // Makes the entry with `id` the list's current row, when it is listed.
     void show_entry(std::optional<std::int64_t> id);
@@ -165,6 +169,8 @@ private:
     QMenu* file_menu_ = nullptr;
     QComboBox* period_box_ = nullptr; // filter_var holds its text
     QAction* quit_action_ = nullptr;
+    QAction* undo_action_ = nullptr;
+    QAction* redo_action_ = nullptr;
     EntryModel* model_ = nullptr;
     RowDelegate* delegate_ = nullptr;
     Announcer* announcer_ = nullptr;

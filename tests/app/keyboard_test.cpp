@@ -305,6 +305,17 @@ TEST_F(KeyboardTest, MenusOfferTheActionsWithTheirKeys) {
     EXPECT_TRUE(db().list_entries().empty());
     EXPECT_FALSE(undo->isEnabled());
     EXPECT_EQ(undo->text(), "&Rückgängig");
+
+    // In edit mode, with or without a step, the key first leaves it.
+    db().insert_entry("2025-03-02", "Training", 1.0);
+    window.refresh_table();
+    window.edit(window.entries().row(0));
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), "&Rückgängig: Bearbeiten abbrechen");
+    press(window.ent_task, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(window.edit_id);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(db().list_entries().size(), 1u);
 }
 
 TEST_F(KeyboardTest, CtrlQClosesTheWindow) {

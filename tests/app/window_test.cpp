@@ -192,14 +192,15 @@ TEST_F(AppTest, WindowIsBuiltAsDescribed) {
     EXPECT_GT(window.scroll->height(), 800);
 }
 
-// The window opens within the screen's available area; 1100 x 800 where it fits.
+// The window opens within the screen's available area, frame included;
+// 1100 x 800 where it fits.
 TEST(InitialSize, FitsTheAvailableArea) {
     struct Case {
         QSize available, size;
     };
     for (const Case& c : {Case{{3840, 2100}, {1100, 800}},
-                          Case{{960, 510}, {960, 510}}, // 1920 x 1080 at 200 %, with a panel
-                          Case{{1280, 700}, {1100, 700}}}) {
+                          Case{{960, 510}, {930, 450}},      // 1920 x 1080 at 200 %, with a panel
+                          Case{{1280, 800}, {1100, 740}}}) { // with room for the title bar
         EXPECT_EQ(app::initial_size(c.available), c.size);
     }
 }
