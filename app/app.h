@@ -146,6 +146,8 @@ private:
                const std::function<statement::ExportResult(const statement::ExportSeams&)>& work);
     // Puts `text` in the status line, once the window has one.
     void tell(const QString& text);
+    // The drop-down's handler: takes its label and refills the list.
+    void period_changed();
     // Says what the list now shows after a change of the period.
     void tell_period();
     // Marks the date field while its text is no plain day, saying what the

@@ -1,0 +1,346 @@
+// The window's widgets, menus and keys, as the constructor builds them;
+// the handlers they call live in app.cpp.
+#include "app/accessible.h"
+#include "app/app.h"
+#include "app/dark_mode.h"
+#include "app/date_hint.h"
+#include "app/elided_label.h"
+#include "app/entry_model.h"
+#include "app/entry_view.h"
+#include "app/flat_button.h"
+#include "app/row_delegate.h"
+#include "app/status_line.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <limits>
+
+namespace app {
+namespace {
+
+const QColor profile_colour(0x4d, 0x4d, 0x4d); // gray30
+
+void set_fill(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+QFont arial(int point_size, bool bold) {
+    QFont font(QStringLiteral("Arial"), point_size);
+    font.setBold(bold);
+    return font;
+}
+
+// Stacks `widget` in `column` with the given outer margins; a stretched widget
+// takes the column's width less the horizontal margins, another is centred.
+void stack(QVBoxLayout* column, QWidget* widget, int horizontal, int top, int bottom,
+           bool stretched) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(horizontal, top, horizontal, bottom);
+    row->setSpacing(0);
+    if (stretched)
+        row->addWidget(widget);
+    else
+        row->addWidget(widget, 0, Qt::AlignHCenter);
+    column->addLayout(row);
+}
+
+QList<QKeySequence> undo_keys() {
+    return {QKeySequence(Qt::CTRL | Qt::Key_Z)};
+}
+
+QList<QKeySequence> redo_keys() {
+    return {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)};
+}
+
+} // namespace
+
+void App::build_layout(const QPixmap& logo) {
+    auto* central = new QWidget(this);
+    auto* grid = new QGridLayout(central);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    setCentralWidget(central);
+
+    build_sidebar(logo);
+    // On a low screen the sidebar scrolls rather than making the window taller.
+    auto* sidebar_area = new QScrollArea(central);
+    sidebar_area->setObjectName(QStringLiteral("sidebar_area"));
+    sidebar_area->setFrameShape(QFrame::NoFrame);
+    sidebar_area->setFocusPolicy(Qt::NoFocus); // Tab goes from control to control
+    sidebar_area->setFixedWidth(sidebar_width);
+    sidebar_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sidebar_area->setWidgetResizable(true);
+    sidebar_area->setWidget(sidebar);
+    grid->addWidget(sidebar_area, 0, 0);
+
+    build_main();
+    auto* cell = new QWidget(central);
+    auto* cell_layout = new QVBoxLayout(cell);
+    cell_layout->setContentsMargins(10, 10, 10, 10);
+    cell_layout->addWidget(main);
+    grid->addWidget(cell, 0, 1);
+
+    lbl_status = new StatusLine(central);
+    connect(lbl_status, &StatusLine::said, announcer_, &Announcer::announce);
+    grid->addWidget(lbl_status, 1, 0, 1, 2);
+
+    grid->setColumnStretch(0, 0);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(0, 1);
+}
+
+void App::build_sidebar(const QPixmap& logo) {
+    sidebar = new QFrame(this);
+    sidebar->setObjectName(QStringLiteral("sidebar"));
+    sidebar->setAutoFillBackground(true);
+    set_fill(sidebar, QPalette::Window, QColor(frame_colour));
+    auto* column = new QVBoxLayout(sidebar);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    build_profile_lines(column, logo);
+    build_form(column);
+    build_period_filter(column);
+
+    auto* export_button = new FlatButton(QStringLiteral("PDF Export (Okular)"), sidebar);
+    export_button->setObjectName(QStringLiteral("export"));
+    connect(export_button, &QPushButton::clicked, this, [this] { export_pdf(); });
+    stack(column, export_button, 20, 5, 5, true);
+
+    column->addStretch(1);
+
+    auto* profile_button = new FlatButton(QStringLiteral("Profil bearbeiten"), sidebar);
+    profile_button->setObjectName(QStringLiteral("profile"));
+    profile_button->set_colours(profile_colour, Qt::white);
+    connect(profile_button, &QPushButton::clicked, this, [this] { change_settings(); });
+    stack(column, profile_button, 20, 20, 20, true);
+}
+
+void App::build_profile_lines(QVBoxLayout* column, const QPixmap& logo) {
+    if (!logo.isNull()) {
+        auto* picture = new QLabel(sidebar);
+        picture->setObjectName(QStringLiteral("logo"));
+        picture->setPixmap(logo);
+        picture->setAccessibleName(QStringLiteral("Vereinslogo"));
+        stack(column, picture, 0, 20, 20, false);
+    }
+
+    // Without an accessible name of their own, the labels are announced by
+    // their text: the name and the club as they stand on the screen.
+    const auto profile_line = [&](const char* setting, const QFont& font, int bottom) {
+        auto* label =
+            new QLabel(QString::fromStdString(env_.store.get_setting(setting, "")), sidebar);
+        label->setFont(font);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        stack(column, label, 0, 0, bottom, true);
+        return label;
+    };
+    lbl_user = profile_line("name", arial(16, true), 0);
+    lbl_verein = profile_line("verein", arial(12, false), 20);
+    name_sidebar();
+}
+
+void App::build_form(QVBoxLayout* column) {
+    const auto entry = [&](const QString& placeholder) {
+        auto* field = new QLineEdit(sidebar);
+        field->setPlaceholderText(placeholder);
+        field->setAccessibleName(placeholder); // the field has no label but its placeholder
+        field->setMinimumHeight(30);
+        field->setMaxLength(std::numeric_limits<int>::max()); // what is typed is what is stored
+        connect(field, &QLineEdit::returnPressed, this, [this] { save(); });
+        field->installEventFilter(this);
+        stack(column, field, 20, 5, 5, true);
+        return field;
+    };
+    ent_date = entry(QStringLiteral("Datum"));
+    // Under the date field, in the warning's amber, while its date will not count.
+    lbl_date_hint = new QLabel(sidebar);
+    lbl_date_hint->setObjectName(QStringLiteral("date_hint"));
+    lbl_date_hint->setWordWrap(true);
+    lbl_date_hint->setTextFormat(Qt::PlainText);
+    set_fill(lbl_date_hint, QPalette::WindowText, warning_colour);
+    lbl_date_hint->hide();
+    stack(column, lbl_date_hint, 20, 0, 5, true);
+    connect(ent_date, &QLineEdit::textChanged, this, [this] { show_date_hint(); });
+    connect(ent_date, &QLineEdit::editingFinished, this, [this] {
+        if (date_typed_)
+            say_date_hint();
+    });
+    ent_date->setText(env_.clock->today().toString(Qt::ISODate));
+    ent_task = entry(QStringLiteral("Tätigkeit"));
+    ent_hours = entry(QStringLiteral("Stunden"));
+
+    btn_save = new FlatButton(QString(), sidebar);
+    set_edit_id(std::nullopt);
+    connect(btn_save, &QPushButton::clicked, this, [this] { save(); });
+    stack(column, btn_save, 20, 15, 15, true);
+}
+
+void App::build_period_filter(QVBoxLayout* column) {
+    period_box_ = new QComboBox(sidebar);
+    period_box_->setObjectName(QStringLiteral("period"));
+    for (const Period& period : {Period::all(), Period::current(), Period::last()})
+        add_period(period);
+    period_box_->setCurrentIndex(period_box_->findData(QVariant::fromValue(Period::current())));
+    filter_var = period_box_->currentText();
+    // Announced by the period it shows; what it chooses goes into the description.
+    period_box_->setAccessibleDescription(QStringLiteral("Zeitraum der Liste und des PDF-Exports"));
+    period_box_->setMinimumHeight(30);
+    connect(period_box_, &QComboBox::currentIndexChanged, this, [this] { period_changed(); });
+    stack(column, period_box_, 20, 10, 10, true);
+}
+
+void App::build_main() {
+    main = new QFrame(this);
+    main->setObjectName(QStringLiteral("main"));
+    mark_as_panel(main, QStringLiteral("Liste")); // entering it, Orca also reads the total
+    main->setAutoFillBackground(true);
+    set_fill(main, QPalette::Window, QColor(frame_colour));
+    auto* column = new QVBoxLayout(main);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    scroll = new EntryView(main);
+    model_ = &scroll->model();
+    delegate_ = &scroll->delegate();
+    set_fill(scroll->viewport(), QPalette::Base, QColor(window_colour));
+
+    // The click arrives inside the view's event handler; the work runs once
+    // that handler has returned, because it may reset the model.
+    connect(delegate_, &RowDelegate::edit_clicked, this, [this](int row) {
+        const store::Arbeitseinsatz entry = model_->row(row);
+        QMetaObject::invokeMethod(
+            this, [this, entry] { edit(entry); }, Qt::QueuedConnection);
+    });
+    connect(delegate_, &RowDelegate::delete_clicked, this, [this](int row) {
+        const std::int64_t id = model_->row(row).id;
+        QMetaObject::invokeMethod(
+            this, [this, id] { delete_(id); }, Qt::QueuedConnection);
+    });
+    // The keys of the focused row do what its buttons do.
+    connect(scroll, &EntryView::edit_requested, delegate_, &RowDelegate::edit_clicked);
+    connect(scroll, &EntryView::delete_requested, delegate_, &RowDelegate::delete_clicked);
+
+    auto* list_area = new QVBoxLayout;
+    list_area->setContentsMargins(10, 10, 10, 10);
+    list_area->addWidget(scroll);
+    column->addLayout(list_area, 1);
+
+    lbl_total = new ElidedLabel(main); // a total of any length never widens the window
+    connect(model_, &EntryModel::total_changed, this, [this] {
+        lbl_total->setText(QStringLiteral("Gesamtstunden: %1 h")
+                               .arg(QString::fromStdString(model_->total().text())));
+    });
+    lbl_total->setFont(arial(16, true));
+    stack(column, lbl_total, 0, 10, 10, false);
+}
+
+void App::add_period(const Period& period) {
+    period_box_->addItem(period.label(), QVariant::fromValue(period));
+}
+
+void App::bind_keys() {
+    // Tab walks the form, the sidebar's buttons and then the list, which it
+    // leaves again with one press.
+    QWidget* order[] = {ent_date,
+                        ent_task,
+                        ent_hours,
+                        btn_save,
+                        period_box_,
+                        findChild<QPushButton*>(QStringLiteral("export")),
+                        findChild<QPushButton*>(QStringLiteral("profile")),
+                        scroll};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] { cancel_edit(); });
+}
+
+void App::build_menus() {
+    file_menu_ = menuBar()->addMenu(QStringLiteral("&Datei"));
+    connect(file_menu_->addAction(QStringLiteral("PDF &Export (Okular)")), &QAction::triggered,
+            this, [this] { export_pdf(); });
+    connect(file_menu_->addAction(QStringLiteral("&Jahresnachweis erstellen")), &QAction::triggered,
+            this, [this] { export_year(); });
+    connect(file_menu_->addAction(QStringLiteral("&CSV exportieren")), &QAction::triggered, this,
+            [this] { export_csv(); });
+    connect(file_menu_->addAction(QStringLiteral("&Profil bearbeiten")), &QAction::triggered, this,
+            [this] { change_settings(); });
+    file_menu_->addSeparator();
+    quit_action_ = file_menu_->addAction(QStringLiteral("&Beenden"));
+    quit_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit_action_, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* edit_menu = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
+    edit_menu->addAction(history_action(true));
+    edit_menu->addAction(history_action(false));
+}
+
+QAction* App::history_action(bool back) {
+    const QUndoStack& stack = history_.stack();
+    QAction* action = back ? stack.createUndoAction(this) : stack.createRedoAction(this);
+    (back ? undo_action_ : redo_action_) = action;
+    // Qt's action works the stack directly; the window's step also leaves
+    // edit mode first, rebuilds the list and answers in the status line.
+    disconnect(action, &QAction::triggered, nullptr, nullptr);
+    connect(action, &QAction::triggered, this, [this, back] { go_in_history(back); });
+    action->setShortcuts(back ? undo_keys() : redo_keys());
+    // These run after the stack's own renaming and enabling and so have the
+    // last word.
+    for (auto changed : {&QUndoStack::undoTextChanged, &QUndoStack::redoTextChanged})
+        connect(&stack, changed, this, &App::name_history_actions);
+    for (auto changed : {&QUndoStack::canUndoChanged, &QUndoStack::canRedoChanged})
+        connect(&stack, changed, this, &App::name_history_actions);
+    name_history_actions();
+    return action;
+}
+
+void App::name_history_actions() {
+    const QUndoStack& stack = history_.stack();
+    for (const bool back : {true, false}) {
+        QAction* action = back ? undo_action_ : redo_action_;
+        if (!action)
+            continue;
+        const QString name = back ? QStringLiteral("&Rückgängig") : QStringLiteral("&Wiederholen");
+        // In edit mode the key first leaves it, whether or not there is a step.
+        QString step = edit_id ? QStringLiteral("Bearbeiten abbrechen")
+                               : (back ? stack.undoText() : stack.redoText());
+        step.replace(QLatin1Char('&'), QStringLiteral("&&")); // no mnemonic from an activity
+        action->setText(step.isEmpty() ? name : name + QStringLiteral(": ") + step);
+        action->setEnabled(edit_id || (back ? stack.canUndo() : stack.canRedo()));
+    }
+}
+
+bool App::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        const auto among = [&](const QList<QKeySequence>& keys) { return keys.contains(pressed); };
+        const bool undoes = among(undo_keys());
+        if (undoes || among(redo_keys())) {
+            // The field's own typing first, as in every editor; a field with
+            // nothing of its own to undo lets the key through to the window.
+            const auto* field = qobject_cast<QLineEdit*>(watched);
+            if (field && (undoes ? field->isUndoAvailable() : field->isRedoAvailable()))
+                return false;
+            return true; // not taken by the field: the window's action runs
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace app
