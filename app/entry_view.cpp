@@ -55,7 +55,8 @@ EntryView::EntryView(QWidget* parent)
     // The date column takes a date with its time of day, as SQLite writes
     // it, whole; the activity takes all the rest of the width and gives way
     // first when the window narrows (its cells elide, their tooltip and
-    // accessible text stay whole)..
+    // accessible text stay whole). There is no empty column for spare width:
+    // a screen reader would count it and read it with every row.
     QHeaderView* columns = horizontalHeader();
     columns->setMinimumSectionSize(0);
     columns->setSectionResizeMode(QHeaderView::Fixed);
