@@ -360,7 +360,14 @@ void App::go_in_history(bool back) {
         tell(result.message);
         if (result.outcome == StepResult::Outcome::nothing)
             return;
-        refresh_table();
+        // The list still shows the entry as it was before the step.
+        const std::optional<EntryModel::Before> before = result.applied() && result.entry != 0
+                                                             ? model_->listed_before(result.entry)
+                                                             : std::nullopt;
+        if (before)
+            entry_changed(*before);
+        else
+            refresh_table();
         show_entry(result.focus);
     });
 }

@@ -130,7 +130,8 @@ private:
             change_ = *change;
             make_ = nullptr;
             setText(step_text(change_));
-            state_.result = {Outcome::applied, message_made(change_), focus_after(change_)};
+            state_.result = {Outcome::applied, message_made(change_), focus_after(change_),
+                             change_.id};
         } catch (const std::exception& error) {
             state_.result = {Outcome::failed, failure_reason(error), std::nullopt};
         }
@@ -156,7 +157,7 @@ private:
                         ? QStringLiteral("Rückgängig gemacht: %1 — Strg+Umschalt+Z wiederholt")
                               .arg(text())
                         : QStringLiteral("Wiederholt: %1 — Strg+Z macht es rückgängig").arg(text()),
-                    focus_after(change)};
+                    focus_after(change), change.id};
                 return;
             case store::Checked::changed:
                 refused(Outcome::changed, "geändert", change.id);

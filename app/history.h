@@ -45,6 +45,8 @@ struct StepResult {
     QString message;
     // The entry to show in the list: the one saved, changed or brought back.
     std::optional<std::int64_t> focus;
+    // The entry an applied step wrote, also one it removed; 0 for none.
+    std::int64_t entry = 0;
 
     bool applied() const { return outcome == Outcome::applied; }
 };
