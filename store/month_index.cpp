@@ -26,20 +26,6 @@ std::vector<std::string> written(const Monat& monat) {
     return texts;
 }
 
-// The first text after every text that begins with `prefix`.
-std::string after_prefix(std::string prefix) {
-    // Our prefixes end in a digit or ':', never in the byte 0xff.
-    ++prefix.back();
-    return prefix;
-}
-
-// The Julian day at which the month begins.
-double julian_day(const Monat& monat) {
-    using namespace std::chrono;
-    const sys_days first{year{monat.jahr} / month{static_cast<unsigned>(monat.monat)} / 1};
-    return static_cast<double>(first.time_since_epoch().count()) + 2440587.5;
-}
-
 // The text stretches of a month, sorted and without overlaps.
 std::vector<std::pair<std::string, std::string>> text_stretches(const Monat& monat) {
     std::vector<std::pair<std::string, std::string>> stretches;
@@ -69,6 +55,17 @@ std::vector<std::pair<std::string, std::string>> text_stretches(const Monat& mon
 
 } // namespace
 
+double julian_day(const Monat& monat) {
+    using namespace std::chrono;
+    const sys_days first{year{monat.jahr} / month{static_cast<unsigned>(monat.monat)} / 1};
+    return static_cast<double>(first.time_since_epoch().count()) + 2440587.5;
+}
+
+std::string after_prefix(std::string prefix) {
+    ++prefix.back();
+    return prefix;
+}
+
 bool indexable(const Monat& monat) {
     return monat.jahr >= 0 && monat.jahr <= 9999 && monat.monat >= 1 && monat.monat <= 12;
 }
@@ -93,6 +90,52 @@ std::vector<Probe> probes(const Monat& monat) {
         result.push_back({Kind::blobs, 0.0, 0.0, lo, hi});
     result.push_back({Kind::now_blob, 0.0, 0.0, {}, {}});
     return result;
+}
+
+std::optional<Monat> read_month(std::string_view text) {
+    const auto digit = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
+    if (text.size() != 7 || text[4] != '-' || !digit(0) || !digit(1) || !digit(2) || !digit(3) ||
+        !digit(5) || !digit(6))
+        return std::nullopt;
+    const auto number = [&](std::size_t from, std::size_t count) {
+        int value = 0;
+        for (std::size_t i = from; i < from + count; ++i)
+            value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    return Monat{number(0, 4), number(5, 2)};
+}
+
+Step step_after(std::string_view value) {
+    // A written month is '-'? DDDD-DD. Walk `value` along that pattern; at
+    // the first byte that leaves it, jump to the smallest text that could
+    // still follow it.
+    if (value.empty() || value[0] < '-')
+        return {Step::Kind::jump, "-"};
+    if (value[0] > '-' && value[0] < '0')
+        return {Step::Kind::jump, "0"};
+    if (value[0] > '9')
+        return {Step::Kind::done, {}};
+    const std::size_t start = value[0] == '-' ? 1 : 0;
+    constexpr std::string_view pattern = "DDDD-DD"; // D: a digit
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const std::size_t at = start + i;
+        if (at == value.size()) // a beginning of a written month: what follows it
+            return {Step::Kind::jump, std::string(value) + '\0'};
+        const char lowest = pattern[i] == 'D' ? '0' : '-';
+        const char highest = pattern[i] == 'D' ? '9' : '-';
+        if (value[at] < lowest)
+            return {Step::Kind::jump, std::string(value.substr(0, at)) + lowest};
+        if (value[at] > highest)
+            return {Step::Kind::jump, after_prefix(std::string(value.substr(0, at)))};
+    }
+    return {Step::Kind::month, std::string(value.substr(0, start + pattern.size()))};
+}
+
+Monat written_month(std::string_view text) {
+    const bool negative = text.front() == '-';
+    const std::optional<Monat> monat = read_month(text.substr(negative ? 1 : 0));
+    return negative ? Monat{-monat->jahr, monat->monat} : *monat;
 }
 
 } // namespace store::month_index

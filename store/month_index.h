@@ -26,7 +26,9 @@
 
 #include "store/monat.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace store::month_index {
@@ -82,5 +84,44 @@ struct Probe {
 // Every place that can hold a row of `monat` (which must be indexable), in
 // the index's ascending order; they do not overlap.
 std::vector<Probe> probes(const Monat& monat);
+
+// Whether a month has a row: one probe, stopping at the first row.
+inline constexpr const char* exists_entry = "SELECT 1 FROM arbeitseinsaetze";
+inline constexpr const char* first_row = " LIMIT 1";
+
+// The smallest value at or after ?1 in the index, and strftime's month of it.
+inline constexpr const char* next_value =
+    "SELECT datum, strftime('%Y-%m', datum) FROM arbeitseinsaetze"
+    " INDEXED BY arbeitseinsaetze_datum WHERE datum >= ?1 ORDER BY datum LIMIT 1";
+
+// Without the index: strftime over every row.
+inline constexpr const char* scan_months =
+    "SELECT DISTINCT strftime('%Y-%m', datum) FROM arbeitseinsaetze";
+
+// The Julian day at which the month begins.
+double julian_day(const Monat& monat);
+
+// A month as strftime('%Y-%m') writes it, when its year has four digits.
+std::optional<Monat> read_month(std::string_view text);
+
+// The months list walks the texts (and blobs) of the index from one written
+// month to the next. After finding `value` it goes on by one of these steps.
+struct Step {
+    enum class Kind {
+        month, // `value` begins with a written month, `text` ("2024-03", "-0000-03")
+        jump,  // no written month begins before `text`: look there next
+        done,  // no text after `value` begins with a written month
+    };
+    Kind kind;
+    std::string text;
+};
+Step step_after(std::string_view value);
+
+// The month a written month names ("-0001-12" is December of the year -1).
+Monat written_month(std::string_view text);
+
+// The first text after every text that begins with `prefix` (not empty, not
+// ending in the byte 0xff).
+std::string after_prefix(std::string prefix);
 
 } // namespace store::month_index

@@ -185,6 +185,9 @@ public:
     // The entries of one month oldest first: by date, and among equal dates
     // in the order they were entered (lowest id first).
     std::vector<MonatsEintrag> month_entries(const Monat& monat) const;
+    // Every month in which month_entries finds at least one entry, newest
+    // first. A few searches in the index per month, not a read of every row.
+    std::vector<Monat> months_with_entries() const;
 
     // The list of every entry a page at a time: appends to `rows` up to
     // `count` entries that follow its last row in the list's order (newest

@@ -93,34 +93,54 @@ std::vector<std::string> stated(const store::Store& s, const Monat& monat) {
     return ids;
 }
 
+// Stores `typed` as insert_entry binds them (texts) and `sql` as plain SQL
+// values, in one transaction (a commit per row would take the test's time);
+// each row's activity is its id.
+void fill(const std::string& db, const std::vector<std::string>& typed,
+          const std::vector<std::string>& sql = {}) {
+    quick_store(db).init_db();
+    store::sql::Connection connection(db, 0);
+    store::sql::Transaction tx(connection);
+    for (const std::string& datum : typed) {
+        store::sql::Statement insert(connection, "INSERT INTO arbeitseinsaetze (datum, taetigkeit, "
+                                                 "stunden) VALUES (?, '', 1.0)");
+        insert.bind(1, datum);
+        insert.run();
+    }
+    for (const std::string& value : sql) {
+        const std::string insert =
+            "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) VALUES (" + value +
+            ", '', 1.0)";
+        connection.exec(insert.c_str());
+    }
+    connection.exec("UPDATE arbeitseinsaetze SET taetigkeit = id");
+    tx.commit();
+}
+
+// Every value twice, so that equal dates show their order by id.
+void fill_odd_dates(const std::string& db) {
+    std::vector<std::string> typed = typed_dates;
+    typed.insert(typed.end(), typed_dates.begin(), typed_dates.end());
+    std::vector<std::string> sql = sql_values;
+    sql.insert(sql.end(), sql_values.begin(), sql_values.end());
+    fill(db, typed, sql);
+}
+
+// The months strftime finds in the table, newest first.
+std::vector<Monat> reference_months(const std::string& db) {
+    std::set<Monat> months;
+    for (const std::string& found :
+         column(db, "SELECT DISTINCT strftime('%Y-%m', datum) FROM arbeitseinsaetze "
+                    "WHERE strftime('%Y-%m', datum) GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]'"))
+        months.insert(parse(found));
+    return {months.rbegin(), months.rend()};
+}
+
 TEST(StoreMonthIndex, EveryMonthSelectsWhatStrftimeSelectsOverEveryRow) {
     TempDir dir;
     const std::string db = dir.file("log.db");
     const auto s = quick_store(db);
-    s.init_db();
-    // Every value twice, so that equal dates show their order by id; in one
-    // transaction, as a commit per row would take the test's time.
-    {
-        store::sql::Connection connection(db, 0);
-        store::sql::Transaction tx(connection);
-        for (int round = 0; round < 2; ++round) {
-            for (const std::string& datum : typed_dates) {
-                store::sql::Statement insert(connection,
-                                             "INSERT INTO arbeitseinsaetze (datum, taetigkeit, "
-                                             "stunden) VALUES (?, '', 1.0)");
-                insert.bind(1, datum); // a text, as insert_entry binds it
-                insert.run();
-            }
-            for (const std::string& value : sql_values) {
-                const std::string insert =
-                    "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) VALUES (" + value +
-                    ", '', 1.0)";
-                connection.exec(insert.c_str());
-            }
-        }
-        connection.exec("UPDATE arbeitseinsaetze SET taetigkeit = id");
-        tx.commit();
-    }
+    fill_odd_dates(db);
 
     // Every month SQLite finds in the table, the months around each, and
     // months that a reading of SQLite's rules singles out.
@@ -131,12 +151,8 @@ TEST(StoreMonthIndex, EveryMonthSelectsWhatStrftimeSelectsOverEveryRow) {
                               {9999, 12},
                               {2023, 2},
                               {1970, 1}};
-    for (const std::string& found :
-         column(db, "SELECT DISTINCT strftime('%Y-%m', datum) FROM arbeitseinsaetze "
-                    "WHERE strftime('%Y-%m', datum) GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]'")) {
-        const Monat monat = parse(found);
+    for (const Monat& monat : reference_months(db))
         months.insert({monat.vorher(), monat, monat.nachher()});
-    }
     ASSERT_GE(months.size(), 20u);
     // Months no four-digit year names: found by the full scan, as before.
     const std::vector<Monat> odd = {{-1, 12}, {10000, 1}, {2024, 0}, {2024, 13}, {24, 3}};
@@ -159,6 +175,50 @@ TEST(StoreMonthIndex, EveryMonthSelectsWhatStrftimeSelectsOverEveryRow) {
 
     exec(db, "DROP INDEX arbeitseinsaetze_datum");
     compare("without the index");
+}
+
+TEST(StoreMonthIndex, MonthsWithEntriesAreTheMonthsStrftimeFinds) {
+    const Monat now = parse(current_utc_month());
+    struct Case {
+        std::vector<std::string> typed;
+        std::vector<Monat> months; // newest first
+        std::vector<std::string> sql = {};
+    };
+    const std::vector<Case> cases = {
+        {{}, {}},
+        {{"2024-03-05", "2024-03-06", "2023-11-30"}, {{2024, 3}, {2023, 11}}},
+        // Moved into the month before or after by a time zone, and not
+        // counted in the month written.
+        {{"2024-03-01 00:30+01:00"}, {{2024, 2}}},
+        {{"2024-02-30 10:00+01:00", "2023-12-31 23:30-01:00"}, {{2024, 3}, {2024, 1}}},
+        {{"2024-3-5", "", "5.3.2024", "2024-13-01", "2024-03", " now", "25:00"}, {}},
+        {{"12:30", "00:30+01:00"}, {{2000, 1}, {1999, 12}}},
+        {{"now"}, {now}},
+        {{"2460000", "2460000.5", "2460371.5", "-5", "1e20"}, {{2024, 3}, {2023, 2}}},
+        {{"-0000-03-05", "-0001-12-31 23:30-01:00", "0000-01-01 00:30+01:00"}, {{0, 3}, {0, 1}}},
+        {{"9999-12-31", "0000-01-01"}, {{9999, 12}, {0, 1}}},
+        // The walk past "1.3.2024" must not compare with the number 10.
+        {{"1.3.2024", "2024-03-05", "2460000"}, {{2024, 3}, {2023, 2}}},
+        {{}, {{2024, 7}, {2000, 1}}, {"x'323032342d30372d3035'", "x'31323a3330'"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.typed) + ::testing::PrintToString(c.sql));
+        TempDir dir;
+        const std::string db = dir.file("log.db");
+        fill(db, c.typed, c.sql);
+        EXPECT_EQ(quick_store(db).months_with_entries(), c.months);
+        EXPECT_EQ(reference_months(db), c.months) << "the case's own expectation";
+    }
+
+    // The table of odd dates, and blobs, with and without the index.
+    TempDir dir;
+    const std::string db = dir.file("log.db");
+    fill_odd_dates(db);
+    const std::vector<Monat> expected = reference_months(db);
+    ASSERT_GE(expected.size(), 10u);
+    EXPECT_EQ(quick_store(db).months_with_entries(), expected);
+    exec(db, "DROP INDEX arbeitseinsaetze_datum");
+    EXPECT_EQ(quick_store(db).months_with_entries(), expected);
 }
 
 TEST(StoreMonthIndex, MonthQueriesSearchTheIndexAndNeverSort) {
