@@ -1,6 +1,10 @@
 // list_entries beside the same SELECT written directly against the sqlite3 C
 // API. Both open a connection per call, bind, step through every row and
 // build the same vector of entries, so the difference is what our layer adds.
+// The month views, the months list and an insert at 10,000 and 1,000,000
+// entries, each beside the best bare SQL for the same work: the reads through
+// the index on datum, as plain range queries that a month's strftime test
+// does not narrow.
 #include "store/store.h"
 
 #include <algorithm>
@@ -19,13 +23,18 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* list_sql = "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze"
-                                 " ORDER BY datum DESC";
+                                 " ORDER BY datum DESC, id DESC";
+// The month filter as it was before the index: strftime over every row.
 constexpr const char* list_month_sql =
     "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze"
-    " WHERE strftime('%m', datum) = ? AND strftime('%Y', datum) = ? ORDER BY datum DESC";
+    " WHERE strftime('%m', datum) = ? AND strftime('%Y', datum) = ? ORDER BY datum DESC, id DESC";
+// The floor of a month view: March 2024's dates as one range of the index.
+constexpr const char* indexed_month_sql =
+    "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze"
+    " WHERE datum >= '2024-03' AND datum < '2024-04' ORDER BY datum DESC, id DESC";
 
-// Databases of 1,000, 10,000 and 100,000 entries, spread evenly over the 100
-// months from January 2016 to April 2024; made once, removed at exit.
+// Databases of 1,000 to 1,000,000 entries, spread evenly over the 100 months
+// from January 2016 to April 2024; made once, removed at exit.
 class Databases {
 public:
     ~Databases() {
@@ -93,15 +102,16 @@ void store_list(benchmark::State& state, bool month) {
 }
 
 // The same work by hand: open, prepare, bind, step, copy each row, close.
-std::vector<store::Arbeitseinsatz> raw_list(const std::string& path, bool month) {
+std::vector<store::Arbeitseinsatz> raw_list(const std::string& path, const char* sql,
+                                            bool bind_month) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK)
         throw std::runtime_error("open failed");
     sqlite3_busy_timeout(db, 5000);
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, month ? list_month_sql : list_sql, -1, &stmt, nullptr);
-    if (month) {
+    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (bind_month) {
         sqlite3_bind_text(stmt, 1, "03", -1, SQLITE_STATIC);
         sqlite3_bind_text(stmt, 2, "2024", -1, SQLITE_STATIC);
     }
@@ -128,6 +138,10 @@ std::vector<store::Arbeitseinsatz> raw_list(const std::string& path, bool month)
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     return rows;
+}
+
+std::vector<store::Arbeitseinsatz> raw_list(const std::string& path, bool month) {
+    return raw_list(path, month ? list_month_sql : list_sql, month);
 }
 
 void raw(benchmark::State& state, bool month) {
@@ -209,6 +223,134 @@ BENCHMARK_CAPTURE(raw, month, true)->Apply(row_counts)->Unit(benchmark::kMicrose
 // The figure to read for the layer's overhead: the "ratio" counter.
 BENCHMARK_CAPTURE(paired, all, false)->Apply(row_counts)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(paired, month, true)->Apply(row_counts)->Unit(benchmark::kMillisecond);
+
+// ---- at 10,000 and 1,000,000 entries ------------------------------------------
+
+void large(benchmark::internal::Benchmark* b) {
+    b->Arg(10'000)->Arg(1'000'000);
+}
+
+// A month view as the window reads it: March 2024 (10,000 rows at 1,000,000).
+void BM_month_view(benchmark::State& state) {
+    const store::Store s(databases().with_rows(static_cast<int>(state.range(0))));
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        auto entries = s.list_entries(march_2024);
+        rows = entries.size();
+        benchmark::DoNotOptimize(entries.data());
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+// Its floor: the same rows as one range of the index, bare C API.
+void BM_month_view_bare_indexed(benchmark::State& state) {
+    const std::string& path = databases().with_rows(static_cast<int>(state.range(0)));
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        auto entries = raw_list(path, indexed_month_sql, false);
+        rows = entries.size();
+        benchmark::DoNotOptimize(entries.data());
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+// What a month view cost before the index: strftime over every row.
+void BM_month_view_full_scan(benchmark::State& state) {
+    const std::string& path = databases().with_rows(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto entries = raw_list(path, true);
+        benchmark::DoNotOptimize(entries.data());
+    }
+}
+
+// A month's statement rows, oldest first.
+void BM_month_entries(benchmark::State& state) {
+    const store::Store s(databases().with_rows(static_cast<int>(state.range(0))));
+    for (auto _ : state) {
+        auto entries = s.month_entries(march_2024);
+        benchmark::DoNotOptimize(entries.data());
+    }
+}
+
+void BM_months_with_entries(benchmark::State& state) {
+    const store::Store s(databases().with_rows(static_cast<int>(state.range(0))));
+    std::size_t months = 0;
+    for (auto _ : state) {
+        auto found = s.months_with_entries();
+        months = found.size();
+        benchmark::DoNotOptimize(found.data());
+    }
+    state.counters["months"] = static_cast<double>(months);
+}
+
+// Its floor: the distinct written months by the same walk over the index,
+// one bare search per month, without asking strftime.
+void BM_months_bare_indexed(benchmark::State& state) {
+    const std::string& path = databases().with_rows(static_cast<int>(state.range(0)));
+    std::size_t months = 0;
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT substr(datum, 1, 7) FROM arbeitseinsaetze WHERE datum >= ? "
+                           "ORDER BY datum LIMIT 1",
+                           -1, &stmt, nullptr);
+        std::string from;
+        months = 0;
+        for (;;) {
+            sqlite3_bind_text(stmt, 1, from.data(), static_cast<int>(from.size()),
+                              SQLITE_TRANSIENT);
+            if (sqlite3_step(stmt) != SQLITE_ROW)
+                break;
+            from = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            sqlite3_reset(stmt);
+            ++from.back();
+            ++months;
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+    state.counters["months"] = static_cast<double>(months);
+}
+
+// One save: an insert with its commit, which waits for the disk. The rows
+// it adds stay; a few hundred among the 10,000 or 1,000,000 change nothing.
+void BM_insert(benchmark::State& state) {
+    const store::Store s(databases().with_rows(static_cast<int>(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.insert_entry("2024-03-15", "Training", 1.5));
+}
+
+// Its floor: the same INSERT with its transaction, bare C API.
+void BM_insert_bare(benchmark::State& state) {
+    const std::string& path = databases().with_rows(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(
+            db, "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) VALUES (?,?,?)", -1,
+            &stmt, nullptr);
+        sqlite3_bind_text(stmt, 1, "2024-03-15", -1, SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 2, "Training", -1, SQLITE_STATIC);
+        sqlite3_bind_double(stmt, 3, 1.5);
+        sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+}
+
+BENCHMARK(BM_month_view)->Apply(large)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_month_view_bare_indexed)->Apply(large)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_month_view_full_scan)->Apply(large)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_month_entries)->Apply(large)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_months_with_entries)->Apply(large)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_months_bare_indexed)->Apply(large)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_insert)->Apply(large)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_insert_bare)->Apply(large)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
