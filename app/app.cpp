@@ -176,14 +176,28 @@ Period App::period() const {
 }
 
 void App::refresh_table() {
+    // A failed read of the months still rebuilds (or empties) the list first.
+    std::exception_ptr months_failure;
+    try {
+        update_month_items();
+    } catch (...) {
+        months_failure = std::current_exception();
+    }
     const std::optional<store::Monat> monat = list_filter(period(), env_.clock->today());
     model_->show(env_.store, monat); // the total comes with its signal
     listed_period_ = monat ? month_name(*monat) : QStringLiteral("Alle Einträge");
     scroll->set_empty_text(monat ? QStringLiteral("Keine Einträge im %1").arg(listed_period_)
                                  : QStringLiteral("Keine Einträge"));
+    if (months_failure)
+        std::rethrow_exception(months_failure);
 }
 
 void App::entry_changed(const EntryModel::Before& before) {
+    try {
+        update_month_items(); // may choose another period when the chosen month emptied
+    } catch (const std::exception&) {
+        return refresh_table(); // the list as the database has it, or the failure to the caller
+    }
     if (list_filter(period(), env_.clock->today()) != model_->monat())
         return refresh_table(); // a new month began since the list was read
     try {

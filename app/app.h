@@ -117,6 +117,11 @@ private:
     void build_menus();
     // A drop-down item for `period`, with its label as text, at the end.
     void add_period(const Period& period);
+    // The items after the fixed three: one per earlier month with entries,
+    // newest first, read from the store; keeps the chosen one where it can.
+    void update_month_items();
+    // "Alle anzeigen", "Aktueller Monat", "Letzter Monat".
+    static constexpr int fixed_period_count = 3;
     // The undo (back) or redo action of the menu, disabled when there is no
     // step and named by the step it would take.
     QAction* history_action(bool back);

@@ -2,6 +2,9 @@
 
 #include "statement/statement.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace app {
 
 store::Monat month_of(QDate day) {
@@ -45,6 +48,21 @@ std::optional<store::Monat> list_filter(const Period& period, QDate today) {
 
 store::Monat export_month(const Period& period, QDate today) {
     return list_filter(period, today).value_or(month_of(today).vorher());
+}
+
+std::vector<Period> month_periods(const std::vector<store::Monat>& months, QDate today) {
+    const store::Monat last = month_of(today).vorher();
+    std::vector<store::Monat> earlier;
+    for (const store::Monat& monat : months)
+        if (monat < last)
+            earlier.push_back(monat);
+    std::sort(earlier.begin(), earlier.end(), std::greater<>());
+    earlier.erase(std::unique(earlier.begin(), earlier.end()), earlier.end());
+    std::vector<Period> periods;
+    periods.reserve(earlier.size());
+    for (const store::Monat& monat : earlier)
+        periods.push_back(Period::of(monat));
+    return periods;
 }
 
 } // namespace app

@@ -10,6 +10,7 @@
 #include <QMetaType>
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace app {
 
@@ -56,6 +57,11 @@ std::optional<store::Monat> list_filter(const Period& period, QDate today);
 // The month a statement is made for: the period's month, and under "Alle
 // anzeigen" the month before today's.
 store::Monat export_month(const Period& period, QDate today);
+
+// The drop-down's items after its three fixed ones: one per month with
+// entries before last month (the two fixed labels stand for the later ones),
+// newest first. `months` are the months that hold entries, in any order.
+std::vector<Period> month_periods(const std::vector<store::Monat>& months, QDate today);
 
 } // namespace app
 

@@ -4,9 +4,9 @@
 // On databases of 100,000 and 1,000,000 entries, the first start of a day
 // (which makes the day's copy of the database once the window is shown)
 // beside a later start of that day: to the first paint, where the copy must
-// cost nothing, and to the program's end when the window is closed at its
-// first paint, which waits for the copy: there the difference is what the
-// copy costs.
+// cost nothing, and, at 1,000,000 entries, to the program's end when the
+// window is closed at its first paint, which waits for the copy: there the
+// difference is what the copy costs.
 // Each probe runs in a folder of its own with a home folder of its own.
 #include "store/sqlite.h"
 #include "store/store.h"
@@ -128,24 +128,24 @@ void BM_startup_einsatzbuch(benchmark::State& state) {
     run_probe(state, "app", small());
 }
 void BM_startup_100000_later_start(benchmark::State& state) {
-    run_once("app", large()); // today's copy is in place from here on
+    run_once("app-closed", large()); // the day's copy is in place from here on
     run_probe(state, "app", large());
+}
+void BM_startup_1000000_later_start(benchmark::State& state) {
+    run_once("app-closed", million()); // the day's copy and the indexes are in place from here on
+    run_probe(state, "app", million());
 }
 void BM_startup_100000_first_start(benchmark::State& state) {
     run_probe(state, "app", large(), true);
 }
-void BM_startup_million_later_start(benchmark::State& state) {
-    run_once("app-closed", million()); // today's copy is in place from here on
-    run_probe(state, "app", million());
-}
-void BM_startup_million_first_start(benchmark::State& state) {
+void BM_startup_1000000_first_start(benchmark::State& state) {
     run_probe(state, "app", million(), true);
 }
-void BM_startup_million_later_start_to_end(benchmark::State& state) {
-    run_once("app-closed", million());
+void BM_startup_1000000_later_start_to_end(benchmark::State& state) {
+    run_once("app-closed", million()); // today's copy is in place from here on
     run_probe(state, "app-closed", million());
 }
-void BM_startup_million_first_start_to_end(benchmark::State& state) {
+void BM_startup_1000000_first_start_to_end(benchmark::State& state) {
     run_probe(state, "app-closed", million(), true);
 }
 
@@ -156,23 +156,23 @@ BENCHMARK(BM_startup_100000_later_start)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3.0);
+BENCHMARK(BM_startup_1000000_later_start)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
 BENCHMARK(BM_startup_100000_first_start)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3.0);
-BENCHMARK(BM_startup_million_later_start)
+BENCHMARK(BM_startup_1000000_first_start)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3.0);
-BENCHMARK(BM_startup_million_first_start)
+BENCHMARK(BM_startup_1000000_later_start_to_end)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3.0);
-BENCHMARK(BM_startup_million_later_start_to_end)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(3.0);
-BENCHMARK(BM_startup_million_first_start_to_end)
+BENCHMARK(BM_startup_1000000_first_start_to_end)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3.0);

@@ -26,6 +26,64 @@ protected:
     }
 };
 
+// The drop-down's texts, in order.
+QStringList items_of(app::App& window) {
+    auto* box = window.findChild<QComboBox*>(QStringLiteral("period"));
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+TEST_F(ExportTest, EarlierMonthsWithEntriesAreItemsNewestFirst) {
+    store_profile("Vorname Nachname", "TSV Beispiel");
+    const char* dates[] = {
+        "2025-03-05",       "2025-02-10", // this month and last: the fixed labels
+        "2025-01-20",       "2024-12-05", "2024-12-24",
+        "2024-11-30 10:00",                       // a date with a time still counts in November
+        "2023-13-01",       "heute",      "2023", // in no month
+        "2025-04-01",                             // a later month
+    };
+    for (const char* datum : dates)
+        db().insert_entry(datum, "Training", 1.5);
+    auto& window = open(QDate(2025, 3, 15));
+    EXPECT_EQ(items_of(window), (QStringList{"Alle anzeigen", "Aktueller Monat", "Letzter Monat",
+                                             "Januar 2025", "Dezember 2024", "November 2024"}));
+    EXPECT_EQ(window.filter_var, "Aktueller Monat");
+
+    // An earlier month lists and exports as "Aktueller Monat" does.
+    choose(window, "Dezember 2024");
+    EXPECT_EQ(window.entries().rowCount(), 2);
+    window.export_pdf();
+    const QString december = home() + "/Einsatzbelege/2024/Abrechnung_2024_12_Vorname_Nachname.pdf";
+    EXPECT_TRUE(QFileInfo(december).isFile());
+    EXPECT_EQ(viewer->opened, QStringList{december});
+    EXPECT_EQ(window.lbl_status->text(),
+              "PDF für Dezember 2024 geschrieben: " + december + " — in Okular geöffnet");
+
+    // A save in another month adds its item; the chosen month stays chosen.
+    window.ent_date->setText("2024-10-01");
+    window.ent_task->setText("Herbstputz");
+    window.ent_hours->setText("2");
+    window.save();
+    EXPECT_EQ(items_of(window).mid(3),
+              (QStringList{"Januar 2025", "Dezember 2024", "November 2024", "Oktober 2024"}));
+    EXPECT_EQ(window.filter_var, "Dezember 2024");
+
+    // Once the chosen month has no entries, its item goes and the list shows
+    // every entry; undo brings the item back.
+    window.delete_(window.entries().row(0).id);
+    EXPECT_EQ(window.filter_var, "Dezember 2024");
+    window.delete_(window.entries().row(0).id);
+    EXPECT_EQ(items_of(window).mid(3),
+              (QStringList{"Januar 2025", "November 2024", "Oktober 2024"}));
+    EXPECT_EQ(window.filter_var, "Alle anzeigen");
+    window.undo();
+    EXPECT_EQ(items_of(window).mid(3),
+              (QStringList{"Januar 2025", "Dezember 2024", "November 2024", "Oktober 2024"}));
+    EXPECT_EQ(window.filter_var, "Alle anzeigen");
+}
+
 TEST_F(ExportTest, YearStatementAndCsvFromTheFileMenu) {
     store_profile("Vorname Nachname", "TSV Beispiel");
     for (const char* datum : {"2024-12-05", "2025-01-20", "2025-03-05"})

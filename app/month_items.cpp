@@ -1,0 +1,34 @@
+// The drop-down's items for the earlier months that hold entries.
+#include "app/app.h"
+#include "app/period.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
+
+namespace app {
+
+void App::update_month_items() {
+    const std::vector<Period> wanted =
+        month_periods(env_.store.months_with_entries(), env_.clock->today());
+    std::vector<Period> shown;
+    for (int i = fixed_period_count; i < period_box_->count(); ++i)
+        shown.push_back(period_box_->itemData(i).value<Period>());
+    if (shown == wanted)
+        return;
+
+    const Period chosen = period();
+    const QSignalBlocker quiet(period_box_); // the caller fills the list
+    while (period_box_->count() > fixed_period_count)
+        period_box_->removeItem(period_box_->count() - 1);
+    for (const Period& month : wanted)
+        add_period(month);
+    // A chosen month stays chosen while it has entries; once it has none, the
+    // list shows every entry, where whatever just happened to it stays in view.
+    int index = period_box_->findData(QVariant::fromValue(chosen));
+    if (index < 0)
+        index = period_box_->findData(QVariant::fromValue(Period::all()));
+    period_box_->setCurrentIndex(index);
+    filter_var = period_box_->currentText();
+}
+
+} // namespace app
