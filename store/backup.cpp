@@ -1,5 +1,6 @@
 #include "store/backup.h"
 
+#include "store/chars.h"
 #include "store/datum.h"
 
 #include <algorithm>
@@ -37,11 +38,6 @@ std::string date_text(year_month_day day) {
     std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
                   static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
     return text;
-}
-
-int milliseconds(std::chrono::milliseconds timeout) {
-    return static_cast<int>(
-        std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 0, INT_MAX));
 }
 
 [[noreturn]] void fail_errno(const std::string& what) {
@@ -304,7 +300,7 @@ std::optional<std::string> check_copy(const fs::path& path, int busy_timeout_ms)
 // no entry.
 std::optional<fs::path> write_copy(const std::string& db_path, const fs::path& folder,
                                    year_month_day today, const BackupOptions& options) {
-    const int timeout = milliseconds(options.busy_timeout);
+    const int timeout = sql::busy_timeout_ms(options.busy_timeout);
     sql::Connection source(db_path, timeout, sql::OpenMode::read_only);
     // Lets the copy write straight from SQLite's map of the file (see
     // copy_range); a larger file is read through SQLite past the first GiB.
@@ -331,10 +327,6 @@ std::optional<fs::path> write_copy(const std::string& db_path, const fs::path& f
     return target;
 }
 
-bool is_copy_character(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 } // namespace
 
 std::string backup_name(year_month_day day) {
@@ -356,7 +348,7 @@ bool is_temporary_copy(std::string_view file_name) {
         !backup_day(std::string(file_name.substr(1, copy_length))))
         return false;
     const std::string_view random = file_name.substr(1 + copy_length + 1, temporary_random);
-    return std::all_of(random.begin(), random.end(), is_copy_character);
+    return std::all_of(random.begin(), random.end(), is_ascii_alnum);
 }
 
 std::vector<year_month_day> backups_to_remove(std::vector<year_month_day> existing,

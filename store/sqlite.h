@@ -3,6 +3,9 @@
 // itself, and a Transaction rolls back unless it was committed.
 #pragma once
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -30,6 +33,13 @@ enum class OpenMode {
     read_write, // reading and writing; the file is created when missing
     read_only,  // reading only; a missing file is a failure, not created
 };
+
+// A busy timeout as sqlite3_busy_timeout takes it: whole milliseconds,
+// negative ones as none and longer ones as the longest it can wait.
+inline int busy_timeout_ms(std::chrono::milliseconds timeout) {
+    return static_cast<int>(
+        std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 0, INT_MAX));
+}
 
 class Connection {
 public:

@@ -62,9 +62,7 @@ std::string datum_text(const Datum& datum) {
 }
 
 Store::Store(std::string path, std::chrono::milliseconds busy_timeout)
-    : path_(std::move(path)),
-      busy_timeout_ms_(static_cast<int>(
-          std::clamp<std::chrono::milliseconds::rep>(busy_timeout.count(), 0, INT_MAX))) {}
+    : path_(std::move(path)), busy_timeout_ms_(sql::busy_timeout_ms(busy_timeout)) {}
 
 void Store::init_db() const {
     sql::Connection db(path_, busy_timeout_ms_);
