@@ -106,20 +106,40 @@ void Store::save_profile(std::string_view name, std::string_view verein) const {
     tx.commit();
 }
 
+namespace {
+
+// The insert and the update that a new or changed entry runs, inside the
+// caller's transaction: the new id, and the number of rows changed.
+std::int64_t insert_row(sql::Connection& db, std::string_view datum, std::string_view taetigkeit,
+                        double stunden) {
+    sql::Statement stmt(db,
+                        "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) VALUES (?,?,?)");
+    stmt.bind(1, datum);
+    stmt.bind(2, taetigkeit);
+    stmt.bind(3, stunden);
+    stmt.run();
+    return db.last_insert_id();
+}
+
+std::int64_t update_row(sql::Connection& db, std::int64_t id, std::string_view datum,
+                        std::string_view taetigkeit, double stunden) {
+    sql::Statement stmt(db,
+                        "UPDATE arbeitseinsaetze SET datum=?, taetigkeit=?, stunden=? WHERE id=?");
+    stmt.bind(1, datum);
+    stmt.bind(2, taetigkeit);
+    stmt.bind(3, stunden);
+    stmt.bind(4, id);
+    stmt.run();
+    return db.changes();
+}
+
+} // namespace
+
 std::int64_t Store::insert_entry(std::string_view datum, std::string_view taetigkeit,
                                  double stunden) const {
     sql::Connection db(path_, busy_timeout_ms_);
     sql::Transaction tx(db);
-    std::int64_t id = 0;
-    {
-        sql::Statement stmt(
-            db, "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) VALUES (?,?,?)");
-        stmt.bind(1, datum);
-        stmt.bind(2, taetigkeit);
-        stmt.bind(3, stunden);
-        stmt.run();
-        id = db.last_insert_id();
-    }
+    const std::int64_t id = insert_row(db, datum, taetigkeit, stunden);
     tx.commit();
     return id;
 }
@@ -128,17 +148,7 @@ std::int64_t Store::update_entry(std::int64_t id, std::string_view datum,
                                  std::string_view taetigkeit, double stunden) const {
     sql::Connection db(path_, busy_timeout_ms_);
     sql::Transaction tx(db);
-    std::int64_t changed = 0;
-    {
-        sql::Statement stmt(
-            db, "UPDATE arbeitseinsaetze SET datum=?, taetigkeit=?, stunden=? WHERE id=?");
-        stmt.bind(1, datum);
-        stmt.bind(2, taetigkeit);
-        stmt.bind(3, stunden);
-        stmt.bind(4, id);
-        stmt.run();
-        changed = db.changes();
-    }
+    const std::int64_t changed = update_row(db, id, datum, taetigkeit, stunden);
     tx.commit();
     return changed;
 }
@@ -310,15 +320,7 @@ StoredChange Store::add_entry(std::string_view datum, std::string_view taetigkei
     sql::Connection db(path_, busy_timeout_ms_);
     sql::Transaction tx(db, sql::Transaction::Begin::immediate);
     StoredChange change;
-    {
-        sql::Statement stmt(
-            db, "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) VALUES (?,?,?)");
-        stmt.bind(1, datum);
-        stmt.bind(2, taetigkeit);
-        stmt.bind(3, stunden);
-        stmt.run();
-        change.id = db.last_insert_id();
-    }
+    change.id = insert_row(db, datum, taetigkeit, stunden);
     change.after = read_stored(db, change.id);
     tx.commit();
     return change;
@@ -331,15 +333,7 @@ std::optional<StoredChange> Store::change_entry(std::int64_t id, std::string_vie
     StoredChange change{id, read_stored(db, id), std::nullopt};
     if (!change.before)
         return std::nullopt;
-    {
-        sql::Statement stmt(
-            db, "UPDATE arbeitseinsaetze SET datum=?, taetigkeit=?, stunden=? WHERE id=?");
-        stmt.bind(1, datum);
-        stmt.bind(2, taetigkeit);
-        stmt.bind(3, stunden);
-        stmt.bind(4, id);
-        stmt.run();
-    }
+    update_row(db, id, datum, taetigkeit, stunden);
     change.after = read_stored(db, id);
     tx.commit();
     return change;
