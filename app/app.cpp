@@ -116,7 +116,14 @@ App::App(Environment environment) : env_(std::move(environment)) {
     refresh_table();
 }
 
-App::~App() = default;
+App::~App() {
+    // The widgets outlive this object's own members: QWidget's destructor
+    // removes them, and a field that loses the focus on the way emits
+    // editingFinished. No handler of this window may run by then.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+    disconnect(&history_.stack(), nullptr, this, nullptr);
+}
 
 void App::set_window_icon(QImage logo) {
     if (logo.isNull())
