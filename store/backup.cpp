@@ -364,11 +364,16 @@ std::vector<year_month_day> backups_to_remove(std::vector<year_month_day> existi
 
     // The oldest copy of each month, oldest month first (ascending order: the
     // first copy met in a month is its oldest); the last 12 of them stay.
+    // Today's copy alone does not make its month count: a start whose clock
+    // is far ahead would otherwise push the oldest month out (today's copy is
+    // kept as the newest anyway).
     std::vector<std::size_t> month_oldest;
     for (std::size_t i = 0; i < existing.size(); ++i)
         if (i == 0 || existing[i].year() != existing[i - 1].year() ||
             existing[i].month() != existing[i - 1].month())
             month_oldest.push_back(i);
+    if (!month_oldest.empty() && existing[month_oldest.back()] == today)
+        month_oldest.pop_back();
     const std::size_t first_month =
         month_oldest.size() - std::min(month_oldest.size(), months_kept);
     for (std::size_t m = first_month; m < month_oldest.size(); ++m)

@@ -45,9 +45,10 @@ bool is_temporary_copy(std::string_view file_name);
 // The keep rule. Copies dated after `today` (a clock that is or was wrong)
 // are always kept and count for nothing. Of the others it keeps the 14
 // newest and, in addition, the oldest copy of each of the 12 most recent
-// months that have copies; it returns the rest, oldest first. So a clock far
-// ahead takes no more than the copies that the newest one pushes out of those
-// two sets. Duplicates in `existing` are read once.
+// months that have copies (a month whose one copy is today's does not count
+// yet); it returns the rest, oldest first. So a start with a clock far ahead
+// takes at most the daily copy that its own copy pushes out of the 14.
+// Duplicates in `existing` are read once.
 std::vector<std::chrono::year_month_day>
 backups_to_remove(std::vector<std::chrono::year_month_day> existing,
                   std::chrono::year_month_day today);

@@ -229,26 +229,30 @@ TEST(Backup, KeepRule) {
                days(2025y / February / 25d, march_10),
                {2025y / March / 11d, 2026y / January / 1d, 2031y / December / 31d}})},
         // A start with the clock 15 months ahead, on a year and more of
-        // daily copies, adds its copy: the months it skipped hold no copies,
-        // so only the oldest monthly copy and the oldest daily one make room.
+        // daily copies, adds its copy: its month does not count yet and the
+        // months it skipped hold no copies, so only the oldest daily copy
+        // makes room.
         {"clock 15 months ahead", 2026y / June / 10d,
          join({days(2024y / January / 1d, march_10), {2026y / June / 10d}}),
-         join({{2024y / May / 1d, 2024y / June / 1d, 2024y / July / 1d, 2024y / August / 1d,
-                2024y / September / 1d, 2024y / October / 1d, 2024y / November / 1d,
-                2024y / December / 1d, 2025y / January / 1d, 2025y / February / 1d},
+         join({{2024y / April / 1d, 2024y / May / 1d, 2024y / June / 1d, 2024y / July / 1d,
+                2024y / August / 1d, 2024y / September / 1d, 2024y / October / 1d,
+                2024y / November / 1d, 2024y / December / 1d, 2025y / January / 1d,
+                2025y / February / 1d},
                days(2025y / February / 26d, march_10),
                {2026y / June / 10d}})},
         // The next start with the right clock: the copy from the future
         // stays and counts for nothing; the rule keeps what it kept.
         {"clock right again", 2025y / March / 11d,
-         join({{2024y / May / 1d, 2024y / June / 1d, 2024y / July / 1d, 2024y / August / 1d,
-                2024y / September / 1d, 2024y / October / 1d, 2024y / November / 1d,
-                2024y / December / 1d, 2025y / January / 1d, 2025y / February / 1d},
+         join({{2024y / April / 1d, 2024y / May / 1d, 2024y / June / 1d, 2024y / July / 1d,
+                2024y / August / 1d, 2024y / September / 1d, 2024y / October / 1d,
+                2024y / November / 1d, 2024y / December / 1d, 2025y / January / 1d,
+                2025y / February / 1d},
                days(2025y / February / 26d, 2025y / March / 11d),
                {2026y / June / 10d}}),
-         join({{2024y / May / 1d, 2024y / June / 1d, 2024y / July / 1d, 2024y / August / 1d,
-                2024y / September / 1d, 2024y / October / 1d, 2024y / November / 1d,
-                2024y / December / 1d, 2025y / January / 1d, 2025y / February / 1d},
+         join({{2024y / April / 1d, 2024y / May / 1d, 2024y / June / 1d, 2024y / July / 1d,
+                2024y / August / 1d, 2024y / September / 1d, 2024y / October / 1d,
+                2024y / November / 1d, 2024y / December / 1d, 2025y / January / 1d,
+                2025y / February / 1d},
                days(2025y / February / 26d, 2025y / March / 11d),
                {2026y / June / 10d}})},
     };
