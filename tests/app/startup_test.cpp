@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "store/backup.h"
 #include "store/store.h"
+#include "tests/store/store_fixture.h"
 
 #include <QDate>
 #include <QFile>
@@ -31,6 +32,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using store_test::names_in;
 using namespace std::chrono;
 
 constexpr year_month_day march_10 = 2025y / March / 10d;
@@ -51,13 +53,6 @@ std::vector<year_month_day> days(year_month_day from, year_month_day to) {
     for (sys_days d = from; d <= sys_days(to); d += std::chrono::days{1})
         all.emplace_back(d);
     return all;
-}
-
-std::set<std::string> names_in(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
 }
 
 std::string read_all(const fs::path& file) {

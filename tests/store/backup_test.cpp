@@ -35,13 +35,6 @@ std::vector<std::string> rows(const std::string& db) {
     return all;
 }
 
-std::set<std::string> names_in(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 std::vector<year_month_day> days(year_month_day from, year_month_day to) {
     std::vector<year_month_day> all;
     for (sys_days d = from; d <= sys_days(to); d += std::chrono::days{1})

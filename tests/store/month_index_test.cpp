@@ -58,15 +58,6 @@ const std::vector<std::string> sql_values = {
     "NULL",
 };
 
-std::string current_utc_month() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m", &utc);
-    return text;
-}
-
 Monat parse(const std::string& year_month) {
     return {std::stoi(year_month.substr(0, 4)), std::stoi(year_month.substr(5, 2))};
 }

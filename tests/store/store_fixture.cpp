@@ -1,6 +1,7 @@
 #include "tests/store/store_fixture.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <grp.h>
 #include <iterator>
@@ -104,8 +105,24 @@ bool run_unprivileged(const std::function<void(std::vector<std::string>&)>& body
         return true;
     }
     return run_in_child(
-        [] { return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0; },
-        body, failures);
+        [] { return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0; }, body,
+        failures);
+}
+
+std::set<std::string> names_in(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string current_utc_month() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m", &utc);
+    return text;
 }
 
 } // namespace store_test

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,12 @@ void exec(const std::string& db, const std::string& sql);
 std::vector<std::string> column(const std::string& db, const std::string& sql);
 
 std::string file_bytes(const std::string& path);
+
+// The names in `folder`, without the folder.
+std::set<std::string> names_in(const std::filesystem::path& folder);
+
+// The current month in UTC as SQLite's 'now' has it: "YYYY-MM".
+std::string current_utc_month();
 
 // A store on `db` that gives up on a lock after a short wait.
 inline store::Store quick_store(const std::string& db) {

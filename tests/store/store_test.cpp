@@ -195,15 +195,6 @@ TEST(StoreEntries, DatumTextWritesEachStoredKind) {
         EXPECT_EQ(store::datum_text(datum), text);
 }
 
-std::string current_utc_month() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m", &utc);
-    return text;
-}
-
 // Which month a stored date belongs to, "" for none. SQLite's date rules.
 TEST(StoreMonths, StoredDatesBelongToTheMonthSqliteReadsInThem) {
     const std::string now = current_utc_month();
