@@ -1,7 +1,8 @@
 // What a screen reader is told, as the events and answers that reach Qt's
 // platform bridge: no focus for a list cell the keyboard is not in, text
-// fields whose text-attribute run spans the whole text, and the date warning
-// spoken as a message instead of a description change.
+// fields whose text-attribute run spans the whole text, the date warning
+// spoken as a message instead of a description change, and messages held
+// while a modal dialog is open or the window is not active.
 #include "app/accessible.h"
 #include "app/date_hint.h"
 #include "app/period.h"
@@ -19,6 +20,7 @@
 #include <QtGui/qpa/qplatformaccessibility.h>
 #include <QtGui/qpa/qplatformintegration.h>
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace testing_app {
