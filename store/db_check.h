@@ -1,0 +1,48 @@
+// A structural check of an SQLite database file, on its bytes in memory: the
+// part of PRAGMA quick_check that finds a damaged file, at the cost of one
+// pass over its pages.
+//
+// It checks the file header (magic text, page size, page count against the
+// file's size, freelist fields), then walks every b-tree from its root as
+// SQLite's own check does: each page's type, header, cell pointers and
+// freeblocks; each cell within the page and no byte of the page used twice,
+// the unused bytes the page header counts as fragments; the rowids of a table
+// in strictly ascending order across the whole tree; all leaves of a tree at
+// one depth and of the tree's kind; each overflow chain of the length its
+// cell's payload needs; and every record's header (its size and the sum of
+// its columns' sizes are the payload's size, no reserved column type). The
+// freelist holds as many pages as the header says, and every page of the file
+// belongs to exactly one tree, overflow chain or the freelist.
+//
+// What it leaves to SQLite: the schema's text (the caller reads the roots
+// through SQLite, which parses it), the order of an index's keys and whether
+// an index matches its table (quick_check does not look at those either),
+// NOT NULL and CHECK constraints, and the values inside a well-formed record
+// (a changed letter in a text stays unnoticed, as with quick_check). Files
+// with pointer maps (auto-vacuum) are outside its reach: has_pointer_maps
+// tells the caller to use quick_check for them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace store::db_check {
+
+// What is wrong with the file header, or nothing. A file that passes can be
+// handed to has_pointer_maps and damage.
+std::optional<std::string> header_damage(std::span<const unsigned char> file);
+
+// Whether the file keeps pointer-map pages (auto-vacuum or incremental
+// vacuum), which damage() does not know. Only for a file whose header passed.
+bool has_pointer_maps(std::span<const unsigned char> file);
+
+// The first damage found in the file's pages, in words, or nothing. `roots`
+// are the root pages of its tables and indexes as its schema names them;
+// page 1 (the schema's own table) is always walked. Only for a file whose
+// header passed and that has no pointer maps.
+std::optional<std::string> damage(std::span<const unsigned char> file,
+                                  std::span<const std::int64_t> roots);
+
+} // namespace store::db_check
