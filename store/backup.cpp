@@ -7,13 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <span>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -287,77 +285,6 @@ void copy_snapshot(sql::Connection& source, const TemporaryCopy& copy,
     }
 }
 
-// The finished copy, mapped read-only for its check; unmapped when it goes.
-class Mapping {
-public:
-    explicit Mapping(const TemporaryCopy& copy) {
-        struct stat status {};
-        if (::fstat(copy.fd(), &status) != 0)
-            fail_errno(copy.path().string() + " nicht prüfbar");
-        size_ = static_cast<std::size_t>(status.st_size);
-        if (size_ == 0)
-            return;
-        // Its pages are still in the page cache: mapped all at once, they
-        // cost no fault each.
-        void* data = ::mmap(nullptr, size_, PROT_READ, MAP_SHARED | MAP_POPULATE, copy.fd(), 0);
-        if (data == MAP_FAILED)
-            fail_errno(copy.path().string() + " nicht lesbar");
-        data_ = static_cast<const unsigned char*>(data);
-    }
-    ~Mapping() {
-        if (data_ != nullptr)
-            ::munmap(const_cast<unsigned char*>(data_), size_);
-    }
-    Mapping(const Mapping&) = delete;
-    Mapping& operator=(const Mapping&) = delete;
-
-    std::span<const unsigned char> bytes() const noexcept { return {data_, data_ ? size_ : 0}; }
-
-private:
-    const unsigned char* data_ = nullptr;
-    std::size_t size_ = 0;
-};
-
-std::optional<std::string> quick_check(sql::Connection& copy) {
-    // Every page is read once; a memory map spares a page cache for them.
-    copy.exec("PRAGMA mmap_size=1073741824");
-    sql::Statement stmt(copy, "PRAGMA quick_check");
-    if (!stmt.step())
-        return "quick_check ohne Ergebnis";
-    std::string first = stmt.column_text(0);
-    if (first == "ok")
-        return std::nullopt;
-    return first;
-}
-
-// The check of the finished copy, which is the database as it stood: the
-// first damage found, or nothing when the copy is sound. SQLite reads its
-// schema (which parses every statement in it) and names the trees' roots;
-// db_check walks the header and every page of the copy in memory. It reads
-// the copy, not the database, so it holds no lock a save would wait on.
-std::optional<std::string> check_copy(const TemporaryCopy& copy, int busy_timeout_ms) {
-    const Mapping mapping(copy);
-    const std::span<const unsigned char> file = mapping.bytes();
-    if (auto problem = db_check::header_damage(file))
-        return problem;
-    try {
-        sql::Connection db(copy.path().string(), busy_timeout_ms, sql::OpenMode::read_only);
-        // A layout the walk does not know is left to SQLite's own check.
-        if (db_check::has_pointer_maps(file))
-            return quick_check(db);
-        std::vector<std::int64_t> roots;
-        sql::Statement stmt(db, "SELECT rootpage FROM sqlite_schema WHERE rootpage <> 0");
-        while (stmt.step())
-            roots.push_back(stmt.column_int64(0));
-        return db_check::damage(file, roots);
-    } catch (const StoreError& error) {
-        const int primary = error.code() & 0xff;
-        if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
-            return error.what();
-        throw;
-    }
-}
-
 // Writes today's copy and returns its path; nothing when the database holds
 // no entry.
 std::optional<fs::path> write_copy(const std::string& db_path, const fs::path& folder,
@@ -376,7 +303,9 @@ std::optional<fs::path> write_copy(const std::string& db_path, const fs::path& f
     fs::create_directories(folder);
     TemporaryCopy temporary(folder, today);
     copy_snapshot(source, temporary, options);
-    if (const auto problem = options.check ? check_copy(temporary, timeout) : std::nullopt)
+    if (const auto problem =
+            options.check ? db_check::check_file(temporary.fd(), temporary.path().string(), timeout)
+                          : std::nullopt)
         throw BackupError("Die Datenbank " + db_path + " ist beschädigt (" + *problem +
                           "); die Sicherungen in " + folder.string() + " bleiben, wie sie sind");
     if (::fsync(temporary.fd()) != 0)

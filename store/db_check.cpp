@@ -1,9 +1,16 @@
 #include "store/db_check.h"
 
+#include "store/sqlite.h"
+
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <limits>
+#include <sqlite3.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -45,13 +52,14 @@ std::string page_text(std::uint64_t page) {
     return "Seite " + std::to_string(page);
 }
 
-// SQLite's variable-length integer at p, which must end before `end`;
-// advances p past it.
-std::uint64_t varint(const unsigned char*& p, const unsigned char* end, std::uint64_t page) {
+// SQLite's variable-length integer at p, which must end before `end` (else
+// `where` names what it overran); advances p past it.
+std::uint64_t varint(const unsigned char*& p, const unsigned char* end, std::uint64_t page,
+                     const char* where = ": Zelle reicht über die Seite hinaus") {
     std::uint64_t value = 0;
     for (int i = 0; i < 9; ++i) {
         if (p >= end)
-            fail(page_text(page) + ": Zelle reicht über die Seite hinaus");
+            fail(page_text(page) + where);
         const unsigned char byte = *p++;
         if (i == 8)
             return value << 8 | byte;
@@ -90,14 +98,12 @@ std::optional<Layout> read_layout(std::span<const unsigned char> file, std::stri
     }
     layout.usable = layout.page_size - file[20];
     if (layout.usable < 480 || file[21] != 64 || file[22] != 32 || file[23] != 32 ||
-        file[18] < 1 || file[18] > 2 || file[19] < 1 || file[19] > 2) {
+        file[18] > 2) { // a read version SQLite does not know
         problem = "ungültige Angaben im Dateikopf";
         return std::nullopt;
     }
-    if (file.size() % layout.page_size != 0) {
-        problem = "die Datei endet mitten in einer Seite";
-        return std::nullopt;
-    }
+    // Whole pages; bytes after the last page the file counts are ignored,
+    // as SQLite ignores them.
     const std::uint64_t file_pages = file.size() / layout.page_size;
     if (file_pages > std::numeric_limits<std::uint32_t>::max()) {
         problem = "mehr Seiten, als SQLite zählen kann";
@@ -107,14 +113,15 @@ std::optional<Layout> read_layout(std::span<const unsigned char> file, std::stri
     // that last changed the file; else SQLite counts the file's pages.
     const std::uint32_t header_pages = get4(&file[28]);
     const bool header_valid = header_pages != 0 && std::memcmp(&file[24], &file[92], 4) == 0;
-    layout.pages = header_valid ? header_pages : static_cast<std::uint32_t>(file_pages);
-    if (layout.pages > file_pages) {
-        problem = "der Dateikopf nennt " + std::to_string(layout.pages) + " Seiten, die Datei hat " +
-                  std::to_string(file_pages);
+    if (!header_valid && file.size() % layout.page_size != 0) {
+        problem = "die Datei endet mitten in einer Seite";
         return std::nullopt;
     }
-    if (get4(&file[36]) >= layout.pages) {
-        problem = "die Freiliste ist größer als die Datei";
+    layout.pages = header_valid ? header_pages : static_cast<std::uint32_t>(file_pages);
+    if (layout.pages > file_pages) {
+        problem = "der Dateikopf nennt " + std::to_string(layout.pages) +
+                  " Seiten, die Datei hat " + std::to_string(file_pages) +
+                  (file.size() % layout.page_size != 0 ? " und ein Stück" : "");
         return std::nullopt;
     }
     return layout;
@@ -129,7 +136,7 @@ public:
         const std::uint64_t lock_page = lock_byte_offset / layout.page_size + 1;
         if (lock_page <= layout.pages)
             used_[lock_page] = true;
-        max_local_[0] = layout.usable - 35;                  // table leaves
+        max_local_[0] = layout.usable - 35;                   // table leaves
         max_local_[1] = (layout.usable - 12) * 64 / 255 - 23; // index pages
         min_local_ = (layout.usable - 12) * 32 / 255 - 23;
     }
@@ -191,7 +198,8 @@ private:
         for (std::uint32_t word = from / 64; word <= to / 64; ++word) {
             const std::uint32_t low = word == from / 64 ? from % 64 : 0;
             const std::uint32_t high = word == to / 64 ? to % 64 : 63;
-            const std::uint64_t mask = (~std::uint64_t{0} >> (63 - high)) & (~std::uint64_t{0} << low);
+            const std::uint64_t mask =
+                (~std::uint64_t{0} >> (63 - high)) & (~std::uint64_t{0} << low);
             if (bytes_[word] & mask)
                 fail(page_text(page) + ": Byte " + std::to_string(from) + " doppelt verwendet");
             bytes_[word] |= mask;
@@ -199,8 +207,8 @@ private:
     }
 
     // A record's header: its size and its columns' sizes add up to the
-    // payload, and no column has a reserved type. Skipped when the header
-    // does not fit in the page's part of the payload (it rarely does not).
+    // payload, and no column has a reserved type. A header that goes on in
+    // the overflow pages (a rare, very wide record) is only measured.
     static void record(const unsigned char* payload, std::uint64_t payload_size,
                        std::uint32_t local, std::uint32_t page) {
         const unsigned char* end = payload + local;
@@ -208,16 +216,19 @@ private:
         if (local == 0)
             fail(page_text(page) + ": leerer Datensatz");
         const std::uint64_t header_size = varint(p, end, page);
+        if (header_size > payload_size)
+            fail(page_text(page) + ": Datensatz mit zu langem Kopf");
         if (header_size > local)
-            return;
+            return; // the header goes on in the overflow pages
         if (header_size < static_cast<std::uint64_t>(p - payload))
             fail(page_text(page) + ": Datensatz mit ungültigem Kopf");
         const unsigned char* header_end = payload + header_size;
         std::uint64_t content = 0;
         while (p < header_end) {
-            const std::uint64_t type = varint(p, header_end, page);
+            const std::uint64_t type = varint(
+                p, header_end, page, ": Spaltentyp reicht über den Kopf des Datensatzes hinaus");
             static constexpr std::array<unsigned char, 12> fixed = {0, 1, 2, 3, 4, 6,
-                                                                   8, 8, 0, 0, 0, 0};
+                                                                    8, 8, 0, 0, 0, 0};
             if (type == 10 || type == 11)
                 fail(page_text(page) + ": Datensatz mit reserviertem Spaltentyp");
             content += type < 12 ? fixed[type] : (type - 12) / 2;
@@ -240,8 +251,8 @@ private:
     }
 
     struct Cell {
-        std::uint32_t size = 0;  // bytes in the page
-        std::int64_t key = 0;    // a table's rowid
+        std::uint32_t size = 0; // bytes in the page
+        std::int64_t key = 0;   // a table's rowid
         std::uint64_t payload = 0;
         std::uint32_t local = 0; // bytes of the payload in the page
         const unsigned char* payload_start = nullptr;
@@ -304,7 +315,8 @@ private:
             fail(page_text(page) + ": Seite einer Tabelle und eines Index zugleich");
         const std::uint32_t usable = layout_.usable;
         const std::uint32_t cells = get2(data + top + 3);
-        const std::uint32_t content_start = get2(data + top + 5) == 0 ? 65536 : get2(data + top + 5);
+        const std::uint32_t content_start =
+            get2(data + top + 5) == 0 ? 65536 : get2(data + top + 5);
         const std::uint32_t pointers = top + (leaf ? 8 : 12);
         const std::uint32_t first_cell = pointers + 2 * cells;
         if (cells > (layout_.page_size - 8) / 6)
@@ -408,7 +420,72 @@ private:
     std::uint32_t min_local_ = 0;
 };
 
+// The file, mapped read-only; unmapped when it goes.
+class Mapping {
+public:
+    Mapping(int fd, const std::string& path) {
+        struct stat status {};
+        if (::fstat(fd, &status) != 0)
+            throw std::system_error(errno, std::generic_category(), path + " nicht prüfbar");
+        size_ = static_cast<std::size_t>(status.st_size);
+        if (size_ == 0)
+            return;
+        // A file just written is in the page cache: mapped all at once, its
+        // pages cost no fault each.
+        void* data = ::mmap(nullptr, size_, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+        if (data == MAP_FAILED)
+            throw std::system_error(errno, std::generic_category(), path + " nicht lesbar");
+        data_ = static_cast<const unsigned char*>(data);
+    }
+    ~Mapping() {
+        if (data_ != nullptr)
+            ::munmap(const_cast<unsigned char*>(data_), size_);
+    }
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+
+    std::span<const unsigned char> bytes() const noexcept { return {data_, data_ ? size_ : 0}; }
+
+private:
+    const unsigned char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+std::optional<std::string> quick_check(sql::Connection& copy) {
+    // Every page is read once; a memory map spares a page cache for them.
+    copy.exec("PRAGMA mmap_size=1073741824");
+    sql::Statement stmt(copy, "PRAGMA quick_check");
+    if (!stmt.step())
+        return "quick_check ohne Ergebnis";
+    std::string first = stmt.column_text(0);
+    if (first == "ok")
+        return std::nullopt;
+    return first;
+}
+
 } // namespace
+
+std::optional<std::string> check_file(int fd, const std::string& path, int busy_timeout_ms) {
+    const Mapping mapping(fd, path);
+    const std::span<const unsigned char> file = mapping.bytes();
+    if (auto problem = header_damage(file))
+        return problem;
+    try {
+        sql::Connection db(path, busy_timeout_ms, sql::OpenMode::read_only);
+        if (has_pointer_maps(file))
+            return quick_check(db);
+        std::vector<std::int64_t> roots;
+        sql::Statement stmt(db, "SELECT rootpage FROM sqlite_schema WHERE rootpage <> 0");
+        while (stmt.step())
+            roots.push_back(stmt.column_int64(0));
+        return damage(file, roots);
+    } catch (const StoreError& error) {
+        const int primary = error.code() & 0xff;
+        if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+            return error.what();
+        throw;
+    }
+}
 
 std::optional<std::string> header_damage(std::span<const unsigned char> file) {
     std::string problem;
