@@ -113,7 +113,9 @@ public:
         // The leftover cleaning of another start may remove the file between
         // its creation and the lock; a second name is then tried.
         for (int attempt = 0; attempt < 3; ++attempt) {
-            std::string pattern = (folder / ("." + backup_name(day) + ".XXXXXX.tmp")).string();
+            std::string name = backup_name(day);
+            name.insert(name.begin(), '.');
+            std::string pattern = (folder / (name + ".XXXXXX.tmp")).string();
             fd_ = ::mkostemps(pattern.data(), static_cast<int>(temporary_suffix.size()), O_CLOEXEC);
             if (fd_ < 0)
                 fail_errno("keine temporäre Datei in " + folder.string());

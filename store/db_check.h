@@ -1,26 +1,27 @@
-// A structural check of an SQLite database file, on its bytes in memory: the
-// part of PRAGMA quick_check that finds a damaged file, at the cost of one
-// pass over its pages (about a fifth of quick_check's time).
+// A damage check of an SQLite database file, on its bytes in memory: what
+// PRAGMA quick_check checks of a file's structure, in one pass over its pages
+// and a third of quick_check's time.
 //
 // It checks the file header (magic text, page size, page count against the
-// file's size, freelist fields), then walks every b-tree from its root as
-// SQLite's own check does: each page's type, header, cell pointers and
-// freeblocks; each cell within the page and no byte of the page used twice,
-// the unused bytes the page header counts as fragments; the rowids of a table
-// in strictly ascending order across the whole tree; all leaves of a tree at
-// one depth and of the tree's kind; each overflow chain of the length its
-// cell's payload needs; and every record's header (its size and the sum of
-// its columns' sizes are the payload's size, no reserved column type). The
-// freelist holds as many pages as the header says, and every page of the file
-// belongs to exactly one tree, overflow chain or the freelist.
+// file's size), then walks every b-tree from its root as SQLite's own check
+// does: each page's type, header, cell pointers and freeblocks; each cell
+// within the page and no byte of the page used twice, the unused bytes the
+// page header counts as fragments; the rowids of a table in strictly
+// ascending order across the whole tree; all leaves of a tree at one depth
+// and of the tree's kind; each overflow chain of the length its cell's
+// payload needs; and every record's header, in tables and indexes (its size
+// and the sum of its columns' sizes are the payload's size, no reserved
+// column type). The freelist holds as many pages as the header says, and
+// every page of the file belongs to exactly one tree, overflow chain or the
+// freelist. SQLite reads the schema (and so parses every statement in it) and
+// names the trees' roots.
 //
-// SQLite reads the schema (and so parses every statement in it) and names the
-// trees' roots. What the check leaves out: the order of an index's keys and whether
-// an index matches its table (quick_check does not look at those either),
-// NOT NULL and CHECK constraints, and the values inside a well-formed record
-// (a changed letter in a text stays unnoticed, as with quick_check). Files
-// with pointer maps (auto-vacuum), which the program never makes, get
-// PRAGMA quick_check instead.
+// What it leaves out, as quick_check does: the order of an index's keys,
+// whether an index matches its table, and the values inside a well-formed
+// record (a changed letter in a text stays unnoticed). Unlike quick_check it
+// does not test NOT NULL constraints, which none of the program's tables
+// declares. Files with pointer maps (auto-vacuum), which the program never
+// makes, get PRAGMA quick_check instead.
 #pragma once
 
 #include <cstdint>
