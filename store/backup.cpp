@@ -14,6 +14,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace store {
@@ -305,13 +306,26 @@ std::optional<fs::path> write_copy(const std::string& db_path, const fs::path& f
     fs::create_directories(folder);
     TemporaryCopy temporary(folder, today);
     copy_snapshot(source, temporary, options);
-    if (const auto problem =
-            options.check ? db_check::check_file(temporary.fd(), temporary.path().string(), timeout)
-                          : std::nullopt)
+    // The flush and the check run at the same time: the disk writes the copy
+    // while the check reads it from memory. It goes into place only when
+    // both are done and found nothing.
+    int flush_error = 0;
+    std::optional<std::string> problem;
+    {
+        const std::jthread flush([&] {
+            if (::fsync(temporary.fd()) != 0)
+                flush_error = errno;
+        });
+        if (options.check)
+            problem = db_check::check_file(temporary.fd(), temporary.path().string(), timeout);
+    }
+    if (problem)
         throw BackupError("Die Datenbank " + db_path + " ist beschädigt (" + *problem +
                           "); die Sicherungen in " + folder.string() + " bleiben, wie sie sind");
-    if (::fsync(temporary.fd()) != 0)
+    if (flush_error != 0) {
+        errno = flush_error;
         fail_errno(temporary.path().string() + " nicht auf die Platte geschrieben");
+    }
     const fs::path target = folder / backup_name(today);
     // The rename is not flushed: should a crash take it back, the copy is
     // still complete under its temporary name, which the next start clears

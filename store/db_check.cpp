@@ -54,8 +54,8 @@ std::string page_text(std::uint64_t page) {
 
 // SQLite's variable-length integer at p, which must end before `end` (else
 // `where` names what it overran); advances p past it.
-std::uint64_t varint(const unsigned char*& p, const unsigned char* end, std::uint64_t page,
-                     const char* where = ": Zelle reicht über die Seite hinaus") {
+[[gnu::noinline]] std::uint64_t long_varint(const unsigned char*& p, const unsigned char* end,
+                                            std::uint64_t page, const char* where) {
     std::uint64_t value = 0;
     for (int i = 0; i < 9; ++i) {
         if (p >= end)
@@ -68,6 +68,13 @@ std::uint64_t varint(const unsigned char*& p, const unsigned char* end, std::uin
             return value;
     }
     return value;
+}
+
+inline std::uint64_t varint(const unsigned char*& p, const unsigned char* end, std::uint64_t page,
+                            const char* where = ": Zelle reicht über die Seite hinaus") {
+    if (p < end && *p < 0x80) // most of them: one byte
+        return *p++;
+    return long_varint(p, end, page, where);
 }
 
 struct Layout {
@@ -192,9 +199,15 @@ private:
         used_[page] = true;
     }
 
+    void clear_bytes() {
+        std::fill(bytes_.begin(), bytes_.end(), 0);
+        covered_ = 0;
+    }
+
     // Marks bytes [from, to] of the page being walked as used; a byte used
     // twice is damage.
     void cover(std::uint32_t page, std::uint32_t from, std::uint32_t to) {
+        covered_ += to - from + 1;
         for (std::uint32_t word = from / 64; word <= to / 64; ++word) {
             const std::uint32_t low = word == from / 64 ? from % 64 : 0;
             const std::uint32_t high = word == to / 64 ? to % 64 : 63;
@@ -359,7 +372,7 @@ private:
         // The cells, last first, each with the child left of it. The bitmap
         // of used bytes is shared by all pages, so an interior page, whose
         // children use it meanwhile, marks its cells after them.
-        std::fill(bytes_.begin(), bytes_.end(), 0);
+        clear_bytes();
         std::vector<std::pair<std::uint32_t, std::uint32_t>> interior_cells;
         if (!leaf)
             interior_cells.reserve(cells);
@@ -392,7 +405,7 @@ private:
             }
         }
         if (!leaf) {
-            std::fill(bytes_.begin(), bytes_.end(), 0);
+            clear_bytes();
             for (const auto& [offset, size] : interior_cells)
                 cover(page, offset, offset + size - 1);
         }
@@ -400,11 +413,8 @@ private:
             cover(page, block, block + get2(data + block + 2) - 1);
         // What neither cells nor freeblocks cover in the content area are the
         // fragments the page header counts.
-        std::uint32_t covered = 0;
-        for (const std::uint64_t word : bytes_)
-            covered += static_cast<std::uint32_t>(std::popcount(word));
         const std::uint32_t fragments =
-            content_start > usable ? 0 : usable - content_start - covered;
+            content_start > usable ? 0 : usable - content_start - covered_;
         if (fragments != data[top + 7])
             fail(page_text(page) + ": " + std::to_string(fragments) +
                  " Bytes Fragmente, der Seitenkopf nennt " + std::to_string(data[top + 7]));
@@ -416,6 +426,7 @@ private:
     Layout layout_;
     std::vector<bool> used_;
     std::vector<std::uint64_t> bytes_; // one bit per byte of the page being checked
+    std::uint32_t covered_ = 0;        // how many of them are set
     std::array<std::uint32_t, 2> max_local_{};
     std::uint32_t min_local_ = 0;
 };
