@@ -3,15 +3,16 @@
 // as it stood between two commits: it is read in pieces, each under a short
 // read lock, and begun again when another connection committed meanwhile, so
 // a save never waits longer than one piece. A copy is written to a hidden
-// temporary file; the disk starts writing each piece as soon as it is in, so
-// the flush at the end finds little left. The finished copy is checked for
-// damage (store/db_check.h: its header and every page of every b-tree, the
-// freelist and the overflow chains, walked once in memory; files with
-// auto-vacuum get PRAGMA quick_check), flushed to disk and only then renamed
-// into place. Together this costs about what a plain copy of the file with
-// fsync costs. This is a file-level operation beside the store: it reads the
-// database through its own read-only connection and never writes to it.
-// Where the folder is and what is reported how is the caller's.
+// temporary file, and the disk starts writing each piece as soon as it is
+// in. The finished copy is then checked for damage (store/db_check.h: its
+// header and every page of every b-tree, the freelist and the overflow
+// chains, walked once in memory; files with auto-vacuum get PRAGMA
+// quick_check) while it is flushed to disk, on a second short thread, and
+// only when both are done and sound is it renamed into place. So the whole
+// costs about what a plain copy of the file with fsync costs. This is a
+// file-level operation beside the store: it reads the database through its
+// own read-only connection and never writes to it. Where the folder is and
+// what is reported how is the caller's.
 #pragma once
 
 #include "store/store.h"

@@ -240,6 +240,21 @@ TEST(DbCheck, EachKindOfDamageIsFound) {
     }
 }
 
+// A file with pointer maps, which the walk does not know, gets quick_check:
+// a junk page is found all the same.
+TEST(DbCheck, AutoVacuumFilesGetQuickCheck) {
+    TempDir dir;
+    const std::string db = dir.file("auto.db");
+    exec(db, "PRAGMA auto_vacuum=FULL; CREATE TABLE t(x);"
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200)"
+             " INSERT INTO t SELECT randomblob(100) FROM n");
+    ASSERT_EQ(check(db), std::nullopt);
+    std::string bytes = file_bytes(db);
+    std::fill(bytes.end() - 4096, bytes.end(), '\xA5');
+    write_file(db, bytes);
+    EXPECT_TRUE(check(db));
+}
+
 // Every byte of a small file set to a random value, one at a time: whatever
 // quick_check finds, the check finds too.
 TEST(DbCheck, FindsEverySingleByteDamageQuickCheckFinds) {
