@@ -11,7 +11,7 @@ bash scripts/setup.sh
 command -v python3 >/dev/null || { echo "python3 fehlt" >&2; exit 1; }
 cmake --preset release >/dev/null
 cmake --build --preset release --parallel --target einsatzbuch app_refresh_bench \
-  app_startup_bench statement_bench
+  app_startup_bench statement_bench backup_bench
 
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
@@ -27,6 +27,9 @@ export QT_QPA_PLATFORM=offscreen
   --benchmark_format=json >"$out/startup.json"
 "$bin/statement_bench" --benchmark_filter='/1000$' \
   --benchmark_repetitions=5 --benchmark_format=json >"$out/statement.json"
+"$bin/backup_bench" --benchmark_filter='(plain_copy_fsync|daily_copy/checked)/1000000' \
+  --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
+  --benchmark_format=json >"$out/backup.json"
 
 python3 - "$out" "${1:-}" <<'PY'
 import json, sys, pathlib, datetime, platform
@@ -81,6 +84,9 @@ rows += [
      "a later start of the same day (the backup is in place)", "BM_startup_100000_later_start"),
     ("Statement of 1,000 entries", "statement.json", "write_statement/1000",
      "bare QPdfWriter, same strings at fixed places", "bare_pdf_writer/1000"),
+    ("The day's copy (checked, flushed, renamed), 1,000,000 entries", "backup.json",
+     "daily_copy/checked/1000000", "plain copy of the file (copy_file_range) + fsync",
+     "BM_plain_copy_fsync/1000000"),
 ]
 lines = [
     f"Medians of repeated runs, release build, {platform.machine()}, "
