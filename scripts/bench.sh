@@ -11,7 +11,7 @@ bash scripts/setup.sh
 command -v python3 >/dev/null || { echo "python3 fehlt" >&2; exit 1; }
 cmake --preset release >/dev/null
 cmake --build --preset release --parallel --target einsatzbuch app_refresh_bench \
-  app_startup_bench statement_bench store_bench
+  app_startup_bench statement_bench store_bench backup_bench
 
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
@@ -29,6 +29,9 @@ export QT_QPA_PLATFORM=offscreen
   --benchmark_repetitions=5 --benchmark_format=json >"$out/statement.json"
 "$bin/store_bench" --benchmark_filter='months_' \
   --benchmark_repetitions=5 --benchmark_format=json >"$out/store.json"
+"$bin/backup_bench" --benchmark_filter='(plain_copy_fsync|daily_copy/checked)/1000000' \
+  --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
+  --benchmark_format=json >"$out/backup.json"
 
 python3 - "$out" "${1:-}" <<'PY'
 import json, sys, pathlib, datetime, platform
@@ -92,6 +95,9 @@ rows += [
      "bare QPdfWriter, same strings at fixed places", "bare_pdf_writer/1000"),
     ("Export of a 30-entry month, 1,000,000 entries", "statement.json",
      "export_month/1000000", "writing the same statement alone", "write_statement/30"),
+    ("The day's copy (checked, flushed, renamed), 1,000,000 entries", "backup.json",
+     "daily_copy/checked/1000000", "plain copy of the file (copy_file_range) + fsync",
+     "BM_plain_copy_fsync/1000000"),
 ]
 lines = [
     f"Medians of repeated runs, release build, {platform.machine()}, "

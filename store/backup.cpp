@@ -2,6 +2,7 @@
 
 #include "store/chars.h"
 #include "store/datum.h"
+#include "store/db_check.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace store {
@@ -112,7 +114,9 @@ public:
         // The leftover cleaning of another start may remove the file between
         // its creation and the lock; a second name is then tried.
         for (int attempt = 0; attempt < 3; ++attempt) {
-            std::string pattern = (folder / ("." + backup_name(day) + ".XXXXXX.tmp")).string();
+            std::string name = backup_name(day);
+            name.insert(name.begin(), '.');
+            std::string pattern = (folder / (name + ".XXXXXX.tmp")).string();
             fd_ = ::mkostemps(pattern.data(), static_cast<int>(temporary_suffix.size()), O_CLOEXEC);
             if (fd_ < 0)
                 fail_errno("keine temporäre Datei in " + folder.string());
@@ -270,30 +274,18 @@ void copy_snapshot(sql::Connection& source, const TemporaryCopy& copy,
             }
             const std::int64_t end = size - offset > piece ? offset + piece : size;
             copy_range(file, offset, end, copy, buffer);
-            offset = end;
             lock.end();
+            // The disk starts writing the piece now, while the rest is
+            // copied and checked: the flush at the end then waits for
+            // little. Only a hint; fsync reports what failed.
+            ::sync_file_range(copy.fd(), offset, end - offset, SYNC_FILE_RANGE_WRITE);
+            offset = end;
             if (options.between_pieces)
                 options.between_pieces();
         } while (offset < size);
         if (!changed)
             return;
     }
-}
-
-// quick_check on the finished copy, which is the database as it stood: the
-// first problem it names, or nothing when the copy is sound. It reads the
-// copy, not the database, so it holds no lock a save would wait on.
-std::optional<std::string> check_copy(const fs::path& path, int busy_timeout_ms) {
-    sql::Connection copy(path.string(), busy_timeout_ms, sql::OpenMode::read_only);
-    // Every page is read once; a memory map spares a page cache for them.
-    copy.exec("PRAGMA mmap_size=1073741824");
-    sql::Statement stmt(copy, "PRAGMA quick_check");
-    if (!stmt.step())
-        return "quick_check ohne Ergebnis";
-    std::string first = stmt.column_text(0);
-    if (first == "ok")
-        return std::nullopt;
-    return first;
 }
 
 // Writes today's copy and returns its path; nothing when the database holds
@@ -314,11 +306,26 @@ std::optional<fs::path> write_copy(const std::string& db_path, const fs::path& f
     fs::create_directories(folder);
     TemporaryCopy temporary(folder, today);
     copy_snapshot(source, temporary, options);
-    if (const auto problem = options.check ? check_copy(temporary.path(), timeout) : std::nullopt)
+    // The flush and the check run at the same time: the disk writes the copy
+    // while the check reads it from memory. It goes into place only when
+    // both are done and found nothing.
+    int flush_error = 0;
+    std::optional<std::string> problem;
+    {
+        const std::jthread flush([&] {
+            if (::fsync(temporary.fd()) != 0)
+                flush_error = errno;
+        });
+        if (options.check)
+            problem = db_check::check_file(temporary.fd(), temporary.path().string(), timeout);
+    }
+    if (problem)
         throw BackupError("Die Datenbank " + db_path + " ist beschädigt (" + *problem +
                           "); die Sicherungen in " + folder.string() + " bleiben, wie sie sind");
-    if (::fsync(temporary.fd()) != 0)
+    if (flush_error != 0) {
+        errno = flush_error;
         fail_errno(temporary.path().string() + " nicht auf die Platte geschrieben");
+    }
     const fs::path target = folder / backup_name(today);
     // The rename is not flushed: should a crash take it back, the copy is
     // still complete under its temporary name, which the next start clears

@@ -3,10 +3,16 @@
 // as it stood between two commits: it is read in pieces, each under a short
 // read lock, and begun again when another connection committed meanwhile, so
 // a save never waits longer than one piece. A copy is written to a hidden
-// temporary file, checked with PRAGMA quick_check, flushed to disk and only
-// then renamed into place. This is a file-level operation beside the store:
-// it reads the database through its own read-only connection and never
-// writes to it. Where the folder is and what is reported how is the caller's.
+// temporary file, and the disk starts writing each piece as soon as it is
+// in. The finished copy is then checked for damage (store/db_check.h: its
+// header and every page of every b-tree, the freelist and the overflow
+// chains, walked once in memory; files with auto-vacuum get PRAGMA
+// quick_check) while it is flushed to disk, on a second short thread, and
+// only when both are done and sound is it renamed into place. So the whole
+// costs about what a plain copy of the file with fsync costs. This is a
+// file-level operation beside the store: it reads the database through its
+// own read-only connection and never writes to it. Where the folder is and
+// what is reported how is the caller's.
 #pragma once
 
 #include "store/store.h"
@@ -63,9 +69,9 @@ struct BackupOptions {
     // How much of the file is copied under one read lock: the longest a save
     // waits for the copy. A piece of 4 MiB takes a millisecond or two.
     std::size_t piece_bytes = std::size_t{4} << 20;
-    // Whether the copy is checked with PRAGMA quick_check before it goes into
-    // place. The check reads the whole copy once more; the benchmark turns it
-    // off to see what the copy itself costs.
+    // Whether the copy is checked for damage before it goes into place. The
+    // check walks the whole copy once more; the benchmark turns it off to see
+    // what the copy itself costs.
     bool check = true;
     // Called after each piece, with the read lock let go: where another
     // connection's commit may come in (a test commits there).
@@ -86,8 +92,8 @@ struct BackupResult {
 // database at `db_path` when the database holds at least one entry and
 // today's copy is not there yet, and after a copy was written applies the
 // keep rule. The folder is created with its parents when a copy is due. A
-// database that fails PRAGMA quick_check is not copied: that throws, and the
-// copies stay as they are. Entries named like a copy that are no regular file
+// database whose copy fails the damage check is not copied: that throws, and
+// the copies stay as they are. Entries named like a copy that are no regular file
 // are never followed, opened or removed; each is one `note`. Throws
 // BackupError on any failure, also when the copy was written but an old copy
 // could not be removed.

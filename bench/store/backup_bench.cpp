@@ -1,9 +1,11 @@
 // The day's copy of the database beside its floor, a plain copy of the file
 // with fsync, in the same run, at 100,000 and 1,000,000 entries; beside them
-// the other way to copy (SQLite's online backup in one step), the check of
-// the copy alone, and how long a save waits while copies run. Wall-clock
-// time, since the flush waits for the disk.
+// the day's copy without its check, the other way to copy (SQLite's online
+// backup in one step), the check of the copy alone next to the quick_check
+// it replaced, and how long a save waits while copies run. Wall-clock time,
+// since the flush waits for the disk.
 #include "store/backup.h"
+#include "store/db_check.h"
 #include "store/store.h"
 
 #include <algorithm>
@@ -130,8 +132,9 @@ void BM_plain_copy_fsync(benchmark::State& state) {
 }
 
 // The day's copy as the start makes it: read in pieces under short read
-// locks, checked with quick_check, flushed, renamed into place; and the same
-// without the check, to see what the copy itself costs.
+// locks (the disk writing each piece meanwhile), its pages checked, flushed,
+// renamed into place; and the same without the check, to see what the copy
+// itself costs.
 void daily_copy(benchmark::State& state, bool check) {
     const std::string& db = databases().with_rows(rows_of(state));
     const fs::path folder = databases().folder() / "Sicherungen";
@@ -157,7 +160,21 @@ void BM_online_backup_fsync(benchmark::State& state) {
     }
 }
 
-// The check of the copy alone, on a copy in the page cache.
+// The check of the copy alone, on a copy in the page cache: the one the day's
+// copy runs (its pages walked in memory) ...
+void BM_copy_check(benchmark::State& state) {
+    const std::string& db = databases().with_rows(rows_of(state));
+    const fs::path target = databases().folder() / "checked.db";
+    plain_copy(db, target);
+    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    for (auto _ : state)
+        if (store::db_check::check_file(fd, target.string(), 5000))
+            state.SkipWithError("check failed");
+    ::close(fd);
+    fs::remove(target);
+}
+
+// ... and SQLite's PRAGMA quick_check, which it ran before.
 void BM_quick_check(benchmark::State& state) {
     const std::string& db = databases().with_rows(rows_of(state));
     const fs::path target = databases().folder() / "checked.db";
@@ -217,6 +234,7 @@ BENCHMARK(BM_plain_copy_fsync)->Apply(sizes);
 BENCHMARK_CAPTURE(daily_copy, checked, true)->Apply(sizes);
 BENCHMARK_CAPTURE(daily_copy, unchecked, false)->Apply(sizes);
 BENCHMARK(BM_online_backup_fsync)->Apply(sizes);
+BENCHMARK(BM_copy_check)->Apply(sizes);
 BENCHMARK(BM_quick_check)->Apply(sizes);
 BENCHMARK(BM_save)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_save_while_copying)
