@@ -79,8 +79,10 @@ private:
 
 // The written months among the texts (or blobs) of the index, and the
 // months next to each, which a time zone or a day past the month's end
-// can reach.
-void written_months(sql::Connection& db, bool blobs, std::set<Monat>& candidates) {
+// can reach. A written month whose first value strftime places in it has
+// an entry: it goes into `months` and needs no further question.
+void written_months(sql::Connection& db, bool blobs, std::set<Monat>& months,
+                    std::set<Monat>& candidates) {
     sql::Statement next(db, month_index::next_value);
     const int kind = blobs ? SQLITE_BLOB : SQLITE_TEXT;
     std::string from;
@@ -96,6 +98,8 @@ void written_months(sql::Connection& db, bool blobs, std::set<Monat>& candidates
         if (!next.step() || next.column_type(0) != kind)
             return;
         const Step step = step_after(next.column_view(0));
+        const std::optional<Monat> placed =
+            next.column_type(1) == SQLITE_NULL ? std::nullopt : read_month(next.column_view(1));
         next.reset();
         if (step.kind == Step::Kind::done)
             return;
@@ -104,6 +108,8 @@ void written_months(sql::Connection& db, bool blobs, std::set<Monat>& candidates
             continue;
         }
         const Monat written = written_month(step.text);
+        if (placed == written)
+            months.insert(written);
         if (written.monat >= 1 && written.monat <= 12)
             for (const Monat& monat : {written.vorher(), written, written.nachher()})
                 if (indexable(monat))
@@ -170,8 +176,8 @@ std::vector<Monat> Store::months_with_entries() const {
                 if (const auto monat = read_month(now.column_view(0)))
                     candidates.insert(*monat);
         }
-        written_months(db, false, candidates);
-        written_months(db, true, candidates);
+        written_months(db, false, months, candidates);
+        written_months(db, true, months, candidates);
         MonthProbes probes(db);
         for (const Monat& monat : candidates)
             if (!months.count(monat) && probes.any_in(monat))
