@@ -3,7 +3,9 @@
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -169,6 +171,12 @@ public:
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
 };
 
+// Whether a message would be heard whole now: no modal widget is open and
+// `window` is the active window.
+bool can_be_heard(const QWidget* window) {
+    return !QApplication::activeModalWidget() && window->isActiveWindow();
+}
+
 QAccessibleInterface* make_interface(const QString& class_name, QObject* object) {
     if (class_name == QLatin1String("app::Announcer"))
         return new AnnouncerAccessible(static_cast<Announcer*>(object));
@@ -199,17 +207,101 @@ void mark_as_panel(QWidget* container, const QString& name) {
     container->setAccessibleName(name);
 }
 
-Announcer::Announcer(QObject* parent) : QObject(parent) {}
+Announcer::Announcer(QWidget* window) : QObject(window), window_(window) {
+    // Precise: a coarse timer may fire a twentieth of its time early.
+    settle_.setTimerType(Qt::PreciseTimer);
+    settle_.setSingleShot(true);
+    settle_.setInterval(settle_delay);
+    connect(&settle_, &QTimer::timeout, this, [this] {
+        if (can_be_heard(window_))
+            speak_pending();
+        else
+            reconsider();
+    });
+    fallback_.setTimerType(Qt::PreciseTimer);
+    fallback_.setSingleShot(true);
+    fallback_.setInterval(fallback_delay);
+    connect(&fallback_, &QTimer::timeout, this, [this] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            // Its closing starts the wait anew; until then it is looked at
+            // again after each wait.
+            watch_modal(modal);
+            fallback_.start();
+            return;
+        }
+        speak_pending();
+    });
+    window_->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, &Announcer::reconsider);
+}
 
 void Announcer::announce(const QString& text) {
     if (text.isEmpty())
         return;
-    if (pending_.isEmpty())
-        QMetaObject::invokeMethod(this, &Announcer::speak_pending, Qt::QueuedConnection);
+    if (pending_.isEmpty() && !holding_)
+        QMetaObject::invokeMethod(this, &Announcer::try_speak, Qt::QueuedConnection);
     pending_ << text;
 }
 
+bool Announcer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && event->type() == QEvent::WindowActivate) {
+        reconsider();
+    } else if (watched == modal_ && event->type() == QEvent::Hide) {
+        modal_->removeEventFilter(this);
+        modal_ = nullptr;
+        if (holding_)
+            fallback_.start(); // counted from the dialog's closing
+        // Qt takes the widget off its modal stack after this event.
+        QMetaObject::invokeMethod(this, &Announcer::reconsider, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void Announcer::try_speak() {
+    if (holding_ || pending_.isEmpty())
+        return;
+    if (can_be_heard(window_)) {
+        speak_pending();
+        return;
+    }
+    holding_ = true;
+    fallback_.start();
+    reconsider();
+}
+
+void Announcer::reconsider() {
+    if (!holding_)
+        return;
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        watch_modal(modal);
+        settle_.stop();
+    } else if (window_->isActiveWindow() && !settle_.isActive()) {
+        // The window's activation event comes before Qt reports its focus
+        // widget: the wait puts the message behind both reports, so that
+        // Orca 43 queues it after its words for the window coming back.
+        settle_.start();
+    }
+}
+
+void Announcer::watch_modal(QWidget* modal) {
+    if (modal == modal_)
+        return;
+    if (modal_)
+        modal_->removeEventFilter(this);
+    modal_ = modal;
+    modal_->installEventFilter(this);
+}
+
 void Announcer::speak_pending() {
+    settle_.stop();
+    fallback_.stop();
+    holding_ = false;
+    if (modal_) {
+        modal_->removeEventFilter(this);
+        modal_ = nullptr;
+    }
+    if (pending_.isEmpty())
+        return;
     text_ = pending_.join(QLatin1Char(' '));
     pending_.clear();
     // Name first, then the showing: Orca reads the name when it sees the

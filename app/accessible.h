@@ -8,8 +8,11 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <chrono>
 
 class QWidget;
 
@@ -36,21 +39,55 @@ void mark_as_panel(QWidget* container, const QString& name);
 // label's text. What Orca 43 speaks unasked is an object of the
 // notification role that becomes showing: this object is one, invisible
 // and outside the Tab order, and each message makes it show again.
+//
+// A message goes out only when it can be heard whole. Orca 43 queues what
+// it is told, but stops all speech at each key and when the window it
+// presents is deactivated. A message sent as a modal dialog opens comes
+// before the dialog's words, and the key that answers the dialog stops what
+// is left; one sent as a dialog closes is stopped by the dialog's
+// deactivation when that comes after it (a window manager that moves the
+// activation slowly). So while a modal widget is open or `window` is not the
+// active window, messages are held, and later ones joined to them. Once
+// `window` is active again and has reported its focus, they are sent after
+// `settle_delay` and heard after Orca's words for the window coming back.
+// When no activation comes (a window manager that does not activate the
+// window, a user gone to another program), they are sent `fallback_delay`
+// after the last modal widget closed, or after they were held when there
+// was none.
 class Announcer : public QObject {
     Q_OBJECT
 public:
-    explicit Announcer(QObject* parent);
+    static constexpr std::chrono::milliseconds settle_delay{150};
+    static constexpr std::chrono::milliseconds fallback_delay{1000};
+
+    explicit Announcer(QWidget* window);
 
     void announce(const QString& text);
 
     // The message spoken last, which is also the object's accessible name.
     QString text() const { return text_; }
 
+    // Whether messages wait for the window to come back.
+    bool holding() const { return holding_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Runs once after the handler that gave the first pending message.
+    void try_speak();
+    // The window, a modal widget or the focus changed while holding.
+    void reconsider();
+    void watch_modal(QWidget* modal);
     void speak_pending();
 
+    QWidget* window_;
     QStringList pending_;
     QString text_;
+    bool holding_ = false;
+    QTimer settle_;
+    QTimer fallback_;
+    QPointer<QWidget> modal_; // the modal widget whose closing is watched
 };
 
 } // namespace app

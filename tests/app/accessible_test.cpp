@@ -1,7 +1,8 @@
 // What a screen reader is told, as the events and answers that reach Qt's
 // platform bridge: no focus for a list cell the keyboard is not in, text
-// fields whose text-attribute run spans the whole text, and the date warning
-// spoken as a message instead of a description change.
+// fields whose text-attribute run spans the whole text, the date warning
+// spoken as a message instead of a description change, and messages held
+// while a modal dialog is open or the window is not active.
 #include "app/accessible.h"
 #include "app/date_hint.h"
 #include "app/period.h"
@@ -10,11 +11,17 @@
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qplatformaccessibility.h>
 #include <QtGui/qpa/qplatformintegration.h>
+#include <algorithm>
+#include <chrono>
+#include <memory>
 
 namespace testing_app {
 namespace {
@@ -49,6 +56,7 @@ protected:
     }
     void TearDown() override {
         seen_events = nullptr;
+        plain_window_.reset();
         QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(false);
         QAccessible::installUpdateHandler(nullptr);
         AppTest::TearDown();
@@ -60,6 +68,20 @@ protected:
         QApplication::setActiveWindow(&window);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
         return window;
+    }
+    // A plain window, shown and active, as the window manager leaves the
+    // program's window, with the program's accessibility installed.
+    QWidget& active_window() {
+        app::install_accessibility();
+        plain_window_ = std::make_unique<QWidget>();
+        plain_window_->show();
+        QApplication::setActiveWindow(plain_window_.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(plain_window_.get()));
+        return *plain_window_;
+    }
+    // A wait that a delay of `delay` fits into with room to spare.
+    static int wait_longer_than(std::chrono::milliseconds delay) {
+        return static_cast<int>(delay.count()) + 500;
     }
     // Runs queued work, then forgets what was seen so far.
     void settle() {
@@ -83,6 +105,9 @@ protected:
     }
 
     std::vector<Seen> events;
+
+private:
+    std::unique_ptr<QWidget> plain_window_;
 };
 
 TEST_F(AccessibleTest, AListCellIsReportedFocusedOnlyWhileTheListHasTheFocus) {
@@ -204,10 +229,8 @@ TEST_F(AccessibleTest, TheDateWarningIsSpokenOnceAsAMessageNotAsADescriptionChan
 }
 
 TEST_F(AccessibleTest, MessagesOfOneActionAreSpokenTogetherAfterIt) {
-    qt_application();
-    QWidget parent;
-    app::install_accessibility();
-    auto* announcer = new app::Announcer(&parent);
+    QWidget& window = active_window();
+    auto* announcer = new app::Announcer(&window);
     announcer->announce("Gespeichert.");
     announcer->announce("");
     announcer->announce("Gesamtstunden: 2.00 h");
@@ -215,7 +238,101 @@ TEST_F(AccessibleTest, MessagesOfOneActionAreSpokenTogetherAfterIt) {
     QCoreApplication::processEvents();
     EXPECT_EQ(spoken(), QStringList{"Gespeichert. Gesamtstunden: 2.00 h"});
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(announcer);
-    EXPECT_EQ(face->parent()->object(), &parent);
+    EXPECT_EQ(face->parent()->object(), &window);
+}
+
+// Orca stops speaking when the window it presents is deactivated, and speaks
+// a window that comes back: a message is held while a modal dialog is open
+// and sent once the window is active again and has reported its focus.
+TEST_F(AccessibleTest, AMessageToldAroundAModalDialogIsSpokenOnceTheWindowIsBack) {
+    QWidget& window = active_window();
+    auto* field = new QLineEdit(&window);
+    field->show();
+    field->setFocus();
+    auto* announcer = new app::Announcer(&window);
+    QDialog box(&window);
+    (new QPushButton(QStringLiteral("OK"), &box))->setFocus(); // takes the focus, as in a box
+    box.setModal(true);
+    box.show();
+    QApplication::setActiveWindow(&box);
+    ASSERT_EQ(QApplication::activeModalWidget(), &box);
+
+    // Told as the box opens, and while it is open: nothing is said, also
+    // long after the fallback's time.
+    settle();
+    announcer->announce("Nicht gespeichert: Stunden „2h“ sind keine Zahl");
+    QCoreApplication::processEvents();
+    announcer->announce("Zweite Meldung");
+    QTest::qWait(wait_longer_than(app::Announcer::fallback_delay));
+    EXPECT_TRUE(spoken().isEmpty());
+    EXPECT_TRUE(announcer->holding());
+
+    // The box closes and the window manager gives the window back: its
+    // focus report goes first, then, after a moment, the held messages.
+    box.accept();
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(spoken().isEmpty()) << "not before the window's own words";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !spoken().isEmpty(); },
+                                wait_longer_than(app::Announcer::settle_delay)));
+    EXPECT_EQ(spoken(),
+              QStringList{"Nicht gespeichert: Stunden „2h“ sind keine Zahl Zweite Meldung"});
+    const auto focus = std::find_if(events.begin(), events.end(), [&](const Seen& event) {
+        return event.type == QAccessible::Focus && event.object == field;
+    });
+    const auto shown = std::find_if(events.begin(), events.end(), [](const Seen& event) {
+        return event.type == QAccessible::ObjectShow && event.role == QAccessible::Notification;
+    });
+    EXPECT_LT(focus, shown) << "the window's focus is reported before the message";
+
+    // Said once; the next message goes out as before, after its handler.
+    settle();
+    announcer->announce("Gelöscht");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spoken(), QStringList{"Gelöscht"});
+    QTest::qWait(wait_longer_than(app::Announcer::fallback_delay));
+    EXPECT_EQ(spoken(), QStringList{"Gelöscht"}) << "not again from a timer";
+}
+
+// A window manager that does not give the window back, or a user who has
+// gone to another program: held messages are sent after the fallback time,
+// counted from the closing of the last modal dialog.
+TEST_F(AccessibleTest, WithoutTheWindowsActivationHeldMessagesAreSentAfterTheFallbackTime) {
+    QWidget& window = active_window();
+    auto* announcer = new app::Announcer(&window);
+    QWidget elsewhere;
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    ASSERT_FALSE(window.isActiveWindow());
+
+    // No dialog: the fallback time from the message on.
+    settle();
+    QElapsedTimer since;
+    since.start();
+    announcer->announce("PDF geschrieben");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(spoken().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !spoken().isEmpty(); },
+                                wait_longer_than(app::Announcer::fallback_delay)));
+    EXPECT_GE(since.elapsed(), app::Announcer::fallback_delay.count());
+    EXPECT_EQ(spoken(), QStringList{"PDF geschrieben"});
+
+    // A dialog open longer than the fallback time: counted from its closing.
+    settle();
+    QDialog box(&window);
+    box.setModal(true);
+    box.show();
+    announcer->announce("Keine Einträge im Februar 2025: kein PDF geschrieben");
+    QTest::qWait(wait_longer_than(app::Announcer::fallback_delay));
+    EXPECT_TRUE(spoken().isEmpty());
+    box.reject();
+    QApplication::setActiveWindow(&elsewhere);
+    since.restart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !spoken().isEmpty(); },
+                                wait_longer_than(app::Announcer::fallback_delay)));
+    EXPECT_GE(since.elapsed(), app::Announcer::fallback_delay.count());
+    QTest::qWait(wait_longer_than(app::Announcer::fallback_delay));
+    EXPECT_EQ(spoken(), QStringList{"Keine Einträge im Februar 2025: kein PDF geschrieben"});
 }
 
 TEST_F(AccessibleTest, PeriodChangesAndTheTwoColumnsAreNamed) {
