@@ -21,6 +21,7 @@
 #include <string_view>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -203,6 +204,28 @@ void back_up(const fs::path& database, const Places& places, std::chrono::year_m
     }
 }
 
+AfterFirstPaint::AfterFirstPaint(std::function<void()> work, std::chrono::milliseconds latest)
+    : work_(std::move(work)) {
+    QCoreApplication::instance()->installEventFilter(this);
+    QTimer::singleShot(latest, this, &AfterFirstPaint::run);
+}
+
+bool AfterFirstPaint::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint) {
+        QCoreApplication::instance()->removeEventFilter(this);
+        // A posted call runs after the whole paint pass this event is in.
+        QTimer::singleShot(0, this, &AfterFirstPaint::run);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void AfterFirstPaint::run() {
+    QCoreApplication::instance()->removeEventFilter(this);
+    if (std::exchange(done_, true))
+        return;
+    work_();
+}
+
 void DailyCopy::start(fs::path database, Places places, std::chrono::year_month_day today,
                       std::ostream& log) {
     wait();
@@ -243,16 +266,21 @@ int run() {
         return 1;
     }
     window->show();
-    // Runs once the event loop is on, after the window was shown: the copy
-    // never delays its first paint and takes no input from it.
-    QTimer::singleShot(0, window.get(), [&] {
+    bool copy_started = false;
+    const auto start_copy = [&] {
+        if (std::exchange(copy_started, true))
+            return;
         try {
             copy.start(database, places, calendar_day(today), std::cerr);
         } catch (const std::exception& error) {
             log_line(std::cerr, std::string("Sicherung nicht begonnen: ") + error.what());
         }
-    });
+    };
+    // The copy never delays the window's first paint and takes no input from
+    // it: it begins once that paint is on the screen.
+    const AfterFirstPaint after_first_paint(start_copy);
     const int status = QApplication::exec();
+    start_copy(); // the window closed before it was painted: the copy is made now
     window.reset();
     copy.wait();
     return status;

@@ -1,8 +1,9 @@
 // How the program is put together, in one place: the home folder and the
 // folders below it, the look, the window's environment, the window, and the
-// day's copy of the database once the window is shown.
+// day's copy of the database once the window is painted.
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <chrono>
 #include <filesystem>
@@ -70,11 +71,28 @@ private:
     std::thread thread_;
 };
 
+// Runs `work` once, right after the first paint pass of the application's
+// widgets, or after `latest` when nothing is painted by then (a window shown
+// on a hidden desktop). Needs a QCoreApplication.
+class AfterFirstPaint : public QObject {
+public:
+    explicit AfterFirstPaint(std::function<void()> work,
+                             std::chrono::milliseconds latest = std::chrono::seconds(2));
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void run();
+
+    std::function<void()> work_;
+    bool done_ = false;
+};
+
 // The program after QApplication is made: the dark look, the places, the
 // window on the real environment, the event loop, and the day's copy once
-// the window is shown. Returns the exit status: non-zero when the window
-// cannot be built. When the window closes during the copy, the copy ends
-// before this returns.
+// the window's first paint is on the screen (at the latest when the window
+// closes). Returns the exit status: non-zero when the window cannot be
+// built. When the window closes during the copy, the copy ends before this
+// returns.
 int run();
 
 } // namespace app

@@ -11,7 +11,7 @@ bash scripts/setup.sh
 command -v python3 >/dev/null || { echo "python3 fehlt" >&2; exit 1; }
 cmake --preset release >/dev/null
 cmake --build --preset release --parallel --target einsatzbuch app_refresh_bench \
-  app_startup_bench statement_bench backup_bench
+  app_startup_bench statement_bench store_bench backup_bench
 
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
@@ -25,8 +25,10 @@ export QT_QPA_PLATFORM=offscreen
 "$bin/app_startup_bench" --benchmark_filter='window|einsatzbuch|100000|1000000' \
   --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
   --benchmark_format=json >"$out/startup.json"
-"$bin/statement_bench" --benchmark_filter='/1000$' \
+"$bin/statement_bench" --benchmark_filter='/1000$|/30$|export_month/1000000' \
   --benchmark_repetitions=5 --benchmark_format=json >"$out/statement.json"
+"$bin/store_bench" --benchmark_filter='months_' \
+  --benchmark_repetitions=5 --benchmark_format=json >"$out/store.json"
 "$bin/backup_bench" --benchmark_filter='(plain_copy_fsync|daily_copy/checked)/1000000' \
   --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
   --benchmark_format=json >"$out/backup.json"
@@ -66,6 +68,10 @@ for n, label in ((10000, "10,000"), (1000000, "1,000,000")):
          "bare insert, then the month's rows", f"BM_bare_insert_and_month/{n}"),
         (f"Save in \"Alle anzeigen\", {label} entries", "refresh.json", f"BM_save_all/{n}",
          "bare insert, then the first page", f"BM_bare_insert_and_first_page/{n}"),
+        (f"The drop-down's months with entries, {label} entries", "store.json",
+         f"BM_months_with_entries/{n}",
+         "one step through the index per month (SQLite, no odd dates)",
+         f"BM_months_bare_indexed/{n}"),
     ]
 rows += [
     ("\"Alle anzeigen\" scrolled to its end, 100,000 entries", "refresh.json",
@@ -79,11 +85,16 @@ rows += [
      "QMainWindow with one label (pays the font set-up)", "BM_startup_text_window"),
     ("Later start, 1,000,000 entries", "startup.json", "BM_startup_1000000_later_start",
      "QMainWindow with one label", "BM_startup_text_window"),
+    ("First start of the day, 1,000,000 entries (the copy runs after the first paint)",
+     "startup.json", "BM_startup_1000000_first_start",
+     "QMainWindow with one label", "BM_startup_text_window"),
     ("Start-up, first of the day (makes the day's backup), 100,000 entries", "startup.json",
      "BM_startup_100000_first_start",
      "a later start of the same day (the backup is in place)", "BM_startup_100000_later_start"),
     ("Statement of 1,000 entries", "statement.json", "write_statement/1000",
      "bare QPdfWriter, same strings at fixed places", "bare_pdf_writer/1000"),
+    ("Export of a 30-entry month, 1,000,000 entries", "statement.json",
+     "export_month/1000000", "writing the same statement alone", "write_statement/30"),
     ("The day's copy (checked, flushed, renamed), 1,000,000 entries", "backup.json",
      "daily_copy/checked/1000000", "plain copy of the file (copy_file_range) + fsync",
      "BM_plain_copy_fsync/1000000"),

@@ -94,13 +94,24 @@ bool Store::read_entry_into(EinsatzListe& rows, std::int64_t id,
 
 ExactSum Store::total_hours() const {
     sql::Connection db(path_, busy_timeout_ms_);
-    sql::Statement stmt(db, "SELECT stunden FROM arbeitseinsaetze");
+    // The hours are added inside SQLite's scan of the table, one call per row,
+    // instead of handing every row out of it: a number as itself, anything
+    // else (NULL, a text, a blob) as NaN.
     ExactSum total;
-    while (stmt.step()) {
-        const int type = stmt.column_type(0);
-        total.add(type == SQLITE_INTEGER || type == SQLITE_FLOAT ? stmt.column_double(0)
+    const auto add_hours = [](sqlite3_context* context, int, sqlite3_value** values) {
+        const int type = sqlite3_value_type(values[0]);
+        static_cast<ExactSum*>(sqlite3_user_data(context))
+            ->add(type == SQLITE_INTEGER || type == SQLITE_FLOAT ? sqlite3_value_double(values[0])
                                                                  : std::nan(""));
-    }
+    };
+    const auto done = [](sqlite3_context* context) { sqlite3_result_null(context); };
+    const int rc = sqlite3_create_function_v2(db.handle(), "einsatzbuch_add_hours", 1,
+                                              SQLITE_UTF8 | SQLITE_DIRECTONLY, &total, nullptr,
+                                              add_hours, done, nullptr);
+    if (rc != SQLITE_OK)
+        db.fail(rc);
+    sql::Statement stmt(db, "SELECT einsatzbuch_add_hours(stunden) FROM arbeitseinsaetze");
+    stmt.step();
     return total;
 }
 

@@ -20,20 +20,35 @@ bool has_index(sql::Connection& db) {
     return stmt.step();
 }
 
-// Whether strftime places any row in `monat`: the month's probes, its own
-// written dates first, as those hold its rows nearly always.
-bool month_has_entries(sql::Connection& db, const Monat& monat) {
-    const std::string month = month_text(monat);
-    std::vector<Probe> all = probes(monat);
-    const std::string own = monat.jahr_text() + "-" + monat.monat_text();
-    std::stable_partition(all.begin(), all.end(), [&](const Probe& p) {
-        return p.kind == Probe::Kind::texts && p.lo == own;
-    });
-    for (const Probe& probe : all) {
-        const char* where = probe.kind == Probe::Kind::now_text   ? where_now_text
-                            : probe.kind == Probe::Kind::now_blob ? where_now_blob
-                                                                  : where_stretch;
-        sql::Statement stmt(db, std::string(exists_entry) + where + first_row);
+// The three queries that ask whether strftime places a row in a month, each
+// prepared once for all the months asked about.
+class MonthProbes {
+public:
+    explicit MonthProbes(sql::Connection& db)
+        : stretch_(db, std::string(exists_entry) + where_stretch + first_row),
+          now_text_(db, std::string(exists_entry) + where_now_text + first_row),
+          now_blob_(db, std::string(exists_entry) + where_now_blob + first_row) {}
+
+    // Whether any row falls in `monat`: the month's probes, its own written
+    // dates first, as those hold its rows nearly always.
+    bool any_in(const Monat& monat) {
+        const std::string month = month_text(monat);
+        std::vector<Probe> all = probes(monat);
+        const std::string own = monat.jahr_text() + "-" + monat.monat_text();
+        std::stable_partition(all.begin(), all.end(), [&](const Probe& p) {
+            return p.kind == Probe::Kind::texts && p.lo == own;
+        });
+        for (const Probe& probe : all)
+            if (matches(probe, month))
+                return true;
+        return false;
+    }
+
+private:
+    bool matches(const Probe& probe, const std::string& month) {
+        sql::Statement& stmt = probe.kind == Probe::Kind::now_text   ? now_text_
+                               : probe.kind == Probe::Kind::now_blob ? now_blob_
+                                                                     : stretch_;
         stmt.bind(3, month);
         switch (probe.kind) {
         case Probe::Kind::numbers:
@@ -52,11 +67,15 @@ bool month_has_entries(sql::Connection& db, const Monat& monat) {
         case Probe::Kind::now_blob:
             break;
         }
-        if (stmt.step())
-            return true;
+        const bool found = stmt.step();
+        stmt.reset();
+        return found;
     }
-    return false;
-}
+
+    sql::Statement stretch_;
+    sql::Statement now_text_;
+    sql::Statement now_blob_;
+};
 
 // The written months among the texts (or blobs) of the index, and the
 // months next to each, which a time zone or a day past the month's end
@@ -153,8 +172,9 @@ std::vector<Monat> Store::months_with_entries() const {
         }
         written_months(db, false, candidates);
         written_months(db, true, candidates);
+        MonthProbes probes(db);
         for (const Monat& monat : candidates)
-            if (!months.count(monat) && month_has_entries(db, monat))
+            if (!months.count(monat) && probes.any_in(monat))
                 months.insert(monat);
     }
     snapshot.commit();

@@ -1,9 +1,14 @@
 // The statement of 30, 1,000 and 100,000 entries, beside a bare QPdfWriter
 // that draws the same strings at fixed positions without any layout: the
 // floor; the year's statement and the CSV file of 100,000 entries beside
-// them, and a month with one activity of 10 MB.
+// them, and a month with one activity of 10 MB. The export of a month of 30
+// entries from databases of 10,000 and 1,000,000 entries, whose floor is
+// writing the same statement alone.
 #include "statement/csv.h"
+#include "statement/export.h"
 #include "statement/statement.h"
+#include "store/sqlite.h"
+#include "store/store.h"
 #include "store/zahlen.h"
 
 #include <QFile>
@@ -87,6 +92,40 @@ void write_long_activity(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * std::int64_t(activity.size()));
 }
 
+// A viewer that is never started.
+class NoViewer : public statement::ViewerLauncher {
+public:
+    bool open(const QString&) override { return true; }
+};
+
+// March 2025 with the 30 entries of month_of(30), among range(0) entries in
+// all, the others spread over the 108 months from 2016 to 2024; exported as
+// the window exports it, without a viewer.
+void export_month(benchmark::State& state) {
+    QTemporaryDir dir;
+    const store::Store db(dir.filePath("ehrenamt_daten.db").toStdString());
+    db.init_db();
+    db.save_profile("Vorname Nachname", "TSV Beispiel");
+    for (const auto& entry : month_of(30))
+        db.insert_entry(std::get<std::string>(entry.datum), entry.taetigkeit, entry.stunden);
+    {
+        store::sql::Connection connection(db.path(), 0);
+        store::sql::Statement others(
+            connection,
+            "WITH RECURSIVE n(i) AS (SELECT 30 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
+            "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
+            "SELECT printf('%04d-%02d-%02d', 2016 + i % 108 / 12, i % 108 % 12 + 1, i % 28 + 1), "
+            "'Training Jugendmannschaft', 1.5 FROM n");
+        others.bind(1, std::int64_t{state.range(0)});
+        others.run();
+    }
+    NoViewer viewer;
+    const statement::ExportSeams seams{db, dir.filePath("Einsatzbelege"), QString(), viewer};
+    for (auto _ : state)
+        if (!statement::erstelle_und_oeffne_pdf(seams, 3, 2025).success)
+            state.SkipWithError("nothing exported");
+}
+
 // The same strings, each at a fixed place, 40 rows a page, into a plain file.
 void bare_pdf_writer(benchmark::State& state) {
     const auto entries = month_of(int(state.range(0)));
@@ -142,6 +181,7 @@ BENCHMARK(bare_pdf_writer)->Arg(30)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(write_year_statement)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(write_csv)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(write_long_activity)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(export_month)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

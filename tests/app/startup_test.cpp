@@ -6,11 +6,15 @@
 #include "app/startup.h"
 #include "store/backup.h"
 #include "store/store.h"
+#include "tests/app/app_fixture.h"
 #include "tests/store/store_fixture.h"
 
 #include <QDate>
 #include <QFile>
+#include <QPaintEvent>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
@@ -286,6 +290,38 @@ TEST(Start, TheExportWritesBelowHomeAndOpensTheViewerFoundThroughPath) {
     while (read_all(record) != expected && steady_clock::now() < deadline)
         std::this_thread::sleep_for(milliseconds(50));
     EXPECT_EQ(read_all(record), expected);
+}
+
+// The day's copy begins right after the window's first paint, never before
+// it; a window that is not painted gets it at the latest time.
+TEST(AfterFirstPaint, RunsOnceAfterTheFirstPaintOrAtTheLatestTime) {
+    testing_app::qt_application();
+    struct Painted : QWidget {
+        int paints = 0;
+        void paintEvent(QPaintEvent*) override { ++paints; }
+    };
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "never shown");
+        Painted window;
+        int runs = 0;
+        int paints_before_run = -1;
+        const app::AfterFirstPaint after(
+            [&] {
+                ++runs;
+                paints_before_run = window.paints;
+            },
+            std::chrono::milliseconds(shown ? 5'000 : 50));
+        if (shown)
+            window.show();
+        EXPECT_EQ(runs, 0) << "nothing runs before the event loop";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return runs > 0; }, 3'000));
+        QTest::qWait(100);
+        EXPECT_EQ(runs, 1);
+        if (shown)
+            EXPECT_GE(paints_before_run, 1);
+        else
+            EXPECT_EQ(paints_before_run, 0);
+    }
 }
 
 } // namespace
