@@ -105,7 +105,7 @@ std::optional<Layout> read_layout(std::span<const unsigned char> file, std::stri
     }
     layout.usable = layout.page_size - file[20];
     if (layout.usable < 480 || file[21] != 64 || file[22] != 32 || file[23] != 32 ||
-        file[18] > 2) { // a read version SQLite does not know
+        file[19] > 2) { // a read version SQLite does not know
         problem = "ungültige Angaben im Dateikopf";
         return std::nullopt;
     }

@@ -33,11 +33,12 @@ std::optional<std::string> check(const std::string& path) {
     return found;
 }
 
-bool quick_check_finds_damage(const std::string& path) {
+// What quick_check says: "ok", its first finding, or SQLite's error.
+std::string quick_check(const std::string& path) {
     try {
-        return column(path, "PRAGMA quick_check") != std::vector<std::string>{"ok"};
-    } catch (const std::exception&) {
-        return true;
+        return column(path, "PRAGMA quick_check").at(0);
+    } catch (const std::exception& error) {
+        return error.what();
     }
 }
 
@@ -93,7 +94,7 @@ TEST(DbCheck, SoundFilesOfEveryLayoutPass) {
         TempDir dir;
         const std::string db = dir.file("sound.db");
         exec(db, c.sql);
-        ASSERT_FALSE(quick_check_finds_damage(db)) << c.name;
+        ASSERT_EQ(quick_check(db), "ok") << c.name;
         EXPECT_EQ(check(db), std::nullopt) << c.name;
     }
 
@@ -179,6 +180,7 @@ TEST(DbCheck, EachKindOfDamageIsFound) {
         {"the file cut mid-page", [](Damaged& d) { d.bytes.resize(d.bytes.size() - 100); },
          "Seiten"},
         {"no SQLite header", [](Damaged& d) { d.bytes[0] = 'X'; }, "Dateikopf"},
+        {"a read version SQLite does not know", [](Damaged& d) { d.bytes[19] = 3; }, "Dateikopf"},
         {"a leaf overwritten with junk",
          [](Damaged& d) { std::fill_n(d.page(d.t_leaf(1)), 1024, '\xA5'); }, "Seitentyp"},
         {"a leaf zeroed", [](Damaged& d) { std::fill_n(d.page(d.t_leaf(1)), 1024, '\0'); },
@@ -256,13 +258,17 @@ TEST(DbCheck, AutoVacuumFilesGetQuickCheck) {
 }
 
 // Every byte of a small file set to a random value, one at a time: whatever
-// quick_check finds, the check finds too.
+// quick_check finds, the check finds too; and all it finds beyond that are
+// records whose header does not match their payload, which quick_check does
+// not measure in indexes and only in part in tables. So its view of the
+// file's structure is SQLite's own, no stricter.
 TEST(DbCheck, FindsEverySingleByteDamageQuickCheckFinds) {
     Damaged sound;
     std::mt19937 random(20250310);
     std::uniform_int_distribution<std::size_t> offset(0, sound.bytes.size() - 1);
     std::uniform_int_distribution<int> value(0, 255);
     int found_by_quick_check = 0;
+    int found_beyond = 0;
     for (int i = 0; i < 3000; ++i) {
         std::string bytes = sound.bytes;
         const std::size_t at = offset(random);
@@ -270,14 +276,24 @@ TEST(DbCheck, FindsEverySingleByteDamageQuickCheckFinds) {
         if (bytes == sound.bytes)
             continue;
         write_file(sound.db, bytes);
-        if (!quick_check_finds_damage(sound.db))
-            continue;
-        ++found_by_quick_check;
-        EXPECT_TRUE(check(sound.db))
-            << column(sound.db, "PRAGMA quick_check").at(0) << " byte " << at << " of page "
-            << at / 1024 + 1 << " set to " << int(static_cast<unsigned char>(bytes[at]));
+        const std::string sqlite_says = quick_check(sound.db);
+        const auto found = check(sound.db);
+        const auto where = [&] {
+            return " (byte " + std::to_string(at) + " of page " + std::to_string(at / 1024 + 1) +
+                   " set to " + std::to_string(static_cast<unsigned char>(bytes[at])) + ")";
+        };
+        if (sqlite_says != "ok") {
+            ++found_by_quick_check;
+            EXPECT_TRUE(found) << sqlite_says << where();
+        } else if (found) {
+            ++found_beyond;
+            EXPECT_TRUE(found->find("Datensatz") != std::string::npos ||
+                        found->find("Spaltentyp") != std::string::npos)
+                << *found << where();
+        }
     }
     EXPECT_GT(found_by_quick_check, 100) << "too few damages to compare";
+    EXPECT_GT(found_beyond, 10) << "too few record headers damaged";
 }
 
 } // namespace
