@@ -42,10 +42,15 @@ std::uint32_t get4(const unsigned char* p) {
 // The first damage found, thrown from deep in the walk to its top.
 struct Damage {
     std::string what;
+    bool in_record = false;
 };
 
 [[noreturn]] void fail(std::string what) {
     throw Damage{std::move(what)};
+}
+
+[[noreturn]] void fail_record(std::string what) {
+    throw Damage{std::move(what), true};
 }
 
 std::string page_text(std::uint64_t page) {
@@ -227,14 +232,14 @@ private:
         const unsigned char* end = payload + local;
         const unsigned char* p = payload;
         if (local == 0)
-            fail(page_text(page) + ": leerer Datensatz");
+            fail_record(page_text(page) + ": leerer Datensatz");
         const std::uint64_t header_size = varint(p, end, page);
         if (header_size > payload_size)
-            fail(page_text(page) + ": Datensatz mit zu langem Kopf");
+            fail_record(page_text(page) + ": Datensatz mit zu langem Kopf");
         if (header_size > local)
             return; // the header goes on in the overflow pages
         if (header_size < static_cast<std::uint64_t>(p - payload))
-            fail(page_text(page) + ": Datensatz mit ungültigem Kopf");
+            fail_record(page_text(page) + ": Datensatz mit ungültigem Kopf");
         const unsigned char* header_end = payload + header_size;
         std::uint64_t content = 0;
         while (p < header_end) {
@@ -243,11 +248,11 @@ private:
             static constexpr std::array<unsigned char, 12> fixed = {0, 1, 2, 3, 4, 6,
                                                                     8, 8, 0, 0, 0, 0};
             if (type == 10 || type == 11)
-                fail(page_text(page) + ": Datensatz mit reserviertem Spaltentyp");
+                fail_record(page_text(page) + ": Datensatz mit reserviertem Spaltentyp");
             content += type < 12 ? fixed[type] : (type - 12) / 2;
         }
         if (header_size + content != payload_size)
-            fail(page_text(page) + ": Datensatz passt nicht zu seiner Länge");
+            fail_record(page_text(page) + ": Datensatz passt nicht zu seiner Länge");
     }
 
     // An overflow chain from `first` of the pages that the rest of a payload needs.
@@ -489,7 +494,17 @@ std::optional<std::string> check_file(int fd, const std::string& path, int busy_
         sql::Statement stmt(db, "SELECT rootpage FROM sqlite_schema WHERE rootpage <> 0");
         while (stmt.step())
             roots.push_back(stmt.column_int64(0));
-        return damage(file, roots);
+        const std::optional<Finding> found = damage(file, roots);
+        if (!found)
+            return std::nullopt;
+        // A record whose header does not add up to its payload is damage by
+        // the file format's own arithmetic. On the pages' structure SQLite
+        // has the last word: a file it reads as sound is kept, so that a
+        // layout this walk does not know never stops the copies. Sound
+        // files, the usual case, cost no second pass.
+        if (!found->in_record && !quick_check(db))
+            return std::nullopt;
+        return found->what;
     } catch (const StoreError& error) {
         const int primary = error.code() & 0xff;
         if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
@@ -509,12 +524,12 @@ bool has_pointer_maps(std::span<const unsigned char> file) {
     return get4(&file[52]) != 0;
 }
 
-std::optional<std::string> damage(std::span<const unsigned char> file,
-                                  std::span<const std::int64_t> roots) {
+std::optional<Finding> damage(std::span<const unsigned char> file,
+                              std::span<const std::int64_t> roots) {
     std::string problem;
     const auto layout = read_layout(file, problem);
     if (!layout)
-        return problem;
+        return Finding{problem, false};
     try {
         // Without pointer maps, SQLite keeps the incremental-vacuum flag at 0.
         if (get4(&file[64]) != 0)
@@ -526,7 +541,7 @@ std::optional<std::string> damage(std::span<const unsigned char> file,
         walk.freelist();
         walk.every_page_used();
     } catch (const Damage& found) {
-        return found.what;
+        return Finding{found.what, found.in_record};
     }
     return std::nullopt;
 }

@@ -33,8 +33,10 @@ namespace store::db_check {
 
 // The check of the database file open as `fd` at `path`, which nobody
 // writes meanwhile: the first damage found, in words, or nothing when it is
-// sound. Throws StoreError when SQLite fails for another reason than damage,
-// and std::system_error when the file cannot be read.
+// sound. A damage of the pages' structure counts only when PRAGMA
+// quick_check, asked then, finds damage too; a record whose header does not
+// add up to its payload counts as it is. Throws StoreError when SQLite fails for another reason
+// than damage, and std::system_error when the file cannot be read.
 std::optional<std::string> check_file(int fd, const std::string& path, int busy_timeout_ms);
 
 // The parts of the check, on the file's bytes:
@@ -47,11 +49,16 @@ std::optional<std::string> header_damage(std::span<const unsigned char> file);
 // vacuum), which damage() does not know. Only for a file whose header passed.
 bool has_pointer_maps(std::span<const unsigned char> file);
 
-// The first damage found in the file's pages, in words, or nothing. `roots`
+// The first damage found in the file's pages, in words and whether it is in
+// a record's header, or nothing. `roots`
 // are the root pages of its tables and indexes as its schema names them;
 // page 1 (the schema's own table) is always walked. Only for a file whose
 // header passed and that has no pointer maps.
-std::optional<std::string> damage(std::span<const unsigned char> file,
-                                  std::span<const std::int64_t> roots);
+struct Finding {
+    std::string what;
+    bool in_record; // a record's header, not the pages' structure
+};
+std::optional<Finding> damage(std::span<const unsigned char> file,
+                              std::span<const std::int64_t> roots);
 
 } // namespace store::db_check
