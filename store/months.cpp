@@ -187,4 +187,30 @@ std::vector<Monat> Store::months_with_entries() const {
     return {months.rbegin(), months.rend()};
 }
 
+std::vector<Monat> Store::months_after_change(const std::vector<Monat>& months,
+                                              const std::vector<Value>& dates) const {
+    sql::Connection db(path_, busy_timeout_ms_);
+    sql::Transaction snapshot(db); // all steps on one state of the file
+    if (!has_index(db))
+        return months_with_entries();
+    std::set<Monat> now(months.begin(), months.end());
+    sql::Statement month_of(db, "SELECT strftime('%Y-%m', ?)");
+    MonthProbes probes(db);
+    for (const Value& datum : dates) {
+        bind_value(month_of, 1, datum);
+        const std::optional<Monat> monat = month_of.step() && month_of.column_type(0) != SQLITE_NULL
+                                               ? read_month(month_of.column_view(0))
+                                               : std::nullopt;
+        month_of.reset();
+        if (!monat || !indexable(*monat))
+            continue; // a date in no month that a list can show
+        if (probes.any_in(*monat))
+            now.insert(*monat);
+        else
+            now.erase(*monat);
+    }
+    snapshot.commit();
+    return {now.rbegin(), now.rend()};
+}
+
 } // namespace store

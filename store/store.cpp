@@ -281,19 +281,6 @@ Value read_value(const sql::Statement& stmt, int column) {
     }
 }
 
-void bind_value(sql::Statement& stmt, int index, const Value& value) {
-    struct Binder {
-        sql::Statement& stmt;
-        int index;
-        void operator()(std::monostate) const { stmt.bind_null(index); }
-        void operator()(std::int64_t v) const { stmt.bind(index, v); }
-        void operator()(double v) const { stmt.bind(index, v); }
-        void operator()(const std::string& v) const { stmt.bind(index, std::string_view(v)); }
-        void operator()(const Blob& v) const { stmt.bind_blob(index, v.bytes); }
-    };
-    std::visit(Binder{stmt, index}, value);
-}
-
 std::optional<StoredEntry> read_stored(sql::Connection& db, std::int64_t id) {
     sql::Statement stmt(db, "SELECT datum, taetigkeit, stunden FROM arbeitseinsaetze WHERE id=?");
     stmt.bind(1, id);
@@ -309,6 +296,19 @@ void run_by_id(sql::Connection& db, const char* text, std::int64_t id) {
 }
 
 } // namespace
+
+void bind_value(sql::Statement& stmt, int index, const Value& value) {
+    struct Binder {
+        sql::Statement& stmt;
+        int index;
+        void operator()(std::monostate) const { stmt.bind_null(index); }
+        void operator()(std::int64_t v) const { stmt.bind(index, v); }
+        void operator()(double v) const { stmt.bind(index, v); }
+        void operator()(const std::string& v) const { stmt.bind(index, std::string_view(v)); }
+        void operator()(const Blob& v) const { stmt.bind_blob(index, v.bytes); }
+    };
+    std::visit(Binder{stmt, index}, value);
+}
 
 std::optional<StoredEntry> Store::stored_entry(std::int64_t id) const {
     sql::Connection db(path_, busy_timeout_ms_);

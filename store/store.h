@@ -130,6 +130,9 @@ struct Blob {
 };
 using Value = std::variant<std::monostate, std::int64_t, double, std::string, Blob>;
 
+// Binds `value` to parameter `index` of `stmt` with its storage class.
+void bind_value(sql::Statement& stmt, int index, const Value& value);
+
 // One entry exactly as its row holds it. Equal only when every value has the
 // same storage class and the same content, a REAL to the bit.
 struct StoredEntry {
@@ -188,6 +191,12 @@ public:
     // Every month in which month_entries finds at least one entry, newest
     // first. A few searches in the index per month, not a read of every row.
     std::vector<Monat> months_with_entries() const;
+    // `months`, as months_with_entries gave them before a change, brought up
+    // to date after it: the months of `dates` (the dates of the rows the
+    // change took away and put in, as stored) are asked again, the others
+    // kept. Newest first. A few searches in the index per date.
+    std::vector<Monat> months_after_change(const std::vector<Monat>& months,
+                                           const std::vector<Value>& dates) const;
 
     // The list of every entry a page at a time: appends to `rows` up to
     // `count` entries that follow its last row in the list's order (newest

@@ -7,6 +7,7 @@
 
 #include <ctime>
 #include <gtest/gtest.h>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -210,6 +211,41 @@ TEST(StoreMonthIndex, MonthsWithEntriesAreTheMonthsStrftimeFinds) {
     EXPECT_EQ(quick_store(db).months_with_entries(), expected);
     exec(db, "DROP INDEX arbeitseinsaetze_datum");
     EXPECT_EQ(quick_store(db).months_with_entries(), expected);
+}
+
+// After each change, the months brought up to date from the dates the change
+// touched are the months read afresh: rows of odd dates added, moved to
+// other odd dates and taken away, blobs among them.
+TEST(StoreMonthIndex, MonthsAfterAChangeAreTheMonthsReadAfresh) {
+    TempDir dir;
+    const std::string db = dir.file("log.db");
+    fill_odd_dates(db);
+    const store::Store s = quick_store(db);
+    std::vector<Monat> months = s.months_with_entries();
+    std::mt19937 random(20251214);
+    const auto any_date = [&] { return typed_dates[random() % typed_dates.size()]; };
+    for (int step = 0; step < 300; ++step) {
+        const std::vector<std::string> ids = column(db, "SELECT id FROM arbeitseinsaetze");
+        const std::int64_t id = std::stoll(ids.at(random() % ids.size()));
+        store::StoredChange change;
+        switch (random() % 3) {
+        case 0:
+            change = s.add_entry(any_date(), "neu", 1.0);
+            break;
+        case 1:
+            change = s.change_entry(id, any_date(), "geändert", 1.0).value();
+            break;
+        default:
+            change = s.remove_entry(id).value();
+            break;
+        }
+        std::vector<store::Value> dates;
+        for (const auto& row : {change.before, change.after})
+            if (row)
+                dates.push_back(row->datum);
+        months = s.months_after_change(months, dates);
+        ASSERT_EQ(months, reference_months(db)) << "step " << step;
+    }
 }
 
 TEST(StoreMonthIndex, MonthQueriesSearchTheIndexAndNeverSort) {
