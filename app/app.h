@@ -120,6 +120,11 @@ private:
     // The items after the fixed three: one per earlier month with entries,
     // newest first, read from the store; keeps the chosen one where it can.
     void update_month_items();
+    // The same after a change, asking only for the months of `dates` (the
+    // dates of the rows it took away and put in); everything is read again
+    // once a month has begun since the last reading.
+    void update_month_items(const std::vector<store::Value>& dates);
+    void show_month_items(std::vector<store::Monat> months);
     // "Alle anzeigen", "Aktueller Monat", "Letzter Monat".
     static constexpr int fixed_period_count = 3;
     // The undo (back) or redo action of the menu, disabled when there is no
@@ -132,9 +137,10 @@ private:
     // Makes the entry with `id` the list's current row, when it is listed.
     void show_entry(std::optional<std::int64_t> id);
     // Brings the list up to date after a committed change to one entry: row
-    // by row while it shows the period of today, else read afresh. Throws
-    // as refresh_table does.
-    void entry_changed(const EntryModel::Before& before);
+    // by row while it shows the period of today, else read afresh; and the
+    // drop-down's months by the `dates` the change touched. Throws as
+    // refresh_table does.
+    void entry_changed(const EntryModel::Before& before, const std::vector<store::Value>& dates);
     // What the status line says after an export: `empty` when there was
     // nothing to write, `written` (%1: the file) or `failed` (%1: why).
     struct ExportTexts {
@@ -171,7 +177,11 @@ private:
     History history_{env_.store};
     Werte edit_before_;        // the loaded entry as the list showed it
     QString date_before_edit_; // the date field's text before the first entry was loaded
-    QString listed_period_;    // "März 2025" or "Alle Einträge", as the list was last filled
+    // The months with entries as last shown in the drop-down, and the month
+    // in which they were last read whole.
+    std::vector<store::Monat> months_;
+    std::optional<store::Monat> months_read_in_;
+    QString listed_period_; // "März 2025" or "Alle Einträge", as the list was last filled
     // More ways out of the program's data go into this menu before quit_action_.
     QMenu* file_menu_ = nullptr;
     QComboBox* period_box_ = nullptr; // filter_var holds its text

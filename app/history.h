@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -47,6 +48,8 @@ struct StepResult {
     std::optional<std::int64_t> focus;
     // The entry an applied step wrote, also one it removed; 0 for none.
     std::int64_t entry = 0;
+    // The dates, as stored, of the rows an applied step took away and put in.
+    std::vector<store::Value> dates{};
 
     bool applied() const { return outcome == Outcome::applied; }
 };

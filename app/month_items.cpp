@@ -8,8 +8,22 @@
 namespace app {
 
 void App::update_month_items() {
-    const std::vector<Period> wanted =
-        month_periods(env_.store.months_with_entries(), env_.clock->today());
+    const QDate today = env_.clock->today();
+    show_month_items(env_.store.months_with_entries());
+    months_read_in_ = store::Monat{today.year(), today.month()};
+}
+
+void App::update_month_items(const std::vector<store::Value>& dates) {
+    const QDate today = env_.clock->today();
+    // An entry dated "now" moves into the new month with the clock.
+    if (months_read_in_ != store::Monat{today.year(), today.month()})
+        return update_month_items();
+    show_month_items(env_.store.months_after_change(months_, dates));
+}
+
+void App::show_month_items(std::vector<store::Monat> months) {
+    months_ = std::move(months);
+    const std::vector<Period> wanted = month_periods(months_, env_.clock->today());
     std::vector<Period> shown;
     for (int i = fixed_period_count; i < period_box_->count(); ++i)
         shown.push_back(period_box_->itemData(i).value<Period>());
