@@ -38,8 +38,9 @@ int show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, cons
     QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
     box.setInformativeText(detail);
     if (yes_no) {
-        box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
-        box.setDefaultButton(box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole));
+        // J and N answer from the keyboard, as in Qt's own question boxes.
+        box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
+        box.setDefaultButton(box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole));
     } else {
         box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     }

@@ -107,6 +107,28 @@ TEST_F(KeyboardTest, ControlsAreAnnouncedByWhatTheyShow) {
     expect_names({{period(window), "Alle anzeigen"}});
 }
 
+// The delete question answers to J and N, and Escape keeps the entry.
+TEST_F(KeyboardTest, TheQuestionAnswersToItsKeys) {
+    qt_application();
+    app::QtDialogs dialogs;
+    struct Case {
+        Qt::Key key;
+        bool deletes;
+    };
+    for (const Case c :
+         {Case{Qt::Key_J, true}, Case{Qt::Key_N, false}, Case{Qt::Key_Escape, false}}) {
+        SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
+        QTimer::singleShot(0, [key = c.key] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            QTest::keyClick(box, key);
+            // A key the box ignores fails the case instead of hanging the test.
+            QTimer::singleShot(1000, box, [box] { box->close(); });
+        });
+        EXPECT_EQ(dialogs.ask_yes_no(nullptr, "Löschen", "Eintrag entfernen?", {}), c.deletes);
+    }
+}
+
 // The real dialogs: every button and text is announced by its label.
 TEST_F(KeyboardTest, DialogsAnnounceTheirTextsAndButtons) {
     qt_application();
@@ -123,7 +145,7 @@ TEST_F(KeyboardTest, DialogsAnnounceTheirTextsAndButtons) {
                 seen << accessible(field);
             for (QPushButton* b : box->findChildren<QPushButton*>()) {
                 seen << accessible(b);
-                if (b->text() == press_text)
+                if (accessible(b) == press_text)
                     QTimer::singleShot(0, b, &QPushButton::click);
             }
         });
