@@ -9,6 +9,7 @@ namespace app {
 
 void App::update_month_items() {
     const QDate today = env_.clock->today();
+    months_read_in_.reset(); // a failed reading leaves nothing to build on
     show_month_items(env_.store.months_with_entries());
     months_read_in_ = store::Monat{today.year(), today.month()};
 }
