@@ -138,4 +138,37 @@ Monat written_month(std::string_view text) {
     return negative ? Monat{-monat->jahr, monat->monat} : *monat;
 }
 
+ProbeStatements::ProbeStatements(sql::Connection& db, std::string_view head, std::string_view tail)
+    : stretch_(db, std::string(head) + where_stretch + std::string(tail)),
+      now_text_(db, std::string(head) + where_now_text + std::string(tail)),
+      now_blob_(db, std::string(head) + where_now_blob + std::string(tail)) {}
+
+void ProbeStatements::set_month(const Monat& monat) {
+    const std::string month = month_text(monat);
+    for (sql::Statement* stmt : {&stretch_, &now_text_, &now_blob_})
+        stmt->bind(3, month);
+}
+
+sql::Statement& ProbeStatements::bound(const Probe& probe) {
+    switch (probe.kind) {
+    case Probe::Kind::numbers:
+        stretch_.bind(1, probe.lo_number);
+        stretch_.bind(2, probe.hi_number);
+        return stretch_;
+    case Probe::Kind::texts:
+        stretch_.bind(1, probe.lo);
+        stretch_.bind(2, probe.hi);
+        return stretch_;
+    case Probe::Kind::blobs:
+        stretch_.bind_blob(1, probe.lo);
+        stretch_.bind_blob(2, probe.hi);
+        return stretch_;
+    case Probe::Kind::now_text:
+        return now_text_;
+    case Probe::Kind::now_blob:
+        return now_blob_;
+    }
+    return stretch_;
+}
+
 } // namespace store::month_index

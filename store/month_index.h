@@ -25,6 +25,7 @@
 #pragma once
 
 #include "store/monat.h"
+#include "store/sqlite.h"
 
 #include <optional>
 #include <string>
@@ -84,6 +85,23 @@ struct Probe {
 // Every place that can hold a row of `monat` (which must be indexable), in
 // the index's ascending order; they do not overlap.
 std::vector<Probe> probes(const Monat& monat);
+
+// The three statements that ask a month's probes: `head` (what to select),
+// each kind of probe's WHERE, then `tail` (an order or a limit); ?3 is the
+// month.
+class ProbeStatements {
+public:
+    ProbeStatements(sql::Connection& db, std::string_view head, std::string_view tail);
+    // The month the next probes are asked for.
+    void set_month(const Monat& monat);
+    // The statement that asks `probe`, its bounds bound: step it, then reset it.
+    sql::Statement& bound(const Probe& probe);
+
+private:
+    sql::Statement stretch_;
+    sql::Statement now_text_;
+    sql::Statement now_blob_;
+};
 
 // Whether a month has a row: one probe, stopping at the first row.
 inline constexpr const char* exists_entry = "SELECT 1 FROM arbeitseinsaetze";

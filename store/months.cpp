@@ -20,61 +20,33 @@ bool has_index(sql::Connection& db) {
     return stmt.step();
 }
 
-// The three queries that ask whether strftime places a row in a month, each
-// prepared once for all the months asked about.
+// Whether strftime places a row in a month, asked of many months through
+// statements prepared once.
 class MonthProbes {
 public:
-    explicit MonthProbes(sql::Connection& db)
-        : stretch_(db, std::string(exists_entry) + where_stretch + first_row),
-          now_text_(db, std::string(exists_entry) + where_now_text + first_row),
-          now_blob_(db, std::string(exists_entry) + where_now_blob + first_row) {}
+    explicit MonthProbes(sql::Connection& db) : statements_(db, exists_entry, first_row) {}
 
-    // Whether any row falls in `monat`: the month's probes, its own written
-    // dates first, as those hold its rows nearly always.
+    // The month's probes, its own written dates first, as those hold its
+    // rows nearly always.
     bool any_in(const Monat& monat) {
-        const std::string month = month_text(monat);
         std::vector<Probe> all = probes(monat);
         const std::string own = monat.jahr_text() + "-" + monat.monat_text();
         std::stable_partition(all.begin(), all.end(), [&](const Probe& p) {
             return p.kind == Probe::Kind::texts && p.lo == own;
         });
-        for (const Probe& probe : all)
-            if (matches(probe, month))
+        statements_.set_month(monat);
+        for (const Probe& probe : all) {
+            sql::Statement& stmt = statements_.bound(probe);
+            const bool found = stmt.step();
+            stmt.reset();
+            if (found)
                 return true;
+        }
         return false;
     }
 
 private:
-    bool matches(const Probe& probe, const std::string& month) {
-        sql::Statement& stmt = probe.kind == Probe::Kind::now_text   ? now_text_
-                               : probe.kind == Probe::Kind::now_blob ? now_blob_
-                                                                     : stretch_;
-        stmt.bind(3, month);
-        switch (probe.kind) {
-        case Probe::Kind::numbers:
-            stmt.bind(1, probe.lo_number);
-            stmt.bind(2, probe.hi_number);
-            break;
-        case Probe::Kind::texts:
-            stmt.bind(1, probe.lo);
-            stmt.bind(2, probe.hi);
-            break;
-        case Probe::Kind::blobs:
-            stmt.bind_blob(1, probe.lo);
-            stmt.bind_blob(2, probe.hi);
-            break;
-        case Probe::Kind::now_text:
-        case Probe::Kind::now_blob:
-            break;
-        }
-        const bool found = stmt.step();
-        stmt.reset();
-        return found;
-    }
-
-    sql::Statement stretch_;
-    sql::Statement now_text_;
-    sql::Statement now_blob_;
+    ProbeStatements statements_;
 };
 
 // The written months among the texts (or blobs) of the index, and the

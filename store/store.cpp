@@ -191,40 +191,16 @@ void Store::read_entries(const std::optional<Monat>& monat, bool descending, OnR
         return;
     }
 
-    sql::Statement stretch(db, select_entries + (where_stretch + order));
-    sql::Statement now_text(db, select_entries + (where_now_text + order));
-    sql::Statement now_blob(db, select_entries + (where_now_blob + order));
-    const std::string month = month_text(*monat);
-    for (sql::Statement* stmt : {&stretch, &now_text, &now_blob})
-        stmt->bind(3, month);
+    ProbeStatements statements(db, select_entries, order);
+    statements.set_month(*monat);
     std::vector<Probe> all = probes(*monat);
     if (descending)
         std::reverse(all.begin(), all.end());
     for (const Probe& probe : all) {
-        sql::Statement* stmt = &stretch;
-        switch (probe.kind) {
-        case Probe::Kind::numbers:
-            stretch.bind(1, probe.lo_number);
-            stretch.bind(2, probe.hi_number);
-            break;
-        case Probe::Kind::texts:
-            stretch.bind(1, probe.lo);
-            stretch.bind(2, probe.hi);
-            break;
-        case Probe::Kind::blobs:
-            stretch.bind_blob(1, probe.lo);
-            stretch.bind_blob(2, probe.hi);
-            break;
-        case Probe::Kind::now_text:
-            stmt = &now_text;
-            break;
-        case Probe::Kind::now_blob:
-            stmt = &now_blob;
-            break;
-        }
-        while (stmt->step())
-            on_row(*stmt);
-        stmt->reset();
+        sql::Statement& stmt = statements.bound(probe);
+        while (stmt.step())
+            on_row(stmt);
+        stmt.reset();
     }
     snapshot.commit();
 }
