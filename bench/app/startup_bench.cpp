@@ -2,13 +2,13 @@
 // with the real window on a database with a profile and a month of entries,
 // beside a bare QMainWindow and one with a line of text, in the same run.
 // On databases of 100,000 and 1,000,000 entries, the first start of a day
-// (which makes the day's copy of the database once the window is shown)
+// (which makes the day's copy of the database once the window is painted)
 // beside a later start of that day: to the first paint, where the copy must
 // cost nothing, and, at 1,000,000 entries, to the program's end when the
 // window is closed at its first paint, which waits for the copy: there the
 // difference is what the copy costs.
 // Each probe runs in a folder of its own with a home folder of its own.
-#include "store/sqlite.h"
+#include "bench/support/databases.h"
 #include "store/store.h"
 
 #include <QDate>
@@ -46,19 +46,12 @@ Place place(const char* name, int rows) {
     const store::Store db((p.work + "/" + store::DB_NAME).toStdString());
     db.init_db();
     db.save_profile("Erika Muster", "TSV Beispiel");
-    // One INSERT of generated rows through the store's SQLite layer.
-    store::sql::Connection connection(db.path(), 0);
-    store::sql::Statement insert(
-        connection,
-        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
-        "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
-        "SELECT printf('%s-%02d', ?, i % 28 + 1), 'Training Jugendmannschaft', 1.5 FROM n "
-        "WHERE i < 20 UNION ALL "
-        "SELECT printf('%04d-%02d-%02d', 2016 + i % 100 / 12, i % 100 % 12 + 1, i % 28 + 1), "
-        "'Training Jugendmannschaft', 1.5 FROM n WHERE i >= 20");
-    insert.bind(1, std::int64_t{rows});
-    insert.bind(2, QDate::currentDate().toString(QStringLiteral("yyyy-MM")).toStdString());
-    insert.run();
+    const std::string month =
+        QDate::currentDate().toString(QStringLiteral("yyyy-MM")).toStdString();
+    for (int day = 1; day <= 20; ++day)
+        db.insert_entry(month + (day < 10 ? "-0" : "-") + std::to_string(day),
+                        "Training Jugendmannschaft", 1.5);
+    bench_support::add_entries(db.path(), rows - 20, 20);
     return p;
 }
 
@@ -149,33 +142,20 @@ void BM_startup_1000000_first_start_to_end(benchmark::State& state) {
     run_probe(state, "app-closed", million(), true);
 }
 
-BENCHMARK(BM_startup_bare_window)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK(BM_startup_text_window)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK(BM_startup_einsatzbuch)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK(BM_startup_100000_later_start)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(3.0);
-BENCHMARK(BM_startup_1000000_later_start)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(3.0);
-BENCHMARK(BM_startup_100000_first_start)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(3.0);
-BENCHMARK(BM_startup_1000000_first_start)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(3.0);
-BENCHMARK(BM_startup_1000000_later_start_to_end)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(3.0);
-BENCHMARK(BM_startup_1000000_first_start_to_end)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(3.0);
+// Whole runs of a program: wall-clock time, a few seconds of them each.
+void whole_runs(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+}
+
+BENCHMARK(BM_startup_bare_window)->Apply(whole_runs);
+BENCHMARK(BM_startup_text_window)->Apply(whole_runs);
+BENCHMARK(BM_startup_einsatzbuch)->Apply(whole_runs);
+BENCHMARK(BM_startup_100000_later_start)->Apply(whole_runs);
+BENCHMARK(BM_startup_1000000_later_start)->Apply(whole_runs);
+BENCHMARK(BM_startup_100000_first_start)->Apply(whole_runs);
+BENCHMARK(BM_startup_1000000_first_start)->Apply(whole_runs);
+BENCHMARK(BM_startup_1000000_later_start_to_end)->Apply(whole_runs);
+BENCHMARK(BM_startup_1000000_first_start_to_end)->Apply(whole_runs);
 
 } // namespace
 

@@ -9,40 +9,20 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
-#include <QTimer>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-
-namespace {
-
-class FirstPaint : public QObject {
-public:
-    explicit FirstPaint(bool close) : close_(close) {}
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !seen_) {
-            seen_ = true;
-            // Once the whole paint pass that this event belongs to is done.
-            if (close_)
-                QTimer::singleShot(0, [] { QApplication::closeAllWindows(); });
-            else
-                QTimer::singleShot(0, [] { std::_Exit(0); });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool close_;
-    bool seen_ = false;
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const char* mode = argc > 1 ? argv[1] : "app";
-    FirstPaint first_paint(std::strcmp(mode, "app-closed") == 0);
-    application.installEventFilter(&first_paint);
+    // Installed before the program's own, so it runs after the program's
+    // work for the first paint (the day's copy begins then).
+    const app::AfterFirstPaint at_first_paint([close = std::strcmp(mode, "app-closed") == 0] {
+        if (close)
+            QApplication::closeAllWindows();
+        else
+            std::_Exit(0);
+    });
 
     if (std::strcmp(mode, "bare") != 0 && std::strcmp(mode, "text") != 0)
         return app::run();

@@ -4,10 +4,10 @@
 // them, and a month with one activity of 10 MB. The export of a month of 30
 // entries from databases of 10,000 and 1,000,000 entries, whose floor is
 // writing the same statement alone.
+#include "bench/support/databases.h"
 #include "statement/csv.h"
 #include "statement/export.h"
 #include "statement/statement.h"
-#include "store/sqlite.h"
 #include "store/store.h"
 #include "store/zahlen.h"
 
@@ -99,7 +99,7 @@ public:
 };
 
 // March 2025 with the 30 entries of month_of(30), among range(0) entries in
-// all, the others spread over the 108 months from 2016 to 2024; exported as
+// all, the others spread over the 100 months from January 2016; exported as
 // the window exports it, without a viewer.
 void export_month(benchmark::State& state) {
     QTemporaryDir dir;
@@ -108,17 +108,7 @@ void export_month(benchmark::State& state) {
     db.save_profile("Vorname Nachname", "TSV Beispiel");
     for (const auto& entry : month_of(30))
         db.insert_entry(std::get<std::string>(entry.datum), entry.taetigkeit, entry.stunden);
-    {
-        store::sql::Connection connection(db.path(), 0);
-        store::sql::Statement others(
-            connection,
-            "WITH RECURSIVE n(i) AS (SELECT 30 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
-            "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
-            "SELECT printf('%04d-%02d-%02d', 2016 + i % 108 / 12, i % 108 % 12 + 1, i % 28 + 1), "
-            "'Training Jugendmannschaft', 1.5 FROM n");
-        others.bind(1, std::int64_t{state.range(0)});
-        others.run();
-    }
+    bench_support::add_entries(db.path(), state.range(0) - 30, 30);
     NoViewer viewer;
     const statement::ExportSeams seams{db, dir.filePath("Einsatzbelege"), QString(), viewer};
     for (auto _ : state)

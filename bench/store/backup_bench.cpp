@@ -4,6 +4,7 @@
 // backup in one step), the check of the copy alone next to the quick_check
 // it replaced, and how long a save waits while copies run. Wall-clock time,
 // since the flush waits for the disk.
+#include "bench/support/databases.h"
 #include "store/backup.h"
 #include "store/db_check.h"
 #include "store/store.h"
@@ -14,7 +15,6 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
-#include <map>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
@@ -28,54 +28,7 @@ using namespace std::chrono;
 
 constexpr year_month_day today = 2025y / March / 10d;
 
-// Databases of a given number of entries, as a club fills them: 20 characters
-// of activity, dates over eight years; made once, removed at exit.
-class Databases {
-public:
-    ~Databases() {
-        std::error_code ignored;
-        if (!folder_.empty())
-            fs::remove_all(folder_, ignored);
-    }
-
-    const fs::path& folder() {
-        if (folder_.empty()) {
-            std::string pattern = (fs::temp_directory_path() / "einsatzbuch-copy-XXXXXX").string();
-            if (!mkdtemp(pattern.data()))
-                throw std::runtime_error("mkdtemp failed");
-            folder_ = pattern;
-        }
-        return folder_;
-    }
-
-    const std::string& with_rows(int rows) {
-        if (const auto found = paths_.find(rows); found != paths_.end())
-            return found->second;
-        const std::string path = (folder() / ("rows" + std::to_string(rows) + ".db")).string();
-        const store::Store s(path);
-        s.init_db();
-        s.save_profile("Erika Muster", "TSV Beispiel");
-        store::sql::Connection db(path, 0);
-        store::sql::Statement insert(
-            db,
-            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
-            "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
-            "SELECT printf('%04d-%02d-%02d', 2016 + i % 100 / 12, i % 100 % 12 + 1, i % 28 + 1), "
-            "'Training Jugendmannschaft ' || (i % 7), 0.25 * (i % 16) FROM n");
-        insert.bind(1, std::int64_t{rows});
-        insert.run();
-        return paths_.emplace(rows, path).first->second;
-    }
-
-private:
-    fs::path folder_;
-    std::map<int, std::string> paths_;
-};
-
-Databases& databases() {
-    static Databases all;
-    return all;
-}
+using bench_support::databases;
 
 void fsync_file(int fd) {
     if (::fsync(fd) != 0)

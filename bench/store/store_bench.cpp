@@ -5,13 +5,12 @@
 // entries, each beside the best bare SQL for the same work: the reads through
 // the index on datum, as plain range queries that a month's strftime test
 // does not narrow.
+#include "bench/support/databases.h"
 #include "store/store.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <ctime>
-#include <filesystem>
-#include <map>
 #include <memory>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -19,8 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr const char* list_sql = "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze"
                                  " ORDER BY datum DESC, id DESC";
@@ -33,57 +30,7 @@ constexpr const char* indexed_month_sql =
     "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze"
     " WHERE datum >= '2024-03' AND datum < '2024-04' ORDER BY datum DESC, id DESC";
 
-// Databases of 1,000 to 1,000,000 entries, spread evenly over the 100 months
-// from January 2016 to April 2024; made once, removed at exit.
-class Databases {
-public:
-    ~Databases() {
-        std::error_code ignored;
-        if (!folder_.empty())
-            fs::remove_all(folder_, ignored);
-    }
-
-    const fs::path& folder() {
-        if (folder_.empty()) {
-            std::string pattern = (fs::temp_directory_path() / "einsatzbuch-bench-XXXXXX").string();
-            if (!mkdtemp(pattern.data()))
-                throw std::runtime_error("mkdtemp failed");
-            folder_ = pattern;
-        }
-        return folder_;
-    }
-
-    const std::string& with_rows(int rows) {
-        auto found = paths_.find(rows);
-        if (found != paths_.end())
-            return found->second;
-        folder();
-        const std::string path = (folder_ / ("rows" + std::to_string(rows) + ".db")).string();
-        const store::Store s(path);
-        s.init_db();
-        // One INSERT of generated rows, in the store's own SQLite layer so
-        // that a failure stops the benchmark instead of timing an empty file.
-        store::sql::Connection db(path, 0);
-        store::sql::Statement insert(
-            db,
-            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
-            "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
-            "SELECT printf('%04d-%02d-%02d', 2016 + i % 100 / 12, i % 100 % 12 + 1, i % 28 + 1), "
-            "'Training Jugendmannschaft ' || (i % 7), 0.25 * (i % 16) FROM n");
-        insert.bind(1, std::int64_t{rows});
-        insert.run();
-        return paths_.emplace(rows, path).first->second;
-    }
-
-private:
-    fs::path folder_;
-    std::map<int, std::string> paths_;
-};
-
-Databases& databases() {
-    static Databases all;
-    return all;
-}
+using bench_support::databases;
 
 const store::Monat march_2024{2024, 3};
 
