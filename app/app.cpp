@@ -199,9 +199,9 @@ void App::refresh_table() {
         std::rethrow_exception(months_failure);
 }
 
-void App::entry_changed(const EntryModel::Before& before, const std::vector<store::Value>& dates) {
+void App::entry_changed(const EntryModel::Before& before, const store::StoredChange& change) {
     try {
-        update_month_items(dates); // may choose another period when the chosen month emptied
+        update_month_items(change); // may choose another period when the chosen month emptied
     } catch (const std::exception&) {
         return refresh_table(); // the list as the database has it, or the failure to the caller
     }
@@ -278,7 +278,7 @@ void App::save() {
             ent_task->setText(QString());
             ent_hours->setText(QString());
             ent_task->setFocus(Qt::OtherFocusReason); // the date stays for the next entry
-            entry_changed(before, result.dates);
+            entry_changed(before, result.change);
 
             // The whole list holds every entry, fetched or still to come.
             const bool listed = model_->row_of(before.id) || !model_->monat();
@@ -382,11 +382,11 @@ void App::go_in_history(bool back) {
         if (result.outcome == StepResult::Outcome::nothing)
             return;
         // The list still shows the entry as it was before the step.
-        const std::optional<EntryModel::Before> before = result.applied() && result.entry != 0
-                                                             ? model_->listed_before(result.entry)
-                                                             : std::nullopt;
+        const std::optional<EntryModel::Before> before =
+            result.applied() && result.change.id != 0 ? model_->listed_before(result.change.id)
+                                                      : std::nullopt;
         if (before)
-            entry_changed(*before, result.dates);
+            entry_changed(*before, result.change);
         else
             refresh_table();
         show_entry(result.focus);
@@ -422,7 +422,7 @@ void App::delete_(std::int64_t idx) {
             tell(QStringLiteral("Nicht gelöscht: %1").arg(result.message));
             throw std::runtime_error(result.message.toStdString());
         }
-        entry_changed(listed, result.dates);
+        entry_changed(listed, result.change);
         tell(result.message);
     });
 }

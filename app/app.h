@@ -120,10 +120,10 @@ private:
     // The items after the fixed three: one per earlier month with entries,
     // newest first, read from the store; keeps the chosen one where it can.
     void update_month_items();
-    // The same after a change, asking only for the months of `dates` (the
-    // dates of the rows it took away and put in); everything is read again
-    // once a month has begun since the last reading.
-    void update_month_items(const std::vector<store::Value>& dates);
+    // The same after `change`, asking only for the months of its dates
+    // before and after; everything is read again once a month has begun
+    // since the last reading.
+    void update_month_items(const store::StoredChange& change);
     void show_month_items(std::vector<store::Monat> months);
     // "Alle anzeigen", "Aktueller Monat", "Letzter Monat".
     static constexpr int fixed_period_count = 3;
@@ -138,9 +138,9 @@ private:
     void show_entry(std::optional<std::int64_t> id);
     // Brings the list up to date after a committed change to one entry: row
     // by row while it shows the period of today, else read afresh; and the
-    // drop-down's months by the `dates` the change touched. Throws as
+    // drop-down's months by the dates `change` touched. Throws as
     // refresh_table does.
-    void entry_changed(const EntryModel::Before& before, const std::vector<store::Value>& dates);
+    void entry_changed(const EntryModel::Before& before, const store::StoredChange& change);
     // What the status line says after an export: `empty` when there was
     // nothing to write, `written` (%1: the file) or `failed` (%1: why).
     struct ExportTexts {

@@ -30,7 +30,8 @@ void App::run_export(
     try {
         const statement::ExportSeams seams = env_.export_seams();
         WatchedViewer viewer(seams.viewer);
-        const statement::ExportResult result = work({seams.store, seams.folder, seams.logo, viewer});
+        const statement::ExportResult result =
+            work({seams.store, seams.folder, seams.logo, viewer});
         if (!result.success) {
             tell(texts.empty);
             env_.dialogs->show_info(this, texts.box_title, result.text);

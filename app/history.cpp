@@ -131,7 +131,7 @@ private:
             make_ = nullptr;
             setText(step_text(change_));
             state_.result = {Outcome::applied, message_made(change_), focus_after(change_),
-                             change_.id, dates_of(change_)};
+                             change_};
         } catch (const std::exception& error) {
             state_.result = {Outcome::failed, failure_reason(error), std::nullopt};
         }
@@ -157,7 +157,7 @@ private:
                         ? QStringLiteral("Rückgängig gemacht: %1 — Strg+Umschalt+Z wiederholt")
                               .arg(text())
                         : QStringLiteral("Wiederholt: %1 — Strg+Z macht es rückgängig").arg(text()),
-                    focus_after(change), change.id, dates_of(change)};
+                    focus_after(change), change};
                 return;
             case store::Checked::changed:
                 refused(Outcome::changed, "geändert", change.id);
@@ -179,14 +179,6 @@ private:
 
     static std::optional<std::int64_t> focus_after(const store::StoredChange& change) {
         return change.after ? std::optional(change.id) : std::nullopt;
-    }
-
-    static std::vector<store::Value> dates_of(const store::StoredChange& change) {
-        std::vector<store::Value> dates;
-        for (const auto& row : {change.before, change.after})
-            if (row)
-                dates.push_back(row->datum);
-        return dates;
     }
 
     State& state_;

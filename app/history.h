@@ -18,7 +18,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace app {
 
@@ -46,10 +45,9 @@ struct StepResult {
     QString message;
     // The entry to show in the list: the one saved, changed or brought back.
     std::optional<std::int64_t> focus;
-    // The entry an applied step wrote, also one it removed; 0 for none.
-    std::int64_t entry = 0;
-    // The dates, as stored, of the rows an applied step took away and put in.
-    std::vector<store::Value> dates{};
+    // What an applied step wrote: its entry (also one it removed) before and
+    // after, as stored; id 0 for none.
+    store::StoredChange change{};
 
     bool applied() const { return outcome == Outcome::applied; }
 };

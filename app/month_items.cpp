@@ -14,12 +14,12 @@ void App::update_month_items() {
     months_read_in_ = store::Monat{today.year(), today.month()};
 }
 
-void App::update_month_items(const std::vector<store::Value>& dates) {
+void App::update_month_items(const store::StoredChange& change) {
     const QDate today = env_.clock->today();
     // An entry dated "now" moves into the new month with the clock.
     if (months_read_in_ != store::Monat{today.year(), today.month()})
         return update_month_items();
-    show_month_items(env_.store.months_after_change(months_, dates));
+    show_month_items(env_.store.months_after_change(months_, change));
 }
 
 void App::show_month_items(std::vector<store::Monat> months) {

@@ -160,7 +160,7 @@ std::vector<Monat> Store::months_with_entries() const {
 }
 
 std::vector<Monat> Store::months_after_change(const std::vector<Monat>& months,
-                                              const std::vector<Value>& dates) const {
+                                              const StoredChange& change) const {
     sql::Connection db(path_, busy_timeout_ms_);
     sql::Transaction snapshot(db); // all steps on one state of the file
     if (!has_index(db))
@@ -168,8 +168,10 @@ std::vector<Monat> Store::months_after_change(const std::vector<Monat>& months,
     std::set<Monat> now(months.begin(), months.end());
     sql::Statement month_of(db, "SELECT strftime('%Y-%m', ?)");
     MonthProbes probes(db);
-    for (const Value& datum : dates) {
-        bind_value(month_of, 1, datum);
+    for (const std::optional<StoredEntry>& row : {change.before, change.after}) {
+        if (!row)
+            continue;
+        bind_value(month_of, 1, row->datum);
         const std::optional<Monat> monat = month_of.step() && month_of.column_type(0) != SQLITE_NULL
                                                ? read_month(month_of.column_view(0))
                                                : std::nullopt;

@@ -191,12 +191,11 @@ public:
     // Every month in which month_entries finds at least one entry, newest
     // first. A few searches in the index per month, not a read of every row.
     std::vector<Monat> months_with_entries() const;
-    // `months`, as months_with_entries gave them before a change, brought up
-    // to date after it: the months of `dates` (the dates of the rows the
-    // change took away and put in, as stored) are asked again, the others
-    // kept. Newest first. A few searches in the index per date.
+    // `months`, as months_with_entries gave them before `change`, brought up
+    // to date after it: the months of the entry's date before and after are
+    // asked again, the others kept. Newest first. A few searches in the index.
     std::vector<Monat> months_after_change(const std::vector<Monat>& months,
-                                           const std::vector<Value>& dates) const;
+                                           const StoredChange& change) const;
 
     // The list of every entry a page at a time: appends to `rows` up to
     // `count` entries that follow its last row in the list's order (newest

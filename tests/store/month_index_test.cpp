@@ -239,11 +239,7 @@ TEST(StoreMonthIndex, MonthsAfterAChangeAreTheMonthsReadAfresh) {
             change = s.remove_entry(id).value();
             break;
         }
-        std::vector<store::Value> dates;
-        for (const auto& row : {change.before, change.after})
-            if (row)
-                dates.push_back(row->datum);
-        months = s.months_after_change(months, dates);
+        months = s.months_after_change(months, change);
         ASSERT_EQ(months, reference_months(db)) << "step " << step;
     }
 }
