@@ -446,6 +446,12 @@ TEST(PrintedTaetigkeit, WholeUpToTheBoundThenCutAtAGraphemeWithAnEllipsis) {
     constexpr qsizetype bound = statement::max_printed_taetigkeit;
     const std::string e_acute = "e\xCC\x81"; // e + combining acute
     const std::string emoji = "\xF0\x9F\x98\x80";
+    const auto bound_times = [&](const std::string& piece) {
+        std::string s;
+        for (int i = 0; i < bound; ++i)
+            s += piece;
+        return s;
+    };
     struct Case {
         std::string taetigkeit;
         QString printed;
@@ -456,19 +462,9 @@ TEST(PrintedTaetigkeit, WholeUpToTheBoundThenCutAtAGraphemeWithAnEllipsis) {
         {std::string(std::size_t(bound) + 1, 'a'), QString(bound - 1, 'a') + QChar(0x2026)},
         {std::string(10'000'000, 'a'), QString(bound - 1, 'a') + QChar(0x2026)},
         // bound - 1 units end in the middle of an e + accent, and of a pair.
-        {[&] {
-             std::string s;
-             for (int i = 0; i < bound; ++i)
-                 s += e_acute;
-             return s;
-         }(),
+        {bound_times(e_acute),
          QString::fromStdString(e_acute).repeated((bound - 2) / 2) + QChar(0x2026)},
-        {[&] {
-             std::string s;
-             for (int i = 0; i < bound; ++i)
-                 s += emoji;
-             return s;
-         }(),
+        {bound_times(emoji),
          QString::fromStdString(emoji).repeated((bound - 2) / 2) + QChar(0x2026)},
     };
     for (const Case& c : cases) {
