@@ -19,9 +19,34 @@ class QWidget;
 namespace app {
 
 // Makes the interfaces below the ones assistive technology gets for every
-// matching object, also for those made before; installing again changes
-// nothing. Needs the QApplication.
+// matching object, also for those made before, and keeps the keypad's Enter
+// to the screen reader (below); installing again changes nothing. Needs the
+// QApplication.
 void install_accessibility();
+
+// While an assistive technology is active, the keypad's Enter key never
+// acts in the program: it saves, loads, presses and exports nothing; the
+// Return key does all of it, as always.
+//
+// Keypad Enter is Orca's "where am I" key (Orca+keypad Enter reads the
+// title and, pressed twice, the status bar). Qt hands every key to the
+// screen reader first and waits a fixed 100 ms for its answer
+// (QSpiApplicationAdaptor::eventFilter, qspiapplicationadaptor.cpp); an
+// answer that comes later, as on a busy machine, lets the key through to the
+// focused widget, which takes it for Return: the field saved, the list
+// loaded its row, a button exported again. A key the screen reader is asked
+// about reaches the widgets afterwards as a posted, not spontaneous, event:
+// that is the one held back here, so that the screen reader still gets the
+// key itself.
+bool keypad_enter_held_back(const QEvent* event);
+
+// The name a menu item is read by when it differs from its text: the
+// QAction's dynamic property holds it as a QString (the undo step's spoken
+// form); the item's shortcut follows in German words either way.
+inline constexpr char spoken_property[] = "einsatzbuch_spoken";
+// The same for a text field's description (otherwise its tooltip): the
+// spoken form of the warning its tooltip shows.
+inline constexpr char spoken_description_property[] = "einsatzbuch_spoken_description";
 
 // Announces `container` as a panel named `name` (Qt reports a plain QFrame
 // as a frame, the role of a top-level window, and Orca then takes the

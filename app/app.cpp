@@ -8,6 +8,7 @@
 #include "app/entry_text.h"
 #include "app/entry_view.h"
 #include "app/flat_button.h"
+#include "app/message.h"
 #include "app/period.h"
 #include "app/row_delegate.h"
 #include "app/status_line.h"
@@ -140,30 +141,51 @@ void App::set_window_icon(QImage logo) {
 
 void App::change_settings() {
     handle("Profil", [this] {
-        if (ask_profile())
-            tell(QStringLiteral("Profil gespeichert: %1 · %2")
-                     .arg(lbl_user->text(), lbl_verein->text()));
-        else
-            tell(QStringLiteral(
-                "Profil nicht geändert: Name und Verein müssen beide ausgefüllt sein"));
+        switch (ask_profile()) {
+        case ProfileAnswer::stored:
+            tell(Message(QStringLiteral("Profil gespeichert: %1 · %2"))
+                     .arg(Message::verbatim(lbl_user->text()), Message::verbatim(lbl_verein->text())));
+            break;
+        case ProfileAnswer::cancelled:
+            tell(Message(QStringLiteral("Profil nicht geändert")));
+            break;
+        case ProfileAnswer::empty:
+            tell(Message(QStringLiteral(
+                "Profil nicht geändert: Name und Verein müssen beide ausgefüllt sein")));
+            break;
+        case ProfileAnswer::quit:
+            close();
+            break;
+        }
     });
 }
 
-bool App::ask_profile() {
+App::ProfileAnswer App::ask_profile() {
     const QString title = QStringLiteral("Einstellungen");
     const std::optional<QString> name =
         env_.dialogs->ask_text(this, title, QStringLiteral("Dein Name:"));
+    // Ctrl+Q in the dialog closes it and quits: no second question.
+    if (env_.dialogs->quit_asked()) {
+        quit_asked_ = true;
+        return ProfileAnswer::quit;
+    }
     const std::optional<QString> verein =
         env_.dialogs->ask_text(this, title, QStringLiteral("Dein Verein:"));
-    if (!name || !verein || name->isEmpty() || verein->isEmpty())
-        return false;
+    if (env_.dialogs->quit_asked()) {
+        quit_asked_ = true;
+        return ProfileAnswer::quit;
+    }
+    if (!name || !verein)
+        return ProfileAnswer::cancelled;
+    if (name->isEmpty() || verein->isEmpty())
+        return ProfileAnswer::empty;
     env_.store.save_profile(utf8(*name), utf8(*verein));
     if (lbl_user && lbl_verein) {
         lbl_user->setText(*name);
         lbl_verein->setText(*verein);
         name_sidebar();
     }
-    return true;
+    return ProfileAnswer::stored;
 }
 
 // A screen reader says the sidebar's name whenever the focus comes into it
@@ -190,7 +212,9 @@ void App::refresh_table() {
     } catch (...) {
         months_failure = std::current_exception();
     }
-    const std::optional<store::Monat> monat = list_filter(period(), env_.clock->today());
+    const QDate today = env_.clock->today();
+    const std::optional<store::Monat> monat = list_filter(period(), today);
+    model_->set_today(today);
     model_->show(env_.store, monat); // the total comes with its signal
     listed_period_ = monat ? month_name(*monat) : QStringLiteral("Alle Einträge");
     scroll->set_empty_text(monat ? QStringLiteral("Keine Einträge im %1").arg(listed_period_)
@@ -230,28 +254,35 @@ void App::period_changed() {
     });
 }
 
-void App::tell(const QString& text) {
+void App::tell(const Message& message) {
     if (lbl_status)
-        lbl_status->say(text);
+        lbl_status->say(message);
+}
+
+Message App::total() const {
+    return total_message(model_->total());
 }
 
 void App::tell_period() {
     if (model_->rowCount() == 0)
-        tell(scroll->empty_text());
+        tell(Message(scroll->empty_text()));
     else
-        tell(QStringLiteral("%1 · %2").arg(listed_period_, lbl_total->text()));
+        tell(Message(QStringLiteral("%1 · %2")).arg(Message::verbatim(listed_period_), total()));
 }
 
 void App::save() {
-    QString failure;
+    Message failure;
     const bool saved = handle("Speichern", [&] {
         try {
             const QString datum = ent_date->text();
             const QString taetigkeit = ent_task->text();
             const std::optional<double> stunden = store::parse_hours(utf8(ent_hours->text()));
-            if (!stunden)
+            if (!stunden) {
+                if (ent_hours->text().trimmed().isEmpty())
+                    throw std::invalid_argument("Keine Stunden eingegeben");
                 throw std::invalid_argument("Stunden „" + utf8(ent_hours->text()) +
                                             "“ sind keine Zahl");
+            }
 
             const Werte values{utf8(datum), utf8(taetigkeit), *stunden};
             const bool updated = edit_id.has_value();
@@ -268,7 +299,7 @@ void App::save() {
                                          "neu an");
             }
             if (!result.applied())
-                throw std::runtime_error(result.message.toStdString());
+                throw std::runtime_error(result.message.shown().toStdString());
             before.id = result.focus.value_or(0);
 
             set_edit_id(std::nullopt);
@@ -282,15 +313,18 @@ void App::save() {
 
             // The whole list holds every entry, fetched or still to come.
             const bool listed = model_->row_of(before.id) || !model_->monat();
-            const QString what = entry_text(values.datum, values.taetigkeit, values.stunden);
-            const QString where = listed
-                                      ? lbl_total->text()
-                                      : QStringLiteral("nicht in der Liste „%1“").arg(filter_var);
-            tell(QStringLiteral("%1: %2 — %3")
-                     .arg(updated ? QStringLiteral("Geändert") : QStringLiteral("Gespeichert"),
-                          what, where));
+            const EntryWords what = entry_words(values.datum, values.taetigkeit, values.stunden,
+                                                model_->today());
+            const Message done(updated ? QStringLiteral("Geändert") : QStringLiteral("Gespeichert"));
+            // Heard with the entry's day only when the list does not show it.
+            if (listed)
+                tell(Message(QStringLiteral("%1: %2 — %3")).arg(done, what.brief(), total()));
+            else
+                tell(Message(QStringLiteral("%1: %2 — nicht in der Liste „%3“"),
+                             QStringLiteral("%1: %2, nicht in der Liste"))
+                         .arg(done, what.line(), Message::verbatim(filter_var)));
         } catch (const std::exception& error) {
-            failure = QString::fromUtf8(error.what());
+            failure = failure_reason(error);
             throw;
         }
     });
@@ -298,7 +332,7 @@ void App::save() {
         return;
     // Every failure, wherever it happened, gets the same box; the status line
     // says what it was.
-    tell(QStringLiteral("Nicht gespeichert: %1").arg(failure));
+    tell(Message(QStringLiteral("Nicht gespeichert: %1")).arg(failure));
     handle("Speichern", [this] {
         env_.dialogs->show_error(this, QStringLiteral("Fehler"), QStringLiteral("Daten prüfen!"));
     });
@@ -314,9 +348,11 @@ void App::edit(const store::Arbeitseinsatz& row) {
         edit_before_ = Werte::of(row);
         set_edit_id(row.id);
         ent_task->setFocus(Qt::OtherFocusReason);
-        tell(QStringLiteral("Bearbeiten: %1 — Return speichert, Escape bricht ab")
-                 .arg(entry_text(edit_before_.datum, edit_before_.taetigkeit,
-                                 edit_before_.stunden)));
+        const EntryWords what = entry_words(edit_before_.datum, edit_before_.taetigkeit,
+                                            edit_before_.stunden, model_->today());
+        tell(Message(QStringLiteral("Bearbeiten: %1 — Eingabetaste speichert, Escape bricht ab"),
+                     QStringLiteral("Bearbeiten: %2. Eingabetaste speichert, Escape bricht ab"))
+                 .arg(what.line(), what.activity));
     });
 }
 
@@ -327,8 +363,11 @@ void App::cancel_edit() {
     ent_date->setText(date_before_edit_);
     ent_task->setText(QString());
     ent_hours->setText(QString());
-    tell(QStringLiteral("Bearbeiten abgebrochen: %1 bleibt unverändert")
-             .arg(entry_text(edit_before_.datum, edit_before_.taetigkeit, edit_before_.stunden)));
+    const EntryWords what = entry_words(edit_before_.datum, edit_before_.taetigkeit,
+                                        edit_before_.stunden, model_->today());
+    tell(Message(QStringLiteral("Bearbeiten abgebrochen: %1 bleibt unverändert"),
+                 QStringLiteral("Bearbeiten abgebrochen, %2 bleibt unverändert"))
+             .arg(what.line(), what.activity));
 }
 
 void App::show_date_hint() {
@@ -339,6 +378,8 @@ void App::show_date_hint() {
     // Orca 43 as "bad content"; the warning is announced instead: when
     // typing ends, or at once when the text was put in by the program.
     ent_date->setToolTip(hint);
+    ent_date->setProperty(spoken_description_property,
+                          date_hint_message(store::datum_art(utf8(ent_date->text()))).spoken());
     if (ent_date->isModified()) // typed: textEdited would come only after this
         date_typed_ = true;
     else
@@ -358,7 +399,7 @@ void App::say_date_hint() {
         return;
     }
     date_warned_ = ent_date->text();
-    announcer_->announce(hint);
+    announcer_->announce(date_hint_message(store::datum_art(utf8(ent_date->text()))).spoken());
 }
 
 void App::undo() {
@@ -378,9 +419,10 @@ void App::go_in_history(bool back) {
             return;
         }
         const StepResult result = back ? history_.undo() : history_.redo();
-        tell(result.message);
-        if (result.outcome == StepResult::Outcome::nothing)
+        if (result.outcome == StepResult::Outcome::nothing) {
+            tell(result.message);
             return;
+        }
         // The list still shows the entry as it was before the step.
         const std::optional<EntryModel::Before> before =
             result.applied() && result.change.id != 0 ? model_->listed_before(result.change.id)
@@ -390,6 +432,9 @@ void App::go_in_history(bool back) {
         else
             refresh_table();
         show_entry(result.focus);
+        // With the list's new total once it is up to date.
+        tell(result.applied() ? Message(QStringLiteral("%1 — %2")).arg(result.message, total())
+                              : result.message);
     });
 }
 
@@ -406,24 +451,32 @@ void App::delete_(std::int64_t idx) {
     handle("Löschen", [&] {
         // The entry as the list shows it, for the question.
         const std::optional<int> row = model_->row_of(idx);
-        QString what;
+        EntryWords what;
         if (row) {
             const Werte shown = Werte::of(model_->row(*row));
-            what = entry_text(shown.datum, shown.taetigkeit, shown.stunden);
+            what = entry_words(shown.datum, shown.taetigkeit, shown.stunden, model_->today());
         }
         if (!env_.dialogs->ask_yes_no(this, QStringLiteral("Löschen"),
-                                      QStringLiteral("Eintrag entfernen?"), what)) {
-            tell(QStringLiteral("Nicht gelöscht: %1").arg(what));
+                                      QStringLiteral("Eintrag entfernen?"), what.line())) {
+            tell(Message(QStringLiteral("Nicht gelöscht: %1"), QStringLiteral("Nicht gelöscht: %2"))
+                     .arg(what.line(), what.activity));
             return;
         }
         const EntryModel::Before listed = model_->before_change(idx);
         const StepResult result = history_.remove(idx);
         if (result.outcome == StepResult::Outcome::failed) {
-            tell(QStringLiteral("Nicht gelöscht: %1").arg(result.message));
-            throw std::runtime_error(result.message.toStdString());
+            tell(Message(QStringLiteral("Nicht gelöscht: %1")).arg(result.message));
+            throw std::runtime_error(result.message.shown().toStdString());
         }
         entry_changed(listed, result.change);
-        tell(result.message);
+        if (!result.applied()) { // gone meanwhile
+            tell(result.message);
+            return;
+        }
+        const EntryWords gone = entry_words(*result.change.before, model_->today());
+        tell(Message(QStringLiteral("Gelöscht: %1 — %2 — Strg+Z holt den Eintrag zurück"),
+                     QStringLiteral("Gelöscht: %3, %2. Strg+Z holt ihn zurück"))
+                 .arg(gone.line(), total(), gone.activity));
     });
 }
 

@@ -7,6 +7,7 @@
 #include "app/entry_model.h"
 #include "app/environment.h"
 #include "app/history.h"
+#include "app/message.h"
 #include "app/period.h"
 
 #include <QImage>
@@ -49,7 +50,11 @@ public:
     ~App() override;
 
     // Asks for name and club; stores them only when both are non-empty.
+    // Ctrl+Q in either dialog closes it and the window.
     void change_settings();
+    // Whether Ctrl+Q was pressed in the profile dialog at the first start:
+    // the program ends without running.
+    bool quit_asked() const { return quit_asked_; }
     // Rebuilds the list for the period filter and sets the total. Throws on a
     // database failure: the old rows are gone and the total is unchanged.
     void refresh_table();
@@ -98,8 +103,13 @@ public:
     QPixmap icon_photo;
 
 private:
-    // True when both answers were given and stored.
-    bool ask_profile();
+    enum class ProfileAnswer {
+        stored,    // both answers given and stored
+        cancelled, // a dialog was cancelled or closed
+        empty,     // an answer was empty
+        quit,      // Ctrl+Q in a dialog
+    };
+    ProfileAnswer ask_profile();
     void set_window_icon(QImage logo);
     void build_layout(const QPixmap& logo);
     void build_sidebar(const QPixmap& logo);
@@ -142,11 +152,13 @@ private:
     // refresh_table does.
     void entry_changed(const EntryModel::Before& before, const store::StoredChange& change);
     // What the status line says after an export: `empty` when there was
-    // nothing to write, `written` (%1: the file) or `failed` (%1: why).
+    // nothing to write, `written` (%1: the file; %2: whether the viewer
+    // started, for an export that opens it; %3: what was written) or
+    // `failed` (%1: why; %2: what was not written).
     struct ExportTexts {
-        QString empty;
-        QString written;
-        QString failed;
+        Message empty;
+        Message written;
+        Message failed;
         bool opens = true; // whether the viewer is started on the file
         QString box_title = QStringLiteral("PDF Export");
     };
@@ -154,9 +166,13 @@ private:
     // line; no entries also show "Keine Daten gefunden." in a box.
     void
     run_export(const ExportTexts& texts,
-               const std::function<statement::ExportResult(const statement::ExportSeams&)>& work);
-    // Puts `text` in the status line, once the window has one.
-    void tell(const QString& text);
+               const std::function<statement::ExportResult(const statement::ExportSeams&)>& work,
+               const Message& subject);
+    // Puts `message` in the status line, once the window has one; a screen
+    // reader hears its spoken form.
+    void tell(const Message& message);
+    // The list's total as a message: "Gesamtstunden: 7.25 h".
+    Message total() const;
     // The drop-down's handler: takes its label and refills the list.
     void period_changed();
     // Says what the list now shows after a change of the period.
@@ -170,8 +186,14 @@ private:
     // gives the save button the matching text and colour.
     void set_edit_id(std::optional<std::int64_t> id);
     // Lets the window's undo and redo keys pass the entry fields, which
-    // would otherwise take them for their own typing.
+    // would otherwise take them for their own typing; reports a field's
+    // focus before its text is selected; opens a field's own menu named after
+    // the field.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // F10 opens the menu bar's first menu; Shift+F10 opens the focused
+    // control's context menu, as the Menu key does.
+    void open_menu_bar();
+    void open_context_menu();
 
     Environment env_;
     History history_{env_.store};
@@ -191,6 +213,7 @@ private:
     EntryModel* model_ = nullptr;
     RowDelegate* delegate_ = nullptr;
     Announcer* announcer_ = nullptr;
+    bool quit_asked_ = false;
     bool date_typed_ = false; // the date field's text was typed since its last warning
     QString date_warned_;     // the date text whose warning was spoken last
 };

@@ -18,4 +18,17 @@ QString date_hint(store::DatumArt art) {
     return {};
 }
 
+Message date_hint_message(store::DatumArt art) {
+    switch (art) {
+    case store::DatumArt::tag:
+        return {};
+    case store::DatumArt::monat_ohne_tag:
+        return {date_hint(art), QStringLiteral("Kein Tag: kommt auf keine Abrechnung")};
+    case store::DatumArt::ohne_monat:
+        return {date_hint(art),
+                QStringLiteral("Kein Datum: nur unter Alle anzeigen, auf keiner Abrechnung")};
+    }
+    return {};
+}
+
 } // namespace app

@@ -5,8 +5,10 @@
 #include "app/row_delegate.h"
 
 #include <QAccessible>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
@@ -171,7 +173,30 @@ void EntryView::focusOutEvent(QFocusEvent* event) {
     viewport()->update();
 }
 
+void EntryView::contextMenuEvent(QContextMenuEvent* event) {
+    // From the keyboard the menu is for the framed row and opens on it; from
+    // the mouse for the row under the pointer.
+    const bool keyboard = event->reason() == QContextMenuEvent::Keyboard;
+    const QModelIndex index = keyboard ? currentIndex() : indexAt(event->pos());
+    if (!index.isValid())
+        return;
+    const int row = index.row();
+    const QRect cell = visualRect(model_->index(row, EntryModel::datum_column));
+    const QPoint at = keyboard ? viewport()->mapToGlobal(cell.center()) : event->globalPos();
+    QMenu menu(this);
+    menu.setAccessibleName(QStringLiteral("Eintrag"));
+    // The keys as the menu shows them; they work in the list, not in the menu.
+    QAction* edit = menu.addAction(QStringLiteral("&Bearbeiten\tF2"));
+    QAction* remove = menu.addAction(QStringLiteral("&Löschen\tEntf"));
+    QAction* chosen = menu.exec(at);
+    if (chosen == edit)
+        emit edit_requested(row);
+    else if (chosen == remove)
+        emit delete_requested(row);
+}
+
 void EntryView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    model_->set_current_column(current.isValid() ? current.column() : 0);
     // Qt 6.4's table view reports every new current cell as focused, also
     // when the view does not have the keyboard focus, as when a rebuild
     // restores the current row; a screen reader then follows a focus that

@@ -3,6 +3,7 @@
 // viewer. The program uses the real ones; tests hand in their own.
 #pragma once
 
+#include "app/message.h"
 #include "statement/export.h"
 #include "store/store.h"
 
@@ -22,11 +23,14 @@ public:
     // nullopt when the user cancels or closes the dialog.
     virtual std::optional<QString> ask_text(QWidget* parent, const QString& title,
                                             const QString& prompt) = 0;
+    // Whether Ctrl+Q closed one of the dialogs: the user wants to quit.
+    virtual bool quit_asked() const { return false; }
     virtual void show_error(QWidget* parent, const QString& title, const QString& text) = 0;
     // True only when the user answers yes. `detail` stands under the
-    // question in smaller type; none when empty.
+    // question in smaller type, and a screen reader hears its spoken form;
+    // none when empty.
     virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text,
-                            const QString& detail) = 0;
+                            const Message& detail) = 0;
     virtual void show_info(QWidget* parent, const QString& title, const QString& text) = 0;
 };
 
@@ -42,10 +46,14 @@ class QtDialogs : public Dialogs {
 public:
     std::optional<QString> ask_text(QWidget* parent, const QString& title,
                                     const QString& prompt) override;
+    bool quit_asked() const override { return quit_asked_; }
     void show_error(QWidget* parent, const QString& title, const QString& text) override;
     bool ask_yes_no(QWidget* parent, const QString& title, const QString& text,
-                    const QString& detail) override;
+                    const Message& detail) override;
     void show_info(QWidget* parent, const QString& title, const QString& text) override;
+
+private:
+    bool quit_asked_ = false;
 };
 
 class SystemClock : public Clock {

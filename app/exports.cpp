@@ -25,8 +25,9 @@ struct WatchedViewer : statement::ViewerLauncher {
 
 void App::run_export(
     const ExportTexts& texts,
-    const std::function<statement::ExportResult(const statement::ExportSeams&)>& work) {
-    QString failure;
+    const std::function<statement::ExportResult(const statement::ExportSeams&)>& work,
+    const Message& subject) {
+    Message failure;
     try {
         const statement::ExportSeams seams = env_.export_seams();
         WatchedViewer viewer(seams.viewer);
@@ -37,62 +38,72 @@ void App::run_export(
             env_.dialogs->show_info(this, texts.box_title, result.text);
             return;
         }
-        QString said = texts.written.arg(result.text);
-        if (texts.opens)
-            said += viewer.started ? QStringLiteral(" — in Okular geöffnet")
-                                   : QStringLiteral(" — Okular konnte nicht gestartet werden");
-        tell(said);
+        const Message opened =
+            viewer.started ? Message(QStringLiteral(" — in Okular geöffnet"),
+                                     QStringLiteral(" und in Okular geöffnet"))
+                           : Message(QStringLiteral(" — Okular konnte nicht gestartet werden"),
+                                     QStringLiteral(", Okular nicht gestartet"));
+        tell(texts.written.arg(file_message(result.text), texts.opens ? opened : Message(),
+                               subject));
         return;
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        failure = reason_message(QString::fromUtf8(error.what()));
     } catch (...) {
-        failure = QStringLiteral("unbekannter Fehler");
+        failure = Message(QStringLiteral("unbekannter Fehler"));
     }
-    std::cerr << "einsatzbuch: Export: " << failure.toStdString() << '\n';
-    tell(texts.failed.arg(failure));
+    std::cerr << "einsatzbuch: Export: " << failure.shown().toStdString() << '\n';
+    tell(texts.failed.arg(failure, subject));
 }
 
+// The file's path is shown; a screen reader hears what was written and
+// whether it opened, not where: the status line and its tooltip keep the path.
 void App::export_pdf() {
     const store::Monat monat = export_month(period(), env_.clock->today());
-    const QString month = month_name(monat);
-    run_export(
-        {QStringLiteral("Keine Einträge im %1: kein PDF geschrieben").arg(month),
-         QStringLiteral("PDF für %1 geschrieben: %2").arg(month, QStringLiteral("%1")),
-         QStringLiteral("PDF für %1 nicht geschrieben: %2").arg(month, QStringLiteral("%1"))},
-        [&](const statement::ExportSeams& seams) {
-            return statement::erstelle_und_oeffne_pdf(seams, monat.monat, monat.jahr);
-        });
+    const Message month = month_message(monat);
+    run_export({Message(QStringLiteral("Keine Einträge im %1: kein PDF geschrieben")).arg(month),
+                Message(QStringLiteral("PDF für %3 geschrieben: %1%2"),
+                        QStringLiteral("PDF für %3 geschrieben%2")),
+                Message(QStringLiteral("PDF für %2 nicht geschrieben: %1"))},
+               [&](const statement::ExportSeams& seams) {
+                   return statement::erstelle_und_oeffne_pdf(seams, monat.monat, monat.jahr);
+               },
+               month);
 }
 
 void App::export_year() {
     const QDate today = env_.clock->today();
     const std::optional<store::Monat> monat = list_filter(period(), today);
     const int jahr = monat ? monat->jahr : today.year();
-    const QString year = QString::number(jahr);
+    const Message year = Message::verbatim(QString::number(jahr));
     run_export(
-        {QStringLiteral("Keine Einträge im Jahr %1: kein Jahresnachweis geschrieben").arg(year),
-         QStringLiteral("Jahresnachweis %1 geschrieben: %2").arg(year, QStringLiteral("%1")),
-         QStringLiteral("Jahresnachweis %1 nicht geschrieben: %2").arg(year, QStringLiteral("%1"))},
+        {Message(QStringLiteral("Keine Einträge im Jahr %1: kein Jahresnachweis geschrieben"))
+             .arg(year),
+         Message(QStringLiteral("Jahresnachweis %3 geschrieben: %1%2"),
+                 QStringLiteral("Jahresnachweis %3 geschrieben%2")),
+         Message(QStringLiteral("Jahresnachweis %2 nicht geschrieben: %1"))},
         [&](const statement::ExportSeams& seams) {
             return statement::erstelle_jahresnachweis(seams, jahr);
-        });
+        },
+        year);
 }
 
 void App::export_csv() {
     const QDate today = env_.clock->today();
     const std::optional<store::Monat> monat = list_filter(period(), today);
-    const QString what =
-        monat ? QStringLiteral("für ") + month_name(*monat) : QStringLiteral("aller Einträge");
+    const Message what = monat ? Message(QStringLiteral("für %1")).arg(month_message(*monat))
+                               : Message(QStringLiteral("aller Einträge"));
     run_export(
-        {monat ? QStringLiteral("Keine Einträge im %1: keine CSV-Datei geschrieben")
-                     .arg(month_name(*monat))
-               : QStringLiteral("Keine Einträge: keine CSV-Datei geschrieben"),
-         QStringLiteral("CSV-Datei %1 geschrieben: %2").arg(what, QStringLiteral("%1")),
-         QStringLiteral("CSV-Datei %1 nicht geschrieben: %2").arg(what, QStringLiteral("%1")),
-         false, QStringLiteral("CSV Export")},
+        {monat ? Message(QStringLiteral("Keine Einträge im %1: keine CSV-Datei geschrieben"))
+                     .arg(month_message(*monat))
+               : Message(QStringLiteral("Keine Einträge: keine CSV-Datei geschrieben")),
+         Message(QStringLiteral("CSV-Datei %3 geschrieben: %1%2"),
+                 QStringLiteral("CSV-Datei %3 geschrieben")),
+         Message(QStringLiteral("CSV-Datei %2 nicht geschrieben: %1")), false,
+         QStringLiteral("CSV Export")},
         [&](const statement::ExportSeams& seams) {
             return statement::exportiere_csv(seams, monat, today.year());
-        });
+        },
+        what);
 }
 
 } // namespace app

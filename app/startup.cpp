@@ -265,6 +265,8 @@ int run() {
         log_line(std::cerr, error.what());
         return 1;
     }
+    if (window->quit_asked()) // Ctrl+Q in the first start's profile dialog
+        return 0;
     window->show();
     bool copy_started = false;
     const auto start_copy = [&] {

@@ -6,6 +6,9 @@
 #   scripts/setup.sh --extra  the same as --run, plus the tools for screenshots
 #   scripts/setup.sh --fuzz   build and test dependencies, plus clang and
 #                             libFuzzer for the "fuzz" preset
+#   scripts/setup.sh --orca   build and test dependencies, plus what the run
+#                             under Orca needs besides Orca's own tool: Qt's
+#                             German texts, libfaketime and espeak-ng
 # Runs as root or, for anyone else, through sudo. Waits while another apt or
 # dpkg holds the lock, and shows apt's output only when it fails.
 set -euo pipefail
@@ -23,8 +26,9 @@ case "${1:-}" in
   --run) packages+=(okular qt6-translations-l10n) ;;
   --extra) packages+=(okular qt6-translations-l10n xvfb xauth x11-apps imagemagick file) ;;
   --fuzz) packages+=(clang libclang-rt-dev) ;;
+  --orca) packages+=(qt6-translations-l10n faketime espeak-ng) ;;
   "") ;;
-  *) echo "usage: $0 [--run|--extra|--fuzz]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--run|--extra|--fuzz|--orca]" >&2; exit 2 ;;
 esac
 
 missing=()

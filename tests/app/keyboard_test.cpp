@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -72,7 +73,7 @@ TEST_F(KeyboardTest, ControlsAreAnnouncedByWhatTheyShow) {
     expect_names({
         {window.lbl_user, "Erika Muster"},
         {window.lbl_verein, "TSV Beispiel"},
-        {window.lbl_total, "Gesamtstunden: 1.50 h"},
+        {window.lbl_total, "Gesamt 1,5 Stunden"},
         {window.ent_date, "Datum"},
         {window.ent_task, "Tätigkeit"},
         {window.ent_hours, "Stunden"},
@@ -84,11 +85,22 @@ TEST_F(KeyboardTest, ControlsAreAnnouncedByWhatTheyShow) {
     });
     EXPECT_EQ(accessible(window.ent_date, QAccessible::Value), "2025-03-15");
     EXPECT_FALSE(accessible(period(window), QAccessible::Description).isEmpty());
-    EXPECT_EQ(cell(0, EntryModel::datum_column), "2025-03-02");
+    // A row is read as the ear takes it: the day, the activity, the hours
+    // with their unit; a button cell is named only while the focus is in its
+    // column, so that a row read whole does not end with both buttons.
+    EXPECT_EQ(cell(0, EntryModel::datum_column), "2. März");
     EXPECT_EQ(cell(0, EntryModel::taetigkeit_column), "Training");
-    EXPECT_EQ(cell(0, EntryModel::stunden_column), "1.50");
+    EXPECT_EQ(cell(0, EntryModel::stunden_column), "1,5 Stunden");
+    EXPECT_EQ(cell(0, EntryModel::edit_column), "");
+    EXPECT_EQ(cell(0, EntryModel::delete_column), "");
+    window.scroll->setFocus();
+    window.scroll->setCurrentIndex(window.entries().index(0, EntryModel::edit_column));
     EXPECT_EQ(cell(0, EntryModel::edit_column), "Eintrag bearbeiten");
+    EXPECT_EQ(cell(0, EntryModel::delete_column), "");
+    window.scroll->setCurrentIndex(window.entries().index(0, EntryModel::delete_column));
     EXPECT_EQ(cell(0, EntryModel::delete_column), "Eintrag löschen");
+    EXPECT_EQ(window.entries().index(0, EntryModel::edit_column).data(Qt::ToolTipRole),
+              "Eintrag bearbeiten");
 
     // Edit mode, a save, the profile changed: the names follow the texts.
     window.edit(window.entries().row(0));
@@ -99,7 +111,7 @@ TEST_F(KeyboardTest, ControlsAreAnnouncedByWhatTheyShow) {
     window.change_settings();
     expect_names({
         {window.btn_save, "Speichern"},
-        {window.lbl_total, "Gesamtstunden: 2.25 h"},
+        {window.lbl_total, "Gesamt 2,25 Stunden"},
         {window.lbl_user, "Max Mustermann"},
         {window.lbl_verein, "SV Nord"},
     });
@@ -340,6 +352,81 @@ TEST_F(KeyboardTest, MenusOfferTheActionsWithTheirKeys) {
     EXPECT_EQ(db().list_entries().size(), 1u);
 }
 
+// The menu keys of every desktop: F10 opens the menu bar's first menu with
+// its first item chosen; Shift+F10 (as the Menu key) opens the focused
+// control's own menu, named for a screen reader. Every item says its keys,
+// and an item without a step can still be reached, to be heard as unavailable.
+TEST_F(KeyboardTest, MenuKeysOpenTheMenusAndEveryItemSaysItsKeys) {
+    store_profile();
+    db().insert_entry("2025-03-02", "Training", 1.0);
+    auto& window = open_shown();
+    QMenu* file = window.menuBar()->actions()[0]->menu();
+    press(window.ent_task, Qt::Key_F10);
+    ASSERT_TRUE(file->isVisible());
+    EXPECT_EQ(file->activeAction(), file->actions().first());
+    EXPECT_EQ(accessible(file), "Datei");
+    press(file, Qt::Key_Escape);
+    EXPECT_FALSE(file->isVisible());
+
+    const auto item_name = [](QAction* action) { return accessible(action); };
+    QAction* quit = file->actions().last();
+    EXPECT_EQ(item_name(quit), "Beenden, Steuerung Q");
+    QMenu* edit_menu = window.menuBar()->actions()[1]->menu();
+    QAction* undo = edit_menu->actions()[0];
+    EXPECT_EQ(item_name(undo), "Rückgängig, Steuerung Z");
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(undo)->state().disabled);
+    EXPECT_TRUE(edit_menu->style()->styleHint(QStyle::SH_Menu_AllowActiveAndDisabled, nullptr,
+                                              edit_menu));
+    window.ent_task->setText("Kasse · Tor");
+    window.ent_hours->setText("1");
+    window.save();
+    // (A "·" in the activity is a pause for the ear too.)
+    EXPECT_EQ(item_name(undo), "Rückgängig: neuer Eintrag Kasse, Tor, 1 Stunde, Steuerung Z");
+
+    // The list's row: its menu edits or deletes that row.
+    struct Seen {
+        QString menu;
+        QStringList items;
+    } seen;
+    const auto choose = [&seen](int item) {
+        QTimer::singleShot(0, [&seen, item] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            seen.menu = accessible(menu);
+            seen.items.clear();
+            for (QAction* action : menu->actions())
+                seen.items << accessible(action);
+            if (item < 0) {
+                QTest::keyClick(menu, Qt::Key_Escape);
+                return;
+            }
+            menu->setActiveAction(menu->actions()[item]);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+    };
+    window.scroll->setFocus();
+    window.scroll->setCurrentIndex(window.entries().index(1, EntryModel::datum_column));
+    choose(0);
+    press(window.scroll, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(seen.menu, "Eintrag");
+    EXPECT_EQ(seen.items, (QStringList{"Bearbeiten, F2", "Löschen, Entfernen"}));
+    EXPECT_EQ(window.ent_task->text(), "Training") << "the row is loaded";
+    window.cancel_edit();
+    window.scroll->setFocus();
+    window.scroll->setCurrentIndex(window.entries().index(1, EntryModel::datum_column));
+    choose(1);
+    press(window.scroll, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(dialogs->questions.size(), 1u);
+    EXPECT_EQ(dialogs->questions[0].detail, "02.03.2025 · Training · 1.00 h");
+    EXPECT_EQ(db().list_entries().size(), 1u);
+
+    // A field's own menu, with the field's name and the keys in words.
+    choose(-1);
+    press(window.ent_hours, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(seen.menu, "Stunden");
+    EXPECT_TRUE(seen.items.filter("Steuerung V").size() == 1) << seen.items.join(" | ").toStdString();
+}
+
 TEST_F(KeyboardTest, CtrlQClosesTheWindow) {
     store_profile();
     auto& window = open_shown();
@@ -376,7 +463,8 @@ TEST_F(KeyboardTest, DatesThatMissAMonthOrTheStatementAreMarked) {
         window.ent_date->setText(c.datum);
         EXPECT_EQ(window.ent_date->toolTip(), hint);
         if (!hint.isEmpty()) // without a warning the field describes itself as usual
-            EXPECT_EQ(accessible(window.ent_date, QAccessible::Description), hint);
+            EXPECT_EQ(accessible(window.ent_date, QAccessible::Description),
+                      app::date_hint_message(c.art).spoken());
         else
             EXPECT_FALSE(accessible(window.ent_date, QAccessible::Description).contains("JJJJ"));
         // Framed in amber and said in words under the field, not only in the tooltip.
@@ -392,7 +480,8 @@ TEST_F(KeyboardTest, DatesThatMissAMonthOrTheStatementAreMarked) {
         const QModelIndex cell = model.index(row, EntryModel::datum_column);
         EXPECT_EQ(cell.data().toString(), c.datum) << "shown as stored";
         EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), hint);
-        EXPECT_EQ(cell.data(Qt::AccessibleDescriptionRole).toString(), hint);
+        EXPECT_EQ(cell.data(Qt::AccessibleDescriptionRole).toString(),
+                  app::date_hint_message(c.art).spoken());
         EXPECT_EQ(cell.data(Qt::ForegroundRole).isValid(), !hint.isEmpty());
     }
     // The two warnings say different things: no month at all, or no statement.
@@ -452,7 +541,9 @@ TEST_F(KeyboardTest, AnEndlessTotalNeverWidensTheWindow) {
     QCoreApplication::processEvents();
     EXPECT_EQ(window.minimumSizeHint(), minimum);
     EXPECT_EQ(window.width(), width);
-    EXPECT_EQ(accessible(window.lbl_total), window.lbl_total->text()) << "announced whole";
+    EXPECT_EQ(accessible(window.lbl_total),
+              app::total_message(window.entries().total()).spoken() + " Stunden")
+        << "announced whole";
 }
 
 } // namespace
