@@ -167,12 +167,21 @@ echo "Hält ein anderes apt oder dpkg die Sperre, wird bis zu 10 Minuten gewarte
 echo "Lade die Paketlisten ..."
 apt_progress "Paketlisten" update
 
-# With their dependencies, so that the count and the size are what apt fetches.
+# With their dependencies: apt's plan (as it lists the files it would fetch)
+# says how many packages, how many bytes to fetch and how much disk space.
 plan=(install --no-install-recommends "${missing[@]}")
-total=$("${apt_env[@]}" apt-get -s "${plan[@]}" </dev/null 2>/dev/null | grep -c '^Inst ' || true)
-megabytes=$("${apt_env[@]}" apt-get -qq --print-uris "${plan[@]}" </dev/null 2>/dev/null |
-  awk '{ bytes += $3 } END { printf "%.0f", bytes / 1e6 }')
-echo "Installiere ${total} Pakete (mit Abhängigkeiten), ${megabytes} MB herunterzuladen:"
+read -r total megabytes disk < <(
+  "${apt_env[@]}" apt-get -q --print-uris "${plan[@]}" </dev/null 2>/dev/null |
+    awk '
+      /newly installed/ { total = $1 + $3 }
+      /^After this operation, / {
+        unit = $5 == "GB" ? 1000 : $5 == "MB" ? 1 : $5 == "kB" ? 0.001 : 0
+        disk = $4 * unit
+      }
+      /^\047/ { bytes += $3 }
+      END { printf "%d %.0f %.0f\n", total, bytes / 1e6, disk }')
+echo "Installiere ${total} Pakete (mit Abhängigkeiten): ${megabytes} MB zum Herunterladen," \
+  "${disk} MB auf der Festplatte."
 started=$SECONDS
 apt_progress "Herunterladen" "${plan[@]}"
 echo "Pakete installiert ($(duration $((SECONDS - started))))."
