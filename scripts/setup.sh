@@ -91,11 +91,12 @@ duration() {
 }
 
 # Reads apt's status lines (APT::Status-Fd) from standard input and prints a
-# line for each tenth of every phase: download, unpacking, setting up. When
-# nothing new is to be said for 20 s, the line is repeated with the time
-# spent, so that the terminal never stays quiet while apt works.
+# line for each tenth of the download and of the unpacking and setting up,
+# naming the file or package at hand. After 20 s without such a line, the
+# last one comes again with the time spent, so the terminal never stays quiet
+# while apt works (or waits for the lock).
 progress() {
-  local fetching=$1 line phase="" step last=-1 pct=0 detail="" now
+  local fetching=$1 line phase="" now="" step last=-1 pct=0 detail=""
   local started=$SECONDS said=$SECONDS
   while :; do
     if IFS= read -r -t 5 line; then
@@ -118,28 +119,26 @@ progress() {
           *trigger*) detail="Trigger von ${BASH_REMATCH[1]}" ;;
           *) detail="entpacke ${BASH_REMATCH[1]}" ;;
         esac
-      else
-        continue
       fi
       step=$((pct / 10))
-      if [ "$now" != "$phase" ] || [ "$step" -gt "$last" ]; then
+      if [ -n "$now" ] && { [ "$now" != "$phase" ] || [ "$step" -gt "$last" ]; }; then
         phase=$now last=$step said=$SECONDS
         printf '  %-14s %3d %%%s\n' "$phase:" "$pct" "${detail:+  $detail}"
       fi
-    elif [ $? -gt 128 ]; then
-      if [ $((SECONDS - said)) -ge 20 ]; then
-        said=$SECONDS
-        if [ -n "$phase" ]; then
-          printf '  %-14s %3d %%%s (läuft seit %s)\n' "$phase:" "$pct" \
-            "${detail:+  $detail}" "$(duration $((SECONDS - started)))"
-        elif grep -q 'lock' "$log" 2>/dev/null; then
-          echo "  Warte auf die Sperre von apt oder dpkg ($(duration $((SECONDS - started))))"
-        else
-          echo "  Warte auf apt ($(duration $((SECONDS - started))))"
-        fi
-      fi
-    else
+    elif [ $? -le 128 ]; then
       return 0
+    fi
+    # Lines may keep coming without a new tenth, or none may come at all.
+    if [ $((SECONDS - said)) -ge 20 ]; then
+      said=$SECONDS
+      if [ -n "$phase" ]; then
+        printf '  %-14s %3d %%%s (läuft seit %s)\n' "$phase:" "$pct" \
+          "${detail:+  $detail}" "$(duration $((SECONDS - started)))"
+      elif grep -q 'lock' "$log" 2>/dev/null; then
+        echo "  Warte auf die Sperre von apt oder dpkg ($(duration $((SECONDS - started))))"
+      else
+        echo "  Warte auf apt ($(duration $((SECONDS - started))))"
+      fi
     fi
   done
 }
