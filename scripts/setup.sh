@@ -15,9 +15,10 @@
 set -euo pipefail
 
 # sudo is in every set: the README's install commands use it, also when root
-# pastes them on a system that came without it.
+# pastes them on a system that came without it. cpack's package generator
+# needs file (for dpkg-shlibdeps).
 build=(
-  sudo build-essential dpkg-dev cmake ninja-build pkg-config
+  sudo build-essential dpkg-dev cmake ninja-build pkg-config file
   qt6-base-dev qt6-base-dev-tools libsqlite3-dev
 )
 tests=(
@@ -32,7 +33,7 @@ case "${1:-}" in
   "") packages=("${build[@]}" "${tests[@]}") ;;
   --run) packages=("${build[@]}" "${tests[@]}" okular qt6-translations-l10n) ;;
   --extra) packages=("${build[@]}" "${tests[@]}" okular qt6-translations-l10n
-    xvfb xauth x11-apps imagemagick file) ;;
+    xvfb xauth x11-apps imagemagick) ;;
   --fuzz) packages=("${build[@]}" "${tests[@]}" clang libclang-rt-dev) ;;
   *) echo "usage: $0 [--build|--run|--extra|--fuzz]" >&2; exit 2 ;;
 esac
