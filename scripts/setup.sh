@@ -38,6 +38,11 @@ case "${1:-}" in
   *) echo "usage: $0 [--build|--run|--extra|--fuzz]" >&2; exit 2 ;;
 esac
 
+# "1 Paket", "2 Pakete".
+pakete() {
+  if [ "$1" -eq 1 ]; then echo "1 Paket"; else echo "$1 Pakete"; fi
+}
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
@@ -52,7 +57,7 @@ fi
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
   if ! command -v sudo >/dev/null; then
-    echo "Fehlende Pakete: ${missing[*]}" >&2
+    echo "Fehlend: $(pakete ${#missing[@]}) (${missing[*]})." >&2
     echo "Bitte als root starten (sudo ist nicht installiert)." >&2
     exit 1
   fi
@@ -158,7 +163,7 @@ apt_progress() {
   fi
 }
 
-echo "Fehlend: ${#missing[@]} Pakete (${missing[*]})."
+echo "Fehlend: $(pakete ${#missing[@]}) (${missing[*]})."
 if [ ${#sudo_cmd[@]} -gt 0 ]; then
   # Asked here, before any progress is shown.
   sudo -v
@@ -170,7 +175,7 @@ apt_progress "Paketlisten" update
 # With their dependencies: apt's plan (as it lists the files it would fetch)
 # says how many packages, how many bytes to fetch and how much disk space.
 plan=(install --no-install-recommends "${missing[@]}")
-read -r total megabytes disk < <(
+read -r total fetch disk < <(
   "${apt_env[@]}" apt-get -q --print-uris "${plan[@]}" </dev/null 2>/dev/null |
     awk '
       /newly installed/ { total = $1 + $3 }
@@ -179,8 +184,11 @@ read -r total megabytes disk < <(
         disk = $4 * unit
       }
       /^\047/ { bytes += $3 }
-      END { printf "%d %.0f %.0f\n", total, bytes / 1e6, disk }')
-echo "Installiere ${total} Pakete (mit Abhängigkeiten): ${megabytes} MB zum Herunterladen," \
+      END {
+        fetch = bytes < 1e6 ? "<1" : sprintf("%.0f", bytes / 1e6)
+        printf "%d %s %.0f\n", total, fetch, disk
+      }')
+echo "Installiere $(pakete "$total") (mit Abhängigkeiten): ${fetch} MB zum Herunterladen," \
   "${disk} MB auf der Festplatte."
 started=$SECONDS
 apt_progress "Herunterladen" "${plan[@]}"
