@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/message.h"
-#include "store/datum.h"
+#include "core/datum.h"
 
 #include <QColor>
 #include <QString>

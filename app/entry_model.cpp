@@ -2,8 +2,8 @@
 
 #include "app/date_hint.h"
 #include "app/message.h"
-#include "store/datum.h"
-#include "store/zahlen.h"
+#include "core/datum.h"
+#include "core/zahlen.h"
 
 #include <QColor>
 #include <algorithm>

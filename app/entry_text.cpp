@@ -1,6 +1,7 @@
 #include "app/entry_text.h"
 
-#include "store/zahlen.h"
+#include "core/datum.h"
+#include "core/zahlen.h"
 
 #include <QTextBoundaryFinder>
 

@@ -2,8 +2,8 @@
 
 #include "app/period.h"
 #include "statement/document.h"
-#include "store/datum.h"
-#include "store/zahlen.h"
+#include "core/datum.h"
+#include "core/zahlen.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -17,8 +17,8 @@
 // name) goes in with Message::verbatim(): it is spoken as it stands.
 #pragma once
 
-#include "store/exact_sum.h"
-#include "store/monat.h"
+#include "core/exact_sum.h"
+#include "core/monat.h"
 
 #include <QDate>
 #include <QString>
