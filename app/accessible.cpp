@@ -431,6 +431,19 @@ protected:
 
 } // namespace
 
+void open_menu(QMenu* menu, const QPoint& at) {
+    QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    menu->popup(at);
+    report_menu(menu);
+}
+
+void report_menu(QMenu* menu) {
+    if (!menu->isVisible() || menu->activeAction())
+        return;
+    QAccessibleEvent focused(menu, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focused);
+}
+
 bool keypad_enter_held_back(const QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <chrono>
 
+class QMenu;
+class QPoint;
 class QWidget;
 
 namespace app {
@@ -39,6 +41,15 @@ void install_accessibility();
 // that is the one held back here, so that the screen reader still gets the
 // key itself.
 bool keypad_enter_held_back(const QEvent* event);
+
+// Shows `menu` at `at` (global) without waiting for it, and reports it as
+// focused, so that a screen reader names it ("Eintrag Menü"): Qt reports a
+// menu only once an item is chosen, and Orca 43 reads a Qt menu item without
+// the menu it is in. The arrow keys then choose the items. The menu deletes
+// itself once closed.
+void open_menu(QMenu* menu, const QPoint& at);
+// The same report for a menu that is already open (the menu bar's).
+void report_menu(QMenu* menu);
 
 // The name a menu item is read by when it differs from its text: the
 // QAction's dynamic property holds it as a QString (the undo step's spoken

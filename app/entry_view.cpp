@@ -1,5 +1,6 @@
 #include "app/entry_view.h"
 
+#include "app/accessible.h"
 #include "app/dark_mode.h"
 #include "app/entry_model.h"
 #include "app/row_delegate.h"
@@ -12,6 +13,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
 namespace app {
 namespace {
@@ -183,16 +186,23 @@ void EntryView::contextMenuEvent(QContextMenuEvent* event) {
     const int row = index.row();
     const QRect cell = visualRect(model_->index(row, EntryModel::datum_column));
     const QPoint at = keyboard ? viewport()->mapToGlobal(cell.center()) : event->globalPos();
-    QMenu menu(this);
-    menu.setAccessibleName(QStringLiteral("Eintrag"));
+    auto* menu = new QMenu(this);
+    menu->setAccessibleName(QStringLiteral("Eintrag"));
     // The keys as the menu shows them; they work in the list, not in the menu.
-    QAction* edit = menu.addAction(QStringLiteral("&Bearbeiten\tF2"));
-    QAction* remove = menu.addAction(QStringLiteral("&Löschen\tEntf"));
-    QAction* chosen = menu.exec(at);
-    if (chosen == edit)
-        emit edit_requested(row);
-    else if (chosen == remove)
-        emit delete_requested(row);
+    // The row goes by its entry: the list may change while the menu is open.
+    const std::int64_t id = model_->row(row).id;
+    const auto row_of = [this, id] { return model_->row_of(id); };
+    connect(menu->addAction(QStringLiteral("&Bearbeiten\tF2")), &QAction::triggered, this,
+            [this, row_of] {
+                if (const std::optional<int> now = row_of())
+                    emit edit_requested(*now);
+            });
+    connect(menu->addAction(QStringLiteral("&Löschen\tEntf")), &QAction::triggered, this,
+            [this, row_of] {
+                if (const std::optional<int> now = row_of())
+                    emit delete_requested(*now);
+            });
+    open_menu(menu, at);
 }
 
 void EntryView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

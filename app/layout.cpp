@@ -282,12 +282,11 @@ void App::bind_keys() {
 }
 
 void App::open_menu_bar() {
-    // The menu opens with its first item chosen, as F10 does in other
-    // programs; Escape closes it, a second Escape leaves the menu bar.
+    // The first menu opens, heard by its name; the arrow keys choose its
+    // items and the other menu, Escape closes it, a second Escape leaves the
+    // menu bar.
     menuBar()->setActiveAction(file_menu_->menuAction());
-    const QList<QAction*> items = file_menu_->actions();
-    if (!items.isEmpty() && file_menu_->isVisible())
-        file_menu_->setActiveAction(items.first());
+    report_menu(file_menu_);
 }
 
 void App::open_context_menu() {
@@ -371,17 +370,27 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
     // A line edit selects its text when Tab brings the focus, inside its
     // focus-in handler, and QWidget::setFocus() reports the focus to
     // assistive technology only after that handler (Qt 6.4 as every Qt 6 so
-    // far): Orca 43 reads the selection of a field it does not yet know as
+    // far): Orca 43 reads the selection of a field it does not yet take as
     // focused, then the focused field with its selected text, so the value
-    // twice. Reported first, the focus is read once, with the selection as it
-    // stands; Qt's own report that follows is of the same object and is not
-    // read again.
-    if (field && event->type() == QEvent::FocusIn && QAccessible::isActive()) {
+    // twice. Here the field takes the focus without selecting, and selects
+    // right after the focus is reported: Orca, a moment behind, reads the
+    // focused field with its selection once and finds the selection
+    // unchanged when its event comes.
+    if (field && event->type() == QEvent::FocusIn && QAccessible::isActive() &&
+        !field->hasSelectedText()) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
             reason == Qt::ShortcutFocusReason) {
-            QAccessibleEvent focused(field, QAccessible::Focus);
-            QAccessible::updateAccessibility(&focused);
+            QFocusEvent without_selecting(QEvent::FocusIn, Qt::OtherFocusReason);
+            QCoreApplication::sendEvent(field, &without_selecting);
+            QMetaObject::invokeMethod(
+                field,
+                [field] {
+                    if (field->hasFocus() && !field->hasSelectedText())
+                        field->selectAll();
+                },
+                Qt::QueuedConnection);
+            return true;
         }
     }
     if (field && event->type() == QEvent::ContextMenu) {
@@ -389,8 +398,7 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
         auto* request = static_cast<QContextMenuEvent*>(event);
         QMenu* menu = field->createStandardContextMenu();
         menu->setAccessibleName(field->accessibleName());
-        menu->exec(request->globalPos());
-        delete menu;
+        open_menu(menu, request->globalPos());
         return true;
     }
     if (event->type() == QEvent::ShortcutOverride) {

@@ -82,6 +82,7 @@ class Scenario:
         self.notes = []
         self.keypad_presses = 0
         self.messages = []     # (step label, utterance) of every message heard
+        self.expected = []     # (step, needles, absent) checked at the end
 
     # -------------------------------------------------------------- helpers
     def step(self, label, keys=(), text=None, **kw):
@@ -93,11 +94,19 @@ class Scenario:
         return ok
 
     def expect(self, st, *needles, absent=()):
-        text = st.text
-        for needle in needles:
-            self.check(needle in text, f"#{st.number} {st.label}: says „{needle}“")
-        for needle in absent:
-            self.check(needle not in text, f"#{st.number} {st.label}: does not say „{needle}“")
+        """Checked at the end: Orca may still be speaking a step's words when the next begins,
+        so a step's words are looked for in it and the step after it."""
+        self.expected.append((st, needles, absent))
+
+    def check_expected(self):
+        for st, needles, absent in self.expected:
+            later = self.s.steps[st.number] if st.number < len(self.s.steps) else None
+            text = st.text + " " + (later.text if later else "")
+            for needle in needles:
+                self.check(needle in text, f"#{st.number} {st.label}: says „{needle}“")
+            for needle in absent:
+                self.check(needle not in st.text,
+                           f"#{st.number} {st.label}: does not say „{needle}“")
 
     def once(self, st, value):
         """`value` is said at most once in this step (a focus move reads each value once)."""
@@ -198,7 +207,7 @@ class Scenario:
 
     def to_list(self):
         """From Tätigkeit to the list: Stunden, Speichern, Zeitraum, PDF, Profil, list."""
-        return self.step("Tab ×6 (into the list)", keys=["Tab"] * 6, quiet=2.0)
+        return self.step("Tab ×6 (into the list)", keys=["Tab"] * 6, quiet=3.0)
 
     def list_edit_delete_undo(self):
         st = self.to_list()
@@ -211,10 +220,14 @@ class Scenario:
         self.expect(st, "Eintrag bearbeiten")
         self.step("Left ×3: the date's cell", keys=["Left"] * 3)
         st = self.step("Shift+F10: the row's menu", keys=["shift+F10"], quiet=1.5)
-        self.expect(st, "Bearbeiten", "Löschen")
+        self.expect(st, "Eintrag")
+        st = self.step("Down: Bearbeiten", keys=["Down"])
+        self.expect(st, "Bearbeiten, F2")
+        st = self.step("Down: Löschen", keys=["Down"])
+        self.expect(st, "Löschen, Entfernen")
         self.step("Escape: the menu closes", keys=["Escape"])
         st = self.step("Menu key: the row's menu", keys=["Menu"], quiet=1.5)
-        self.expect(st, "Bearbeiten", "Löschen")
+        self.expect(st, "Eintrag")
         self.step("Escape: the menu closes", keys=["Escape"])
         st = self.step("F2: load the row", keys=["F2"], quiet=2.0)
         self.expect(st, "Bearbeiten", "Eingabetaste speichert", absent=("Return",))
@@ -240,7 +253,9 @@ class Scenario:
     def menus(self):
         # The focus is in the list; nothing is left to redo.
         st = self.step("F10: the menu bar", keys=["F10"], quiet=1.5)
-        self.expect(st, "Datei", "PDF Export")
+        self.expect(st, "Datei")
+        st = self.step("Down: the first item", keys=["Down"])
+        self.expect(st, "PDF Export")
         st = self.step("Up: Beenden", keys=["Up"])
         self.expect(st, "Beenden", "Steuerung Q")
         st = self.step("Right: Bearbeiten", keys=["Right"], quiet=1.5)
@@ -251,14 +266,16 @@ class Scenario:
                    f"#{st.number} {st.label}: heard as unavailable")
         self.step("Escape: the menu closes", keys=["Escape"])
         self.step("Escape: the menu bar is left", keys=["Escape"], quiet=1.5)
-        st = self.step("Shift+Tab ×6 (Tätigkeit)", keys=["shift+Tab"] * 6)
+        st = self.step("Shift+Tab ×7 (Datum)", keys=["shift+Tab"] * 7)
         st = self.step("Menu key in a field: the field's menu", keys=["Menu"], quiet=1.5)
-        self.expect(st, "Tätigkeit", "Einfügen", "Steuerung V")
+        self.expect(st, "Datum")
+        st = self.step("Down: the first item", keys=["Down"])
+        self.expect(st, "Steuerung")
         self.step("Escape: the menu closes", keys=["Escape"])
 
     def periods_and_exports(self):
-        # The focus is in Tätigkeit; Zeitraum comes after Stunden and Speichern.
-        st = self.step("Tab ×3 (Zeitraum)", keys=["Tab"] * 3)
+        # The focus is in Datum; Zeitraum comes after Tätigkeit, Stunden and Speichern.
+        st = self.step("Tab ×4 (Zeitraum)", keys=["Tab"] * 4)
         st = self.step("KP_Enter: where am I on the drop-down", keys=["KP_Enter"], quiet=1.5)
         self.expect(st, "Aktueller Monat", absent=("Herunter",))
         self.keypad_presses += 1
@@ -270,14 +287,14 @@ class Scenario:
         st = self.step("Tab (PDF Export)", keys=["Tab"])
         st = self.step("Space: export", keys=["space"], quiet=2.0)
         self.expect(st, "PDF für Dezember 2026 geschrieben", absent=(self.work,))
-        st = self.step("Orca: the status bar (Insert+KP_Enter twice)",
-                       keys=["Insert+KP_Enter", "Insert+KP_Enter"], key_delay=0.2, quiet=1.5)
-        self.keypad_presses += 2
-        self.expect(st, "PDF für Dezember 2026", absent=("Standardknopf",))
         st = self.step("Alt+D, J: year statement", keys=["alt+d", "j"], quiet=2.0)
         self.expect(st, "Jahresnachweis 2026 geschrieben", absent=(self.work,))
         st = self.step("Alt+D, C: CSV", keys=["alt+d", "c"], quiet=2.0)
         self.expect(st, "CSV", absent=(self.work,))
+        st = self.step("Orca: the status bar (Insert+KP_Enter twice)",
+                       keys=["Insert+KP_Enter", "Insert+KP_Enter"], key_delay=0.2, quiet=1.5)
+        self.keypad_presses += 2
+        self.expect(st, "CSV-Datei für Dezember 2026 geschrieben", absent=("Standardknopf",))
         # A month without entries, then a month with a date no statement prints.
         self.step("Shift+Tab (Zeitraum)", keys=["shift+Tab"])
         self.step("Down: Letzter Monat", keys=["Down"], quiet=2.0)
@@ -439,6 +456,7 @@ def main():
             finally:
                 s.save_orca_log(os.path.join(work, "orca-debug.log"))
                 s.transcript(os.path.join(work, "transcript.md"), title="Einsatzbuch under Orca")
+            sc.check_expected()
             sc.whole_transcript()
     except OrcaSessionError as e:
         print(f"orca scenario skipped: {e}", file=sys.stderr)

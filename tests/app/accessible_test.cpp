@@ -125,12 +125,15 @@ TEST_F(AccessibleTest, AListCellIsReportedFocusedOnlyWhileTheListHasTheFocus) {
         return count;
     };
 
-    // Every column is read with the row: none is only space.
+    // A row is read as its date, activity and hours; no column is only
+    // space, and the two buttons speak when the focus is on them.
     QAccessibleTableInterface* table =
         QAccessible::queryAccessibleInterface(window.scroll)->tableInterface();
     ASSERT_EQ(table->columnCount(), 5);
     for (int column = 0; column < table->columnCount(); ++column)
-        EXPECT_FALSE(table->cellAt(0, column)->text(QAccessible::Name).isEmpty()) << column;
+        EXPECT_EQ(table->cellAt(0, column)->text(QAccessible::Name).isEmpty(),
+                  column >= app::EntryModel::edit_column)
+            << column;
 
     // Entering the list: the table, then its current row's cell.
     settle();
@@ -416,6 +419,13 @@ TEST_F(AccessibleTest, KeypadEnterActsOnlyWithoutAScreenReader) {
          },
          [&] { return window.edit_id.has_value(); }, [] {}},
     };
+    // A key as Qt's bridge hands it on after asking the screen reader: posted
+    // to the focused widget, not spontaneous.
+    const auto hand_on = [](QWidget* control, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QCoreApplication::postEvent(control, new QKeyEvent(QEvent::KeyPress, key, modifiers));
+        QCoreApplication::postEvent(control, new QKeyEvent(QEvent::KeyRelease, key, modifiers));
+        QCoreApplication::processEvents();
+    };
     const auto platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -423,7 +433,7 @@ TEST_F(AccessibleTest, KeypadEnterActsOnlyWithoutAScreenReader) {
             platform->setActive(screen_reader);
             QWidget* control = c.focus();
             control->setFocus();
-            QTest::keyClick(control, Qt::Key_Enter, Qt::KeypadModifier);
+            hand_on(control, Qt::Key_Enter, Qt::KeypadModifier);
             QCoreApplication::processEvents();
             const bool acted = c.acted();
             EXPECT_EQ(acted, !screen_reader) << "screen reader: " << screen_reader;
@@ -434,7 +444,7 @@ TEST_F(AccessibleTest, KeypadEnterActsOnlyWithoutAScreenReader) {
         platform->setActive(true);
         QWidget* control = c.focus();
         control->setFocus();
-        QTest::keyClick(control, Qt::Key_Return);
+        hand_on(control, Qt::Key_Return, Qt::NoModifier);
         QCoreApplication::processEvents();
         EXPECT_TRUE(c.acted()) << "Return";
         c.reset();

@@ -363,8 +363,9 @@ TEST_F(KeyboardTest, MenuKeysOpenTheMenusAndEveryItemSaysItsKeys) {
     QMenu* file = window.menuBar()->actions()[0]->menu();
     press(window.ent_task, Qt::Key_F10);
     ASSERT_TRUE(file->isVisible());
-    EXPECT_EQ(file->activeAction(), file->actions().first());
     EXPECT_EQ(accessible(file), "Datei");
+    press(file, Qt::Key_Down);
+    EXPECT_EQ(file->activeAction(), file->actions().first());
     press(file, Qt::Key_Escape);
     EXPECT_FALSE(file->isVisible());
 
@@ -384,47 +385,48 @@ TEST_F(KeyboardTest, MenuKeysOpenTheMenusAndEveryItemSaysItsKeys) {
     EXPECT_EQ(item_name(undo), "Rückgängig: neuer Eintrag Kasse, Tor, 1 Stunde, Steuerung Z");
 
     // The list's row: its menu edits or deletes that row.
-    struct Seen {
-        QString menu;
+    const auto open_on = [&](QWidget* control) {
+        press(control, Qt::Key_F10, Qt::ShiftModifier);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        EXPECT_NE(menu, nullptr);
+        return menu;
+    };
+    const auto names = [](QMenu* menu) {
         QStringList items;
-    } seen;
-    const auto choose = [&seen](int item) {
-        QTimer::singleShot(0, [&seen, item] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            ASSERT_NE(menu, nullptr);
-            seen.menu = accessible(menu);
-            seen.items.clear();
-            for (QAction* action : menu->actions())
-                seen.items << accessible(action);
-            if (item < 0) {
-                QTest::keyClick(menu, Qt::Key_Escape);
-                return;
-            }
-            menu->setActiveAction(menu->actions()[item]);
-            QTest::keyClick(menu, Qt::Key_Return);
-        });
+        for (QAction* action : menu->actions())
+            items << accessible(action);
+        return items;
     };
     window.scroll->setFocus();
     window.scroll->setCurrentIndex(window.entries().index(1, EntryModel::datum_column));
-    choose(0);
-    press(window.scroll, Qt::Key_F10, Qt::ShiftModifier);
-    EXPECT_EQ(seen.menu, "Eintrag");
-    EXPECT_EQ(seen.items, (QStringList{"Bearbeiten, F2", "Löschen, Entfernen"}));
+    QMenu* row_menu = open_on(window.scroll);
+    ASSERT_NE(row_menu, nullptr);
+    EXPECT_EQ(accessible(row_menu), "Eintrag");
+    EXPECT_EQ(names(row_menu), (QStringList{"Bearbeiten, F2", "Löschen, Entfernen"}));
+    press(row_menu, Qt::Key_Down);
+    EXPECT_EQ(row_menu->activeAction(), row_menu->actions()[0]);
+    press(row_menu, Qt::Key_Return);
     EXPECT_EQ(window.ent_task->text(), "Training") << "the row is loaded";
     window.cancel_edit();
     window.scroll->setFocus();
     window.scroll->setCurrentIndex(window.entries().index(1, EntryModel::datum_column));
-    choose(1);
-    press(window.scroll, Qt::Key_F10, Qt::ShiftModifier);
+    row_menu = open_on(window.scroll);
+    ASSERT_NE(row_menu, nullptr);
+    press(row_menu, Qt::Key_Down);
+    press(row_menu, Qt::Key_Down);
+    press(row_menu, Qt::Key_Return);
     ASSERT_EQ(dialogs->questions.size(), 1u);
     EXPECT_EQ(dialogs->questions[0].detail, "02.03.2025 · Training · 1.00 h");
     EXPECT_EQ(db().list_entries().size(), 1u);
 
     // A field's own menu, with the field's name and the keys in words.
-    choose(-1);
-    press(window.ent_hours, Qt::Key_F10, Qt::ShiftModifier);
-    EXPECT_EQ(seen.menu, "Stunden");
-    EXPECT_TRUE(seen.items.filter("Steuerung V").size() == 1) << seen.items.join(" | ").toStdString();
+    window.ent_hours->setFocus();
+    QMenu* field_menu = open_on(window.ent_hours);
+    ASSERT_NE(field_menu, nullptr);
+    EXPECT_EQ(accessible(field_menu), "Stunden");
+    EXPECT_EQ(names(field_menu).filter("Steuerung V").size(), 1) << names(field_menu).join(" | ").toStdString();
+    press(field_menu, Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 TEST_F(KeyboardTest, CtrlQClosesTheWindow) {
