@@ -1,7 +1,7 @@
 #include "backup/copies.h"
 
-#include "store/chars.h"
-#include "store/datum.h"
+#include "core/chars.h"
+#include "core/datum.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

@@ -3,7 +3,7 @@
 // own connections on the calling thread and closes them before it returns.
 #pragma once
 
-#include "store/exact_sum.h"
+#include "core/exact_sum.h"
 #include "store/store.h"
 
 #include <chrono>
