@@ -51,8 +51,9 @@ int show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, cons
 
 } // namespace
 
-void QtDialogs::show_error(QWidget* parent, const QString& title, const QString& text) {
-    show_box(parent, QMessageBox::Critical, title, text, false);
+void QtDialogs::show_error(QWidget* parent, const QString& title, const QString& text,
+                           const QString& detail) {
+    show_box(parent, QMessageBox::Critical, title, text, false, detail);
 }
 
 bool QtDialogs::ask_yes_no(QWidget* parent, const QString& title, const QString& text,

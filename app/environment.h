@@ -22,9 +22,10 @@ public:
     // nullopt when the user cancels or closes the dialog.
     virtual std::optional<QString> ask_text(QWidget* parent, const QString& title,
                                             const QString& prompt) = 0;
-    virtual void show_error(QWidget* parent, const QString& title, const QString& text) = 0;
-    // True only when the user answers yes. `detail` stands under the
-    // question in smaller type; none when empty.
+    // `detail` stands under the text in smaller type; none when empty.
+    virtual void show_error(QWidget* parent, const QString& title, const QString& text,
+                            const QString& detail) = 0;
+    // True only when the user answers yes. `detail` as above.
     virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text,
                             const QString& detail) = 0;
     virtual void show_info(QWidget* parent, const QString& title, const QString& text) = 0;
@@ -42,7 +43,8 @@ class QtDialogs : public Dialogs {
 public:
     std::optional<QString> ask_text(QWidget* parent, const QString& title,
                                     const QString& prompt) override;
-    void show_error(QWidget* parent, const QString& title, const QString& text) override;
+    void show_error(QWidget* parent, const QString& title, const QString& text,
+                    const QString& detail) override;
     bool ask_yes_no(QWidget* parent, const QString& title, const QString& text,
                     const QString& detail) override;
     void show_info(QWidget* parent, const QString& title, const QString& text) override;

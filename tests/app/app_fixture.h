@@ -62,8 +62,9 @@ struct FakeDialogs : app::Dialogs {
         answers.pop_front();
         return answer;
     }
-    void show_error(QWidget*, const QString& title, const QString& text) override {
-        errors.push_back({title, text});
+    void show_error(QWidget*, const QString& title, const QString& text,
+                    const QString& detail) override {
+        errors.push_back({title, text, detail});
     }
     bool ask_yes_no(QWidget*, const QString& title, const QString& text,
                     const QString& detail) override {
