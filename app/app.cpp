@@ -13,9 +13,9 @@
 #include "app/status_line.h"
 #include "statement/export.h"
 #include "statement/statement.h"
-#include "store/datum.h"
-#include "store/exact_sum.h"
-#include "store/zahlen.h"
+#include "core/datum.h"
+#include "core/exact_sum.h"
+#include "core/zahlen.h"
 
 #include <QComboBox>
 #include <QFrame>

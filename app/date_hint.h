@@ -2,7 +2,7 @@
 // its date cell in the warning colour, and the words for it.
 #pragma once
 
-#include "store/datum.h"
+#include "core/datum.h"
 
 #include <QColor>
 #include <QString>

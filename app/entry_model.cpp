@@ -1,8 +1,8 @@
 #include "app/entry_model.h"
 
 #include "app/date_hint.h"
-#include "store/datum.h"
-#include "store/zahlen.h"
+#include "core/datum.h"
+#include "core/zahlen.h"
 
 #include <QColor>
 #include <algorithm>

@@ -3,7 +3,7 @@
 // The list and the export read the value, never the item's text.
 #pragma once
 
-#include "store/monat.h"
+#include "core/monat.h"
 
 #include <QDate>
 #include <QLatin1String>

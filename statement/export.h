@@ -5,7 +5,7 @@
 // the program hands in the real ones.
 #pragma once
 
-#include "store/monat.h"
+#include "core/monat.h"
 #include "store/store.h"
 
 #include <QString>

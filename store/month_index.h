@@ -24,7 +24,7 @@
 // order, each in that order, gives the rows sorted by (datum, id).
 #pragma once
 
-#include "store/monat.h"
+#include "core/monat.h"
 #include "store/sqlite.h"
 
 #include <optional>

@@ -1,10 +1,8 @@
 #include "store/store.h"
 
 #include "store/month_index.h"
-#include "store/zahlen.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -51,15 +49,6 @@ double read_stunden(const sql::Statement& stmt, int column) {
 }
 
 } // namespace
-
-std::string datum_text(const Datum& datum) {
-    struct Visitor {
-        std::string operator()(const std::string& text) const { return text; }
-        std::string operator()(std::int64_t value) const { return std::to_string(value); }
-        std::string operator()(double value) const { return shortest_text(value); }
-    };
-    return std::visit(Visitor{}, datum);
-}
 
 Store::Store(std::string path, std::chrono::milliseconds busy_timeout)
     : path_(std::move(path)), busy_timeout_ms_(sql::busy_timeout_ms(busy_timeout)) {}
@@ -227,19 +216,6 @@ std::vector<MonatsEintrag> Store::month_entries(const Monat& monat) const {
         rows.push_back({read_datum(stmt, 1), stmt.column_text(2), read_stunden(stmt, 3)});
     });
     return rows;
-}
-
-bool operator==(const StoredEntry& a, const StoredEntry& b) {
-    // Doubles by their bits: -0.0 is not 0.0 here, and equal means identical.
-    const auto same = [](const Value& x, const Value& y) {
-        const auto* dx = std::get_if<double>(&x);
-        const auto* dy = std::get_if<double>(&y);
-        if (dx && dy)
-            return std::bit_cast<std::uint64_t>(*dx) == std::bit_cast<std::uint64_t>(*dy);
-        return x == y;
-    };
-    return a.id == b.id && same(a.datum, b.datum) && same(a.taetigkeit, b.taetigkeit) &&
-           same(a.stunden, b.stunden);
 }
 
 namespace {

@@ -4,8 +4,9 @@
 // connection before it returns; failures arrive as store::StoreError.
 #pragma once
 
-#include "store/exact_sum.h"
-#include "store/monat.h"
+#include "core/entry.h"
+#include "core/exact_sum.h"
+#include "core/monat.h"
 #include "store/sqlite.h"
 
 #include <chrono>
@@ -21,17 +22,6 @@ namespace store {
 // Relative on purpose: resolved against the working directory at each open.
 inline constexpr const char* DB_NAME = "ehrenamt_daten.db";
 inline constexpr std::chrono::milliseconds default_busy_timeout{5000};
-
-// `datum` as SQLite hands it back under NUMERIC affinity: text in the
-// ordinary case, an integer or a real when the typed text read as a number.
-using Datum = std::variant<std::string, std::int64_t, double>;
-
-struct Arbeitseinsatz {
-    std::int64_t id = 0;
-    Datum datum;
-    std::string taetigkeit;
-    double stunden = 0.0; // NaN where the row holds NULL
-};
 
 // The rows of a list, held compactly: one fixed-size record per entry and
 // every text in one shared buffer, so that reading, holding and dropping
@@ -110,46 +100,8 @@ private:
     std::size_t garbage_ = 0; // bytes of texts_ that no row refers to
 };
 
-// One row of a month's statement, oldest first.
-struct MonatsEintrag {
-    Datum datum;
-    std::string taetigkeit;
-    double stunden = 0.0; // NaN where the row holds NULL
-};
-
-// The text a date is shown as and put into the form: text unchanged, an
-// integer in decimal, a real as the shortest text that reads back the same.
-std::string datum_text(const Datum& datum);
-
-// A value exactly as SQLite holds it, with its storage class: NULL, INTEGER,
-// REAL, TEXT or BLOB. A row of arbeitseinsaetze may hold any of them in any
-// column when another program wrote it.
-struct Blob {
-    std::string bytes;
-    friend bool operator==(const Blob&, const Blob&) = default;
-};
-using Value = std::variant<std::monostate, std::int64_t, double, std::string, Blob>;
-
 // Binds `value` to parameter `index` of `stmt` with its storage class.
 void bind_value(sql::Statement& stmt, int index, const Value& value);
-
-// One entry exactly as its row holds it. Equal only when every value has the
-// same storage class and the same content, a REAL to the bit.
-struct StoredEntry {
-    std::int64_t id = 0;
-    Value datum;
-    Value taetigkeit;
-    Value stunden;
-
-    friend bool operator==(const StoredEntry& a, const StoredEntry& b);
-};
-
-// One entry before and after a change: nullopt where there is no row.
-struct StoredChange {
-    std::int64_t id = 0;
-    std::optional<StoredEntry> before;
-    std::optional<StoredEntry> after;
-};
 
 // What a checked write found.
 enum class Checked {

@@ -2,7 +2,7 @@
 // folder, with a viewer that records what it is to open.
 #include "statement/export.h"
 #include "statement/statement.h"
-#include "store/monat.h"
+#include "core/monat.h"
 #include "store/store.h"
 #include "tests/statement/pdf_reader.h"
 #include "tests/statement/recording_viewer.h"
