@@ -67,6 +67,9 @@ public:
     void export_year();
     // Writes the listed period's entries as a CSV file; opens nothing.
     void export_csv();
+    // Shows the statements' folder in the desktop's file manager, made first
+    // when it is missing.
+    void open_statements_folder();
     // Leaves edit mode without saving: the form adds a new entry again,
     // activity and hours are emptied, the date stays. Nothing in new-entry mode.
     void cancel_edit();

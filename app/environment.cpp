@@ -3,9 +3,11 @@
 #include "statement/resource_path.h"
 
 #include <QAbstractButton>
+#include <QDesktopServices>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QUrl>
 #include <stdexcept>
 
 namespace app {
@@ -70,6 +72,10 @@ QDate SystemClock::today() const {
     return QDate::currentDate();
 }
 
+bool DesktopFileManager::open_folder(const QString& absolute_path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(absolute_path));
+}
+
 statement::ExportSeams Environment::export_seams() const {
     if (!viewer)
         throw std::logic_error("Keine Anzeige für die Abrechnung eingerichtet");
@@ -82,7 +88,8 @@ Environment Environment::standard(QString statements) {
                        store::Store{},
                        statement::logo_path(),
                        std::move(statements),
-                       std::make_unique<statement::OkularLauncher>()};
+                       std::make_unique<statement::SystemViewer>(),
+                       std::make_unique<DesktopFileManager>()};
 }
 
 } // namespace app

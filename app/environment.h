@@ -55,6 +55,21 @@ public:
     QDate today() const override;
 };
 
+// The desktop's file manager.
+class FileManager {
+public:
+    virtual ~FileManager() = default;
+    // Shows the folder at `absolute_path`, without waiting; false when no
+    // file manager could be started.
+    virtual bool open_folder(const QString& absolute_path) = 0;
+};
+
+// The desktop's default program for folders (QDesktopServices, that is xdg-open).
+class DesktopFileManager : public FileManager {
+public:
+    bool open_folder(const QString& absolute_path) override;
+};
+
 struct Environment {
     std::unique_ptr<Dialogs> dialogs;
     std::unique_ptr<Clock> clock;
@@ -62,13 +77,15 @@ struct Environment {
     QString logo_file;
     QString statements{}; // the statements' folder (~/Einsatzbelege), empty when there is none
     std::unique_ptr<statement::ViewerLauncher> viewer{};
+    std::unique_ptr<FileManager> file_manager{}; // none: no folder can be shown
 
     // The statement export on this store, statements' folder, logo and viewer.
     // Throws std::logic_error when there is no viewer.
     statement::ExportSeams export_seams() const;
 
     // Qt's dialogs, the system clock, DB_NAME in the working directory, the
-    // logo in the resource folder, `statements` and okular.
+    // logo in the resource folder, `statements`, okular or the desktop's PDF
+    // program, and the desktop's file manager.
     static Environment standard(QString statements);
 };
 

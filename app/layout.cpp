@@ -272,6 +272,8 @@ void App::build_menus() {
             this, [this] { export_year(); });
     connect(file_menu_->addAction(QStringLiteral("&CSV exportieren")), &QAction::triggered, this,
             [this] { export_csv(); });
+    connect(file_menu_->addAction(QStringLiteral("&Ordner Einsatzbelege öffnen")),
+            &QAction::triggered, this, [this] { open_statements_folder(); });
     connect(file_menu_->addAction(QStringLiteral("&Profil bearbeiten")), &QAction::triggered, this,
             [this] { change_settings(); });
     file_menu_->addSeparator();

@@ -320,7 +320,8 @@ TEST_F(KeyboardTest, MenusOfferTheActionsWithTheirKeys) {
     }
     EXPECT_EQ(menus, (QStringList{
                          "&Datei: PDF &Export (Okular), &Jahresnachweis erstellen, &CSV "
-                         "exportieren, &Profil bearbeiten, &Beenden Ctrl+Q",
+                         "exportieren, &Ordner Einsatzbelege öffnen, &Profil bearbeiten, "
+                         "&Beenden Ctrl+Q",
                          "&Bearbeiten: &Rückgängig (aus) Ctrl+Z, &Wiederholen (aus) Ctrl+Shift+Z",
                      }));
 
