@@ -52,16 +52,10 @@ public:
     }
 
     // The value is the text; the description, when none is set, is the
-    // spoken form of the tooltip, the tooltip (as for every widget) and then
-    // the placeholder, as in Qt's.
+    // tooltip (as for every widget) and then the placeholder, as in Qt's.
     QString text(QAccessible::Text type) const override {
         if (type == QAccessible::Value)
             return field()->text();
-        if (type == QAccessible::Description) {
-            const QString spoken = field()->property(spoken_description_property).toString();
-            if (!spoken.isEmpty())
-                return spoken;
-        }
         QString text = QAccessibleWidget::text(type);
         if (text.isEmpty() && type == QAccessible::Description)
             text = field()->placeholderText();

@@ -55,9 +55,6 @@ void report_menu(QMenu* menu);
 // QAction's dynamic property holds it as a QString (the undo step's spoken
 // form); the item's shortcut follows in German words either way.
 inline constexpr char spoken_property[] = "einsatzbuch_spoken";
-// The same for a text field's description (otherwise its tooltip): the
-// spoken form of the warning its tooltip shows.
-inline constexpr char spoken_description_property[] = "einsatzbuch_spoken_description";
 
 // Announces `container` as a panel named `name` (Qt reports a plain QFrame
 // as a frame, the role of a top-level window, and Orca then takes the

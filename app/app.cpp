@@ -2,7 +2,7 @@
 
 #include "app/accessible.h"
 #include "app/dark_mode.h"
-#include "app/date_hint.h"
+#include "app/date_input.h"
 #include "app/elided_label.h"
 #include "app/entry_model.h"
 #include "app/entry_text.h"
@@ -34,7 +34,9 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QLocale>
 #include <algorithm>
+#include <bit>
 #include <exception>
 #include <iostream>
 #include <limits>
@@ -213,12 +215,13 @@ void App::refresh_table() {
         months_failure = std::current_exception();
     }
     const QDate today = env_.clock->today();
-    const std::optional<store::Monat> monat = list_filter(period(), today);
+    describe_export(today);
+    const std::optional<store::MonthSpan> span = list_filter(period(), today);
     model_->set_today(today);
-    model_->show(env_.store, monat); // the total comes with its signal
-    listed_period_ = monat ? month_name(*monat) : QStringLiteral("Alle Einträge");
-    scroll->set_empty_text(monat ? QStringLiteral("Keine Einträge im %1").arg(listed_period_)
-                                 : QStringLiteral("Keine Einträge"));
+    model_->show(env_.store, span); // the total comes with its signal
+    listed_period_ = span ? span_name(*span) : QStringLiteral("Alle Einträge");
+    scroll->set_empty_text(span ? QStringLiteral("Keine Einträge im %1").arg(listed_period_)
+                                : QStringLiteral("Keine Einträge"));
     if (months_failure)
         std::rethrow_exception(months_failure);
 }
@@ -229,7 +232,7 @@ void App::entry_changed(const EntryModel::Before& before, const store::StoredCha
     } catch (const std::exception&) {
         return refresh_table(); // the list as the database has it, or the failure to the caller
     }
-    if (list_filter(period(), env_.clock->today()) != model_->monat())
+    if (list_filter(period(), env_.clock->today()) != model_->span())
         return refresh_table(); // a new month began since the list was read
     try {
         model_->entry_changed(before);
@@ -270,21 +273,64 @@ void App::tell_period() {
         tell(Message(QStringLiteral("%1 · %2")).arg(Message::verbatim(listed_period_), total()));
 }
 
+namespace {
+
+// A text in the form that cannot be saved: why, and the field that holds it.
+class Refused : public std::invalid_argument {
+public:
+    Refused(QLineEdit* field, Message why)
+        : std::invalid_argument(why.shown().toStdString()), field_(field), why_(std::move(why)) {}
+    QLineEdit* field() const { return field_; }
+    const Message& message() const { return why_; }
+
+private:
+    QLineEdit* field_;
+    Message why_;
+};
+
+// Hours as a German reads them: "24,5", "1000".
+QString german_hours(double stunden) {
+    QLocale german(QLocale::German, QLocale::Germany);
+    german.setNumberOptions(QLocale::OmitGroupSeparator);
+    return german.toString(stunden, 'g', QLocale::FloatingPointShortest);
+}
+
+} // namespace
+
+bool App::hours_confirmed(double stunden) {
+    // More than a day's hours are asked about once; hours loaded unchanged
+    // into the form were asked about when they were saved.
+    if (!(stunden > 24.0) || (edit_id && std::bit_cast<std::uint64_t>(stunden) ==
+                                             std::bit_cast<std::uint64_t>(edit_before_.stunden)))
+        return true;
+    return env_.dialogs->ask_yes_no(
+        this, QStringLiteral("Speichern"),
+        QStringLiteral("%1 Stunden an einem Tag speichern?").arg(german_hours(stunden)), {});
+}
+
 void App::save() {
     Message failure;
+    QLineEdit* at_fault = nullptr;
+    std::optional<double> declined; // hours whose question was answered no
     const bool saved = handle("Speichern", [&] {
         try {
-            const QString datum = ent_date->text();
+            const DateInput datum = read_date(ent_date->text());
+            if (datum.iso.isEmpty())
+                throw Refused(ent_date, reason_message(datum.reason));
             const QString taetigkeit = ent_task->text();
             const std::optional<double> stunden = store::parse_hours(utf8(ent_hours->text()));
-            if (!stunden) {
-                if (ent_hours->text().trimmed().isEmpty())
-                    throw std::invalid_argument("Keine Stunden eingegeben");
-                throw std::invalid_argument("Stunden „" + utf8(ent_hours->text()) +
-                                            "“ sind keine Zahl");
+            if (!stunden)
+                throw Refused(ent_hours,
+                              ent_hours->text().trimmed().isEmpty()
+                                  ? Message(QStringLiteral("Keine Stunden eingegeben"))
+                                  : Message(QStringLiteral("Stunden %1 sind keine Zahl"))
+                                        .arg(Message::verbatim(quoted(ent_hours->text()))));
+            if (!hours_confirmed(*stunden)) {
+                declined = stunden;
+                return;
             }
 
-            const Werte values{utf8(datum), utf8(taetigkeit), *stunden};
+            const Werte values{utf8(datum.iso), utf8(taetigkeit), *stunden};
             const bool updated = edit_id.has_value();
             // The entry's row as listed before the change, for the total.
             EntryModel::Before before =
@@ -304,15 +350,18 @@ void App::save() {
 
             set_edit_id(std::nullopt);
             // setText rather than clear(): the fields keep no typing to undo,
-            // so that Ctrl+Z next takes back this save.
-            ent_date->setText(ent_date->text());
+            // so that Ctrl+Z next takes back this save. The form is ready for
+            // the next new entry: after a new one with its day as stored, for
+            // the next of the same day; after an update with the day it held
+            // before the entry was loaded.
+            ent_date->setText(updated ? date_before_edit_ : datum.iso);
             ent_task->setText(QString());
             ent_hours->setText(QString());
-            ent_task->setFocus(Qt::OtherFocusReason); // the date stays for the next entry
+            ent_task->setFocus(Qt::OtherFocusReason);
             entry_changed(before, result.change);
 
             // The whole list holds every entry, fetched or still to come.
-            const bool listed = model_->row_of(before.id) || !model_->monat();
+            const bool listed = model_->row_of(before.id) || !model_->span();
             const EntryWords what = entry_words(values.datum, values.taetigkeit, values.stunden,
                                                 model_->today());
             const Message done(updated ? QStringLiteral("Geändert") : QStringLiteral("Gespeichert"));
@@ -323,19 +372,36 @@ void App::save() {
                 tell(Message(QStringLiteral("%1: %2 — nicht in der Liste „%3“"),
                              QStringLiteral("%1: %2, nicht in der Liste"))
                          .arg(done, what.line(), Message::verbatim(filter_var)));
+        } catch (const Refused& refused) {
+            failure = refused.message();
+            at_fault = refused.field();
+            throw;
         } catch (const std::exception& error) {
             failure = failure_reason(error);
             throw;
         }
     });
+    if (declined) {
+        tell(Message(QStringLiteral("Nicht gespeichert: %1 Stunden nicht bestätigt"))
+                 .arg(Message::verbatim(german_hours(*declined))));
+        ent_hours->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (saved)
         return;
-    // Every failure, wherever it happened, gets the same box; the status line
-    // says what it was.
+    // Every failure, wherever it happened, gets the same box with the reason
+    // under it; the status line says it too.
     tell(Message(QStringLiteral("Nicht gespeichert: %1")).arg(failure));
-    handle("Speichern", [this] {
-        env_.dialogs->show_error(this, QStringLiteral("Fehler"), QStringLiteral("Daten prüfen!"));
+    handle("Speichern", [&] {
+        env_.dialogs->show_error(this, QStringLiteral("Fehler"), QStringLiteral("Daten prüfen!"),
+                                 failure);
     });
+    if (at_fault) {
+        // Marked until its text changes.
+        at_fault->setProperty(warning_property, true);
+        at_fault->update();
+        at_fault->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void App::edit(const store::Arbeitseinsatz& row) {
@@ -368,38 +434,6 @@ void App::cancel_edit() {
     tell(Message(QStringLiteral("Bearbeiten abgebrochen: %1 bleibt unverändert"),
                  QStringLiteral("Bearbeiten abgebrochen, %2 bleibt unverändert"))
              .arg(what.line(), what.activity));
-}
-
-void App::show_date_hint() {
-    const QString hint = date_hint(store::datum_art(utf8(ent_date->text())));
-    // The tooltip is also the field's accessible description, read when the
-    // field takes the focus. Setting the description itself would send Qt
-    // 6.4's description-change event, which carries no text and reaches
-    // Orca 43 as "bad content"; the warning is announced instead: when
-    // typing ends, or at once when the text was put in by the program.
-    ent_date->setToolTip(hint);
-    ent_date->setProperty(spoken_description_property,
-                          date_hint_message(store::datum_art(utf8(ent_date->text()))).spoken());
-    if (ent_date->isModified()) // typed: textEdited would come only after this
-        date_typed_ = true;
-    else
-        say_date_hint();
-    ent_date->setProperty(warning_property, !hint.isEmpty()); // the style draws the frame
-    ent_date->update();
-    lbl_date_hint->setText(hint);
-    lbl_date_hint->setVisible(!hint.isEmpty());
-}
-
-void App::say_date_hint() {
-    date_typed_ = false;
-    const QString hint = ent_date->toolTip();
-    if (hint.isEmpty() || ent_date->text() == date_warned_) {
-        if (hint.isEmpty())
-            date_warned_.clear();
-        return;
-    }
-    date_warned_ = ent_date->text();
-    announcer_->announce(date_hint_message(store::datum_art(utf8(ent_date->text()))).spoken());
 }
 
 void App::undo() {

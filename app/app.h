@@ -9,6 +9,7 @@
 #include "app/history.h"
 #include "app/message.h"
 #include "app/period.h"
+#include "backup/restore.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -64,13 +65,21 @@ public:
     void edit(const store::Arbeitseinsatz& row);
     // Asks, then deletes the entry with id `idx`.
     void delete_(std::int64_t idx);
-    // Writes this or last month's statement and opens it in the viewer.
+    // Writes the statement of the chosen month or year (of this or last
+    // month for the fixed labels) and opens it in the viewer.
     void export_pdf();
     // Writes the year's statement of the period's year (this year under
     // "Alle anzeigen") and opens it in the viewer.
     void export_year();
     // Writes the listed period's entries as a CSV file; opens nothing.
     void export_csv();
+    // Lets the user choose one of the database's copies and brings its
+    // entries back, after keeping the state before as a copy of its own;
+    // refused while another window has the database open.
+    void restore_copy();
+    // Shows the statements' folder in the desktop's file manager, made first
+    // when it is missing.
+    void open_statements_folder();
     // Leaves edit mode without saving: the form adds a new entry again,
     // activity and hours are emptied, the date stays. Nothing in new-entry mode.
     void cancel_edit();
@@ -88,8 +97,6 @@ public:
     QLabel* lbl_user = nullptr;
     QLabel* lbl_verein = nullptr;
     QLineEdit* ent_date = nullptr;
-    // What a date that will not count misses, under the date field.
-    QLabel* lbl_date_hint = nullptr;
     QLineEdit* ent_task = nullptr;
     QLineEdit* ent_hours = nullptr;
     FlatButton* btn_save = nullptr;
@@ -128,7 +135,8 @@ private:
     // A drop-down item for `period`, with its label as text, at the end.
     void add_period(const Period& period);
     // The items after the fixed three: one per earlier month with entries,
-    // newest first, read from the store; keeps the chosen one where it can.
+    // then one per year with entries, newest first, read from the store;
+    // keeps the chosen one where it can.
     void update_month_items();
     // The same after `change`, asking only for the months of its dates
     // before and after; everything is read again once a month has begun
@@ -152,9 +160,9 @@ private:
     // refresh_table does.
     void entry_changed(const EntryModel::Before& before, const store::StoredChange& change);
     // What the status line says after an export: `empty` when there was
-    // nothing to write, `written` (%1: the file; %2: whether the viewer
-    // started, for an export that opens it; %3: what was written) or
-    // `failed` (%1: why; %2: what was not written).
+    // nothing to write, `written` (%1: the file; %2: which viewer opened it,
+    // for an export that opens it; %3: what was written) or `failed` (%1:
+    // why; %2: what was not written).
     struct ExportTexts {
         Message empty;
         Message written;
@@ -168,6 +176,10 @@ private:
     run_export(const ExportTexts& texts,
                const std::function<statement::ExportResult(const statement::ExportSeams&)>& work,
                const Message& subject);
+    // The year's statement of `jahr`, opened in the viewer.
+    void write_year_statement(int jahr);
+    // Names on the export button what it will write for the chosen period.
+    void describe_export(QDate today);
     // Puts `message` in the status line, once the window has one; a screen
     // reader hears its spoken form.
     void tell(const Message& message);
@@ -177,18 +189,16 @@ private:
     void period_changed();
     // Says what the list now shows after a change of the period.
     void tell_period();
-    // Marks the date field while its text is no plain day, saying what the
-    // entry would miss.
-    void show_date_hint();
-    // Speaks the date field's warning, once for each text that has one.
-    void say_date_hint();
+    // True unless `stunden` are more than a day's and the user, asked,
+    // does not confirm them.
+    bool hours_confirmed(double stunden);
     // Sets the entry the form changes (none: the form adds a new one) and
     // gives the save button the matching text and colour.
     void set_edit_id(std::optional<std::int64_t> id);
     // Lets the window's undo and redo keys pass the entry fields, which
-    // would otherwise take them for their own typing; reports a field's
-    // focus before its text is selected; opens a field's own menu named after
-    // the field.
+    // would otherwise take them for their own typing; lets a field select
+    // its text only after its focus is reported; opens a field's own menu
+    // named after the field.
     bool eventFilter(QObject* watched, QEvent* event) override;
     // F10 opens the menu bar's first menu; Shift+F10 opens the focused
     // control's context menu, as the Menu key does.
@@ -196,6 +206,7 @@ private:
     void open_context_menu();
 
     Environment env_;
+    backup::WindowLock window_lock_{env_.store.path()}; // for as long as the window is open
     History history_{env_.store};
     Werte edit_before_;        // the loaded entry as the list showed it
     QString date_before_edit_; // the date field's text before the first entry was loaded
@@ -207,6 +218,7 @@ private:
     // More ways out of the program's data go into this menu before quit_action_.
     QMenu* file_menu_ = nullptr;
     QComboBox* period_box_ = nullptr; // filter_var holds its text
+    FlatButton* export_button_ = nullptr; // "PDF Export (Okular)"
     QAction* quit_action_ = nullptr;
     QAction* undo_action_ = nullptr;
     QAction* redo_action_ = nullptr;
@@ -214,8 +226,6 @@ private:
     RowDelegate* delegate_ = nullptr;
     Announcer* announcer_ = nullptr;
     bool quit_asked_ = false;
-    bool date_typed_ = false; // the date field's text was typed since its last warning
-    QString date_warned_;     // the date text whose warning was spoken last
 };
 
 } // namespace app

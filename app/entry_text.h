@@ -44,4 +44,7 @@ EntryWords entry_words(const store::StoredEntry& entry, QDate today = {});
 QString entry_text(std::string_view datum, std::string_view taetigkeit, double stunden);
 QString entry_text(const store::StoredEntry& entry);
 
+// What was typed into a field, as a message quotes it: „2h“, cut as above.
+QString quoted(const QString& typed);
+
 } // namespace app

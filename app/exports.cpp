@@ -1,25 +1,43 @@
 // The window's exports: the month's statement, the year's statement and the
 // CSV file, each answered in the status line.
 #include "app/app.h"
+#include "app/flat_button.h"
 #include "app/period.h"
 #include "statement/export.h"
 
+#include <QDir>
 #include <exception>
 #include <iostream>
 
 namespace app {
 namespace {
 
-// Passes the export's viewer call on and remembers whether it started.
+// Passes the export's viewer call on and remembers which viewer started.
 struct WatchedViewer : statement::ViewerLauncher {
     explicit WatchedViewer(statement::ViewerLauncher& viewer) : inner(viewer) {}
-    bool open(const QString& absolute_path) override {
+    statement::Viewer open(const QString& absolute_path) override {
         started = inner.open(absolute_path);
         return started;
     }
     statement::ViewerLauncher& inner;
-    bool started = false;
+    statement::Viewer started = statement::Viewer::none;
 };
+
+// What the status line adds after a written file about its viewer; for the
+// ear it follows "geschrieben" directly.
+Message opened_in(statement::Viewer viewer) {
+    switch (viewer) {
+    case statement::Viewer::okular:
+        return {QStringLiteral(" — in Okular geöffnet"), QStringLiteral(" und in Okular geöffnet")};
+    case statement::Viewer::desktop:
+        return {QStringLiteral(" — mit dem Standardprogramm für PDF geöffnet"),
+                QStringLiteral(" und mit dem Standardprogramm geöffnet")};
+    case statement::Viewer::none:
+        break;
+    }
+    return {QStringLiteral(" — kein PDF-Programm konnte gestartet werden"),
+            QStringLiteral(", kein PDF-Programm gestartet")};
+}
 
 } // namespace
 
@@ -38,13 +56,10 @@ void App::run_export(
             env_.dialogs->show_info(this, texts.box_title, result.text);
             return;
         }
-        const Message opened =
-            viewer.started ? Message(QStringLiteral(" — in Okular geöffnet"),
-                                     QStringLiteral(" und in Okular geöffnet"))
-                           : Message(QStringLiteral(" — Okular konnte nicht gestartet werden"),
-                                     QStringLiteral(", Okular nicht gestartet"));
-        tell(texts.written.arg(file_message(result.text), texts.opens ? opened : Message(),
-                               subject));
+        // The path is shown; a screen reader hears what was written and
+        // whether it opened, not where: the status line keeps the path.
+        tell(texts.written.arg(file_message(result.text),
+                               texts.opens ? opened_in(viewer.started) : Message(), subject));
         return;
     } catch (const std::exception& error) {
         failure = reason_message(QString::fromUtf8(error.what()));
@@ -55,10 +70,23 @@ void App::run_export(
     tell(texts.failed.arg(failure, subject));
 }
 
-// The file's path is shown; a screen reader hears what was written and
-// whether it opened, not where: the status line and its tooltip keep the path.
+void App::describe_export(QDate today) {
+    // The tooltip is also the button's accessible description; setting the
+    // description itself would send Qt 6.4's description-change event, which
+    // reaches Orca 43 without its text.
+    const store::MonthSpan span = export_span(period(), today);
+    export_button_->setToolTip(
+        span.single()
+            ? QStringLiteral("Schreibt die Abrechnung für %1 und öffnet sie")
+                  .arg(month_name(span.first()))
+            : QStringLiteral("Schreibt den Jahresnachweis %1 und öffnet ihn").arg(span.jahr()));
+}
+
 void App::export_pdf() {
-    const store::Monat monat = export_month(period(), env_.clock->today());
+    const store::MonthSpan span = export_span(period(), env_.clock->today());
+    if (!span.single())
+        return write_year_statement(span.jahr());
+    const store::Monat monat = span.first();
     const Message month = month_message(monat);
     run_export({Message(QStringLiteral("Keine Einträge im %1: kein PDF geschrieben")).arg(month),
                 Message(QStringLiteral("PDF für %3 geschrieben: %1%2"),
@@ -72,8 +100,11 @@ void App::export_pdf() {
 
 void App::export_year() {
     const QDate today = env_.clock->today();
-    const std::optional<store::Monat> monat = list_filter(period(), today);
-    const int jahr = monat ? monat->jahr : today.year();
+    const std::optional<store::MonthSpan> span = list_filter(period(), today);
+    write_year_statement(span ? span->jahr() : today.year());
+}
+
+void App::write_year_statement(int jahr) {
     const Message year = Message::verbatim(QString::number(jahr));
     run_export(
         {Message(QStringLiteral("Keine Einträge im Jahr %1: kein Jahresnachweis geschrieben"))
@@ -89,21 +120,49 @@ void App::export_year() {
 
 void App::export_csv() {
     const QDate today = env_.clock->today();
-    const std::optional<store::Monat> monat = list_filter(period(), today);
-    const Message what = monat ? Message(QStringLiteral("für %1")).arg(month_message(*monat))
-                               : Message(QStringLiteral("aller Einträge"));
+    const std::optional<store::MonthSpan> span = list_filter(period(), today);
+    const Message what =
+        !span            ? Message(QStringLiteral("aller Einträge"))
+        : span->single() ? Message(QStringLiteral("für %1")).arg(month_message(span->first()))
+                         : Message(QStringLiteral("für das Jahr %1"))
+                               .arg(Message::verbatim(QString::number(span->jahr())));
     run_export(
-        {monat ? Message(QStringLiteral("Keine Einträge im %1: keine CSV-Datei geschrieben"))
-                     .arg(month_message(*monat))
-               : Message(QStringLiteral("Keine Einträge: keine CSV-Datei geschrieben")),
+        {span ? Message(QStringLiteral("Keine Einträge im %1: keine CSV-Datei geschrieben"))
+                    .arg(Message::verbatim(span_name(*span)))
+              : Message(QStringLiteral("Keine Einträge: keine CSV-Datei geschrieben")),
          Message(QStringLiteral("CSV-Datei %3 geschrieben: %1%2"),
                  QStringLiteral("CSV-Datei %3 geschrieben")),
          Message(QStringLiteral("CSV-Datei %2 nicht geschrieben: %1")), false,
          QStringLiteral("CSV Export")},
         [&](const statement::ExportSeams& seams) {
-            return statement::exportiere_csv(seams, monat, today.year());
+            return statement::exportiere_csv(seams, span, today.year());
         },
         what);
+}
+
+void App::open_statements_folder() {
+    const QString& folder = env_.statements;
+    if (folder.isEmpty())
+        return tell(Message(
+            QStringLiteral("Ordner Einsatzbelege nicht geöffnet: kein Benutzerordner bekannt")));
+    // The path is shown, and not heard: the folder's name is in the words.
+    const Message path{folder, QString()};
+    if (!QDir().mkpath(folder))
+        return tell(
+            Message(QStringLiteral("Ordner Einsatzbelege nicht geöffnet: %1 kann nicht angelegt "
+                                   "werden"),
+                    QStringLiteral("Ordner Einsatzbelege nicht geöffnet: er kann nicht angelegt "
+                                   "werden"))
+                .arg(path));
+    if (!env_.file_manager || !env_.file_manager->open_folder(folder))
+        return tell(Message(QStringLiteral("Ordner Einsatzbelege nicht geöffnet: kein "
+                                           "Dateimanager konnte starten: %1"),
+                            QStringLiteral("Ordner Einsatzbelege nicht geöffnet: kein "
+                                           "Dateimanager konnte starten"))
+                        .arg(path));
+    tell(Message(QStringLiteral("Ordner Einsatzbelege geöffnet: %1"),
+                 QStringLiteral("Ordner Einsatzbelege geöffnet"))
+             .arg(path));
 }
 
 } // namespace app

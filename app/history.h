@@ -71,6 +71,10 @@ public:
     StepResult undo();
     StepResult redo();
 
+    // Forgets every step: after the entries were replaced as a whole, none
+    // of them is taken back or made again.
+    void clear() { stack_.clear(); }
+
     const QUndoStack& stack() const { return stack_; }
     // The step undo (back) or redo would take, as the stack's undo and redo
     // texts name it, with its spoken form; empty when there is none.
