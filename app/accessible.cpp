@@ -155,6 +155,10 @@ public:
     explicit StatusBarAccessible(StatusLine* line) : QAccessibleWidget(line, QAccessible::StatusBar) {}
 
     QString text(QAccessible::Text type) const override {
+        // No description: a widget's is its tooltip, here the message as
+        // shown, path and all, which Orca would read after the spoken one.
+        if (type == QAccessible::Description)
+            return {};
         QString text = QAccessibleWidget::text(type);
         if (text.isEmpty() && type == QAccessible::Name)
             text = static_cast<StatusLine*>(widget())->spoken();
@@ -240,6 +244,11 @@ public:
         }
         if (!keys.isEmpty())
             name += QStringLiteral(", ") + spoken_form(keys);
+        // A context menu is not read by Orca 43 when it opens (it is no child
+        // of the widget it belongs to): its first item names it.
+        if (auto* popup = qobject_cast<QMenu*>(owner());
+            popup && context_menu(popup) && first_item(popup) == action_)
+            name = QStringLiteral("%1 Menü, %2").arg(popup->accessibleName(), name);
         return name;
     }
     void setText(QAccessible::Text, const QString&) override {}
@@ -273,6 +282,21 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
+    // A menu of its own, not one of the menu bar or a submenu.
+    static bool context_menu(QMenu* menu) {
+        if (menu->accessibleName().isEmpty())
+            return false;
+        const QList<QObject*> holders = menu->menuAction()->associatedObjects();
+        return std::none_of(holders.begin(), holders.end(), [](QObject* holder) {
+            return qobject_cast<QMenu*>(holder) || qobject_cast<QMenuBar*>(holder);
+        });
+    }
+    static QAction* first_item(QMenu* menu) {
+        for (QAction* item : menu->actions())
+            if (!item->isSeparator() && item->isVisible())
+                return item;
+        return nullptr;
+    }
     static QString without_mnemonic(QString text) {
         text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
         text.remove(QLatin1Char('&'));
@@ -428,7 +452,14 @@ protected:
 void open_menu(QMenu* menu, const QPoint& at) {
     QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     menu->popup(at);
-    report_menu(menu);
+    // Orca 43 takes a Qt context menu for a dead object (no child of the
+    // widget it belongs to) and does not read it; its first item, chosen,
+    // is read, and names the menu (MenuItemAccessible).
+    for (QAction* item : menu->actions())
+        if (!item->isSeparator() && item->isVisible()) {
+            menu->setActiveAction(item);
+            return;
+        }
 }
 
 void report_menu(QMenu* menu) {

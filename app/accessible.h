@@ -42,13 +42,14 @@ void install_accessibility();
 // key itself.
 bool keypad_enter_held_back(const QEvent* event);
 
-// Shows `menu` at `at` (global) without waiting for it, and reports it as
-// focused, so that a screen reader names it ("Eintrag Menü"): Qt reports a
-// menu only once an item is chosen, and Orca 43 reads a Qt menu item without
-// the menu it is in. The arrow keys then choose the items. The menu deletes
-// itself once closed.
+// Shows the context menu `menu`, named by its accessible name, at `at`
+// (global) without waiting for it, with its first item chosen, as a screen
+// reader hears it: "Eintrag Menü, Bearbeiten, F2". The menu deletes itself
+// once closed.
 void open_menu(QMenu* menu, const QPoint& at);
-// The same report for a menu that is already open (the menu bar's).
+// Reports the open menu bar menu `menu` as focused while no item is chosen,
+// so that a screen reader names it ("Datei Popup-Menü"): Qt reports a menu
+// only once an item is chosen.
 void report_menu(QMenu* menu);
 
 // The name a menu item is read by when it differs from its text: the

@@ -316,7 +316,7 @@ void App::save() {
         try {
             const DateInput datum = read_date(ent_date->text());
             if (datum.iso.isEmpty())
-                throw Refused(ent_date, reason_message(datum.reason));
+                throw Refused(ent_date, Message(datum.reason, datum.spoken_reason));
             const QString taetigkeit = ent_task->text();
             const std::optional<double> stunden = store::parse_hours(utf8(ent_hours->text()));
             if (!stunden)

@@ -99,9 +99,11 @@ QString entry_text(const store::StoredEntry& entry) {
 }
 
 QString quoted(const QString& typed) {
-    // No more than shown() looks at: a long text costs no more than a short one.
+    // No more than single_line() looks at: a long text costs no more than a
+    // short one.
     const QByteArray bytes = typed.left(4 * (shown_characters + 1)).toUtf8();
-    return QStringLiteral("„%1“").arg(shown(std::string_view(bytes.constData(), bytes.size())));
+    return QStringLiteral("„%1“").arg(
+        single_line(std::string_view(bytes.constData(), bytes.size()), shown_characters));
 }
 
 } // namespace app

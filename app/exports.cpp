@@ -91,7 +91,9 @@ void App::export_pdf() {
     run_export({Message(QStringLiteral("Keine Einträge im %1: kein PDF geschrieben")).arg(month),
                 Message(QStringLiteral("PDF für %3 geschrieben: %1%2"),
                         QStringLiteral("PDF für %3 geschrieben%2")),
-                Message(QStringLiteral("PDF für %2 nicht geschrieben: %1"))},
+                // The ear hears the reason at once: the month is the one just chosen.
+                Message(QStringLiteral("PDF für %2 nicht geschrieben: %1"),
+                        QStringLiteral("PDF nicht geschrieben: %1"))},
                [&](const statement::ExportSeams& seams) {
                    return statement::erstelle_und_oeffne_pdf(seams, monat.monat, monat.jahr);
                },
@@ -111,7 +113,8 @@ void App::write_year_statement(int jahr) {
              .arg(year),
          Message(QStringLiteral("Jahresnachweis %3 geschrieben: %1%2"),
                  QStringLiteral("Jahresnachweis %3 geschrieben%2")),
-         Message(QStringLiteral("Jahresnachweis %2 nicht geschrieben: %1"))},
+         Message(QStringLiteral("Jahresnachweis %2 nicht geschrieben: %1"),
+                 QStringLiteral("Jahresnachweis nicht geschrieben: %1"))},
         [&](const statement::ExportSeams& seams) {
             return statement::erstelle_jahresnachweis(seams, jahr);
         },
@@ -132,7 +135,9 @@ void App::export_csv() {
               : Message(QStringLiteral("Keine Einträge: keine CSV-Datei geschrieben")),
          Message(QStringLiteral("CSV-Datei %3 geschrieben: %1%2"),
                  QStringLiteral("CSV-Datei %3 geschrieben")),
-         Message(QStringLiteral("CSV-Datei %2 nicht geschrieben: %1")), false,
+         Message(QStringLiteral("CSV-Datei %2 nicht geschrieben: %1"),
+                 QStringLiteral("CSV-Datei nicht geschrieben: %1")),
+         false,
          QStringLiteral("CSV Export")},
         [&](const statement::ExportSeams& seams) {
             return statement::exportiere_csv(seams, span, today.year());

@@ -205,8 +205,8 @@ TEST_F(AccessibleTest, ARefusedDateIsSpokenOnceWithItsReason) {
     EXPECT_TRUE(spoken().isEmpty());
     QTest::keyClick(window.ent_date, Qt::Key_Return);
     QCoreApplication::processEvents();
-    EXPECT_EQ(spoken(), QStringList{"Nicht gespeichert: Kein gültiges Datum: „29.2.2025“, der "
-                                    "Februar 2025 hat 28 Tage"});
+    EXPECT_EQ(spoken(),
+              QStringList{"Nicht gespeichert: Kein gültiges Datum, der Februar hat 28 Tage"});
     EXPECT_TRUE(of_type(QAccessible::DescriptionChanged).empty());
     EXPECT_TRUE(window.ent_date->hasFocus());
 }

@@ -168,8 +168,12 @@ TEST_F(KeyboardTest, DialogsAnnounceTheirTextsAndButtons) {
 
     seen.clear();
     inspect_then("OK");
-    dialogs.show_error(nullptr, "Fehler", "Daten prüfen!", "Keine Stunden eingegeben");
-    EXPECT_EQ(seen, (QStringList{"Daten prüfen!", "Keine Stunden eingegeben", "OK"}));
+    // The detail under the text is read in its spoken form.
+    dialogs.show_error(nullptr, "Fehler", "Daten prüfen!",
+                       app::Message("Kein gültiges Datum: „2.2.“ — erwartet wird etwa 05.03.2026",
+                                    "Kein gültiges Datum, erwartet werden Tag, Monat und Jahr"));
+    EXPECT_EQ(seen, (QStringList{"Daten prüfen!",
+                                 "Kein gültiges Datum, erwartet werden Tag, Monat und Jahr", "OK"}));
 
     seen.clear();
     inspect_then("Abbrechen");
@@ -411,8 +415,8 @@ TEST_F(KeyboardTest, MenuKeysOpenTheMenusAndEveryItemSaysItsKeys) {
     QMenu* row_menu = open_on(window.scroll);
     ASSERT_NE(row_menu, nullptr);
     EXPECT_EQ(accessible(row_menu), "Eintrag");
-    EXPECT_EQ(names(row_menu), (QStringList{"Bearbeiten, F2", "Löschen, Entfernen"}));
-    press(row_menu, Qt::Key_Down);
+    // Opened with its first item chosen, which names the menu.
+    EXPECT_EQ(names(row_menu), (QStringList{"Eintrag Menü, Bearbeiten, F2", "Löschen, Entfernen"}));
     EXPECT_EQ(row_menu->activeAction(), row_menu->actions()[0]);
     press(row_menu, Qt::Key_Return);
     EXPECT_EQ(window.ent_task->text(), "Training") << "the row is loaded";
@@ -421,7 +425,6 @@ TEST_F(KeyboardTest, MenuKeysOpenTheMenusAndEveryItemSaysItsKeys) {
     window.scroll->setCurrentIndex(window.entries().index(1, EntryModel::datum_column));
     row_menu = open_on(window.scroll);
     ASSERT_NE(row_menu, nullptr);
-    press(row_menu, Qt::Key_Down);
     press(row_menu, Qt::Key_Down);
     press(row_menu, Qt::Key_Return);
     ASSERT_EQ(dialogs->questions.size(), 1u);
@@ -433,6 +436,7 @@ TEST_F(KeyboardTest, MenuKeysOpenTheMenusAndEveryItemSaysItsKeys) {
     QMenu* field_menu = open_on(window.ent_hours);
     ASSERT_NE(field_menu, nullptr);
     EXPECT_EQ(accessible(field_menu), "Stunden");
+    EXPECT_TRUE(names(field_menu).first().startsWith("Stunden Menü, "));
     EXPECT_EQ(names(field_menu).filter("Steuerung V").size(), 1) << names(field_menu).join(" | ").toStdString();
     press(field_menu, Qt::Key_Escape);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);

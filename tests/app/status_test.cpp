@@ -48,7 +48,7 @@ TEST_F(StatusTest, EachActionLeavesItsLine) {
          "Nicht gespeichert: Keine Stunden eingegeben"},
         {"date refused", [&] { type("2025-02-29", "x", "2"); },
          "Nicht gespeichert: Kein gültiges Datum: „2025-02-29“ — der Februar 2025 hat 28 Tage",
-         "Nicht gespeichert: Kein gültiges Datum: „2025-02-29“, der Februar 2025 hat 28 Tage"},
+         "Nicht gespeichert: Kein gültiges Datum, der Februar hat 28 Tage"},
         {"hours not confirmed",
          [&] {
              dialogs->answer_yes = false;
