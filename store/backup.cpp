@@ -1,7 +1,7 @@
 #include "store/backup.h"
 
-#include "store/chars.h"
-#include "store/datum.h"
+#include "core/chars.h"
+#include "core/datum.h"
 #include "store/db_check.h"
 
 #include <algorithm>

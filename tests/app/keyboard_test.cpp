@@ -4,8 +4,8 @@
 #include "app/date_hint.h"
 #include "app/period.h"
 #include "app/row_delegate.h"
-#include "store/datum.h"
-#include "store/zahlen.h"
+#include "core/datum.h"
+#include "core/zahlen.h"
 #include "tests/app/app_fixture.h"
 
 #include <QAccessible>
