@@ -11,11 +11,11 @@
 #include "app/period.h"
 #include "app/row_delegate.h"
 #include "app/status_line.h"
-#include "statement/export.h"
-#include "statement/statement.h"
 #include "core/datum.h"
 #include "core/exact_sum.h"
 #include "core/zahlen.h"
+#include "statement/export.h"
+#include "statement/statement.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -190,7 +190,7 @@ void App::refresh_table() {
     } catch (...) {
         months_failure = std::current_exception();
     }
-    const std::optional<store::Monat> monat = list_filter(period(), env_.clock->today());
+    const std::optional<core::Monat> monat = list_filter(period(), env_.clock->today());
     model_->show(env_.store, monat); // the total comes with its signal
     listed_period_ = monat ? month_name(*monat) : QStringLiteral("Alle Einträge");
     scroll->set_empty_text(monat ? QStringLiteral("Keine Einträge im %1").arg(listed_period_)
@@ -199,7 +199,7 @@ void App::refresh_table() {
         std::rethrow_exception(months_failure);
 }
 
-void App::entry_changed(const EntryModel::Before& before, const store::StoredChange& change) {
+void App::entry_changed(const EntryModel::Before& before, const core::StoredChange& change) {
     try {
         update_month_items(change); // may choose another period when the chosen month emptied
     } catch (const std::exception&) {
@@ -248,7 +248,7 @@ void App::save() {
         try {
             const QString datum = ent_date->text();
             const QString taetigkeit = ent_task->text();
-            const std::optional<double> stunden = store::parse_hours(utf8(ent_hours->text()));
+            const std::optional<double> stunden = core::parse_hours(utf8(ent_hours->text()));
             if (!stunden)
                 throw std::invalid_argument("Stunden „" + utf8(ent_hours->text()) +
                                             "“ sind keine Zahl");
@@ -304,13 +304,13 @@ void App::save() {
     });
 }
 
-void App::edit(const store::Arbeitseinsatz& row) {
+void App::edit(const core::Arbeitseinsatz& row) {
     handle("Bearbeiten", [&] {
         if (!edit_id)
             date_before_edit_ = ent_date->text();
-        ent_date->setText(QString::fromStdString(store::datum_text(row.datum)));
+        ent_date->setText(QString::fromStdString(core::datum_text(row.datum)));
         ent_task->setText(QString::fromStdString(row.taetigkeit));
-        ent_hours->setText(QString::fromStdString(store::shortest_text(row.stunden)));
+        ent_hours->setText(QString::fromStdString(core::shortest_text(row.stunden)));
         edit_before_ = Werte::of(row);
         set_edit_id(row.id);
         ent_task->setFocus(Qt::OtherFocusReason);
@@ -332,7 +332,7 @@ void App::cancel_edit() {
 }
 
 void App::show_date_hint() {
-    const QString hint = date_hint(store::datum_art(utf8(ent_date->text())));
+    const QString hint = date_hint(core::datum_art(utf8(ent_date->text())));
     // The tooltip is also the field's accessible description, read when the
     // field takes the focus. Setting the description itself would send Qt
     // 6.4's description-change event, which carries no text and reaches

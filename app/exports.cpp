@@ -53,7 +53,7 @@ void App::run_export(
 }
 
 void App::export_pdf() {
-    const store::Monat monat = export_month(period(), env_.clock->today());
+    const core::Monat monat = export_month(period(), env_.clock->today());
     const QString month = month_name(monat);
     run_export(
         {QStringLiteral("Keine Einträge im %1: kein PDF geschrieben").arg(month),
@@ -66,7 +66,7 @@ void App::export_pdf() {
 
 void App::export_year() {
     const QDate today = env_.clock->today();
-    const std::optional<store::Monat> monat = list_filter(period(), today);
+    const std::optional<core::Monat> monat = list_filter(period(), today);
     const int jahr = monat ? monat->jahr : today.year();
     const QString year = QString::number(jahr);
     run_export(
@@ -80,7 +80,7 @@ void App::export_year() {
 
 void App::export_csv() {
     const QDate today = env_.clock->today();
-    const std::optional<store::Monat> monat = list_filter(period(), today);
+    const std::optional<core::Monat> monat = list_filter(period(), today);
     const QString what =
         monat ? QStringLiteral("für ") + month_name(*monat) : QStringLiteral("aller Einträge");
     run_export(

@@ -7,11 +7,11 @@
 
 namespace app {
 
-store::Monat month_of(QDate day) {
+core::Monat month_of(QDate day) {
     return {day.year(), day.month()};
 }
 
-QString month_name(store::Monat monat) {
+QString month_name(core::Monat monat) {
     const std::string_view name = statement::monate_de.at(static_cast<std::size_t>(monat.monat));
     return QStringLiteral("%1 %2")
         .arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())))
@@ -32,7 +32,7 @@ QString Period::label() const {
     return {};
 }
 
-std::optional<store::Monat> list_filter(const Period& period, QDate today) {
+std::optional<core::Monat> list_filter(const Period& period, QDate today) {
     switch (period.kind()) {
     case Period::Kind::all:
         return std::nullopt;
@@ -46,21 +46,21 @@ std::optional<store::Monat> list_filter(const Period& period, QDate today) {
     return period.monat();
 }
 
-store::Monat export_month(const Period& period, QDate today) {
+core::Monat export_month(const Period& period, QDate today) {
     return list_filter(period, today).value_or(month_of(today).vorher());
 }
 
-std::vector<Period> month_periods(const std::vector<store::Monat>& months, QDate today) {
-    const store::Monat last = month_of(today).vorher();
-    std::vector<store::Monat> earlier;
-    for (const store::Monat& monat : months)
+std::vector<Period> month_periods(const std::vector<core::Monat>& months, QDate today) {
+    const core::Monat last = month_of(today).vorher();
+    std::vector<core::Monat> earlier;
+    for (const core::Monat& monat : months)
         if (monat < last)
             earlier.push_back(monat);
     std::sort(earlier.begin(), earlier.end(), std::greater<>());
     earlier.erase(std::unique(earlier.begin(), earlier.end()), earlier.end());
     std::vector<Period> periods;
     periods.reserve(earlier.size());
-    for (const store::Monat& monat : earlier)
+    for (const core::Monat& monat : earlier)
         periods.push_back(Period::of(monat));
     return periods;
 }

@@ -19,10 +19,10 @@ inline constexpr QLatin1String aktueller_monat{"Aktueller Monat"};
 inline constexpr QLatin1String letzter_monat{"Letzter Monat"};
 
 // The month of `day`.
-store::Monat month_of(QDate day);
+core::Monat month_of(QDate day);
 
 // "November 2026".
-QString month_name(store::Monat monat);
+QString month_name(core::Monat monat);
 
 class Period {
 public:
@@ -32,11 +32,11 @@ public:
     static Period all() { return {}; }
     static Period current() { return Period(Kind::current, {}); }
     static Period last() { return Period(Kind::last, {}); }
-    static Period of(store::Monat monat) { return Period(Kind::month, monat); }
+    static Period of(core::Monat monat) { return Period(Kind::month, monat); }
 
     Kind kind() const { return kind_; }
     // The given month; only meaningful for Kind::month.
-    store::Monat monat() const { return monat_; }
+    core::Monat monat() const { return monat_; }
     // The drop-down's text: "Alle anzeigen", "Aktueller Monat", "Letzter
     // Monat", or the month's name, "November 2026".
     QString label() const;
@@ -44,24 +44,24 @@ public:
     friend bool operator==(const Period&, const Period&) = default;
 
 private:
-    Period(Kind kind, store::Monat monat) : kind_(kind), monat_(monat) {}
+    Period(Kind kind, core::Monat monat) : kind_(kind), monat_(monat) {}
 
     Kind kind_ = Kind::all;
-    store::Monat monat_{}; // only for Kind::month
+    core::Monat monat_{}; // only for Kind::month
 };
 
 // The month the list shows for `period` on `today`: this month, the month
 // before, the given month; none (every entry) for all.
-std::optional<store::Monat> list_filter(const Period& period, QDate today);
+std::optional<core::Monat> list_filter(const Period& period, QDate today);
 
 // The month a statement is made for: the period's month, and under "Alle
 // anzeigen" the month before today's.
-store::Monat export_month(const Period& period, QDate today);
+core::Monat export_month(const Period& period, QDate today);
 
 // The drop-down's items after its three fixed ones: one per month with
 // entries before last month (the two fixed labels stand for the later ones),
 // newest first. `months` are the months that hold entries, in any order.
-std::vector<Period> month_periods(const std::vector<store::Monat>& months, QDate today);
+std::vector<Period> month_periods(const std::vector<core::Monat>& months, QDate today);
 
 } // namespace app
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace store {
+namespace core {
 
 struct Monat {
     int jahr = 0;  // the year, as a number (2025)
@@ -29,4 +29,4 @@ struct Monat {
     Monat nachher() const { return monat == 12 ? Monat{jahr + 1, 1} : Monat{jahr, monat + 1}; }
 };
 
-} // namespace store
+} // namespace core

@@ -75,8 +75,8 @@ QString make_year_dir(const QString& folder, int jahr) {
     return base_dir;
 }
 
-std::vector<store::MonatsEintrag> month_entries(const store::Store& store, int monat, int jahr) {
-    return read_store([&] { return store.month_entries(store::Monat{jahr, monat}); });
+std::vector<core::MonatsEintrag> month_entries(const store::Store& store, int monat, int jahr) {
+    return read_store([&] { return store.month_entries(core::Monat{jahr, monat}); });
 }
 
 void open_in_viewer(ViewerLauncher& viewer, const QString& filename) {
@@ -126,7 +126,7 @@ QString year_statement_file_name(const QString& user, int jahr) {
     return file_name(QStringLiteral("Jahresnachweis_%1_").arg(jahr), user, QStringLiteral(".pdf"));
 }
 
-QString csv_file_name(const QString& user, const std::optional<store::Monat>& monat) {
+QString csv_file_name(const QString& user, const std::optional<core::Monat>& monat) {
     const QString zeitraum =
         monat ? QStringLiteral("%1_%2").arg(monat->jahr).arg(monat->monat, 2, 10, QLatin1Char('0'))
               : QStringLiteral("alle");
@@ -139,7 +139,7 @@ ExportResult erstelle_und_oeffne_pdf(const ExportSeams& seams, int monat, int ja
     const QString filename =
         base_dir + QLatin1Char('/') + statement_file_name(profile.user, monat, jahr);
 
-    const std::vector<store::MonatsEintrag> entries = month_entries(seams.store, monat, jahr);
+    const std::vector<core::MonatsEintrag> entries = month_entries(seams.store, monat, jahr);
     if (entries.empty())
         return {false, keine_daten};
 
@@ -156,7 +156,7 @@ ExportResult erstelle_jahresnachweis(const ExportSeams& seams, int jahr) {
 
     std::vector<MonatsEintraege> months;
     for (int monat = 1; monat <= 12; ++monat) {
-        std::vector<store::MonatsEintrag> entries = month_entries(seams.store, monat, jahr);
+        std::vector<core::MonatsEintrag> entries = month_entries(seams.store, monat, jahr);
         if (!entries.empty())
             months.push_back({monat, std::move(entries)});
     }
@@ -168,7 +168,7 @@ ExportResult erstelle_jahresnachweis(const ExportSeams& seams, int jahr) {
     return {true, filename};
 }
 
-ExportResult exportiere_csv(const ExportSeams& seams, const std::optional<store::Monat>& monat,
+ExportResult exportiere_csv(const ExportSeams& seams, const std::optional<core::Monat>& monat,
                             int jahr) {
     const Profile profile = read_profile(seams.store);
     const QString base_dir = make_year_dir(seams.folder, monat ? monat->jahr : jahr);

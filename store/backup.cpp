@@ -344,7 +344,7 @@ std::optional<year_month_day> backup_day(const std::string& file_name) {
     if (file_name.size() != name_prefix.size() + date_length + name_suffix.size() ||
         !file_name.starts_with(name_prefix) || !file_name.ends_with(name_suffix))
         return std::nullopt;
-    return plain_day(std::string_view(file_name).substr(name_prefix.size(), date_length));
+    return core::plain_day(std::string_view(file_name).substr(name_prefix.size(), date_length));
 }
 
 bool is_temporary_copy(std::string_view file_name) {
@@ -355,7 +355,7 @@ bool is_temporary_copy(std::string_view file_name) {
         !backup_day(std::string(file_name.substr(1, copy_length))))
         return false;
     const std::string_view random = file_name.substr(1 + copy_length + 1, temporary_random);
-    return std::all_of(random.begin(), random.end(), is_ascii_alnum);
+    return std::all_of(random.begin(), random.end(), core::is_ascii_alnum);
 }
 
 std::vector<year_month_day> backups_to_remove(std::vector<year_month_day> existing,

@@ -12,7 +12,7 @@ using Kind = Probe::Kind;
 // The texts that begin a date of this month as written: "2024-03"; years
 // before the common era with a leading '-', which for the year 0 is the
 // same year again ("-0000-03" is March of the year 0 to strftime).
-std::vector<std::string> written(const Monat& monat) {
+std::vector<std::string> written(const core::Monat& monat) {
     std::vector<std::string> texts;
     char text[32];
     if (monat.jahr >= 0 && monat.jahr <= 9999) {
@@ -27,7 +27,7 @@ std::vector<std::string> written(const Monat& monat) {
 }
 
 // The text stretches of a month, sorted and without overlaps.
-std::vector<std::pair<std::string, std::string>> text_stretches(const Monat& monat) {
+std::vector<std::pair<std::string, std::string>> text_stretches(const core::Monat& monat) {
     std::vector<std::pair<std::string, std::string>> stretches;
     for (const std::string& before : written(monat.vorher()))
         stretches.emplace_back(before + "-28", before + "-32");
@@ -35,7 +35,7 @@ std::vector<std::pair<std::string, std::string>> text_stretches(const Monat& mon
         stretches.emplace_back(own, after_prefix(own));
     for (const std::string& after : written(monat.nachher()))
         stretches.emplace_back(after + "-01", after + "-02");
-    if (monat == Monat{1999, 12} || monat == Monat{2000, 1}) {
+    if (monat == core::Monat{1999, 12} || monat == core::Monat{2000, 1}) {
         for (int hour = 0; hour <= 24; ++hour) {
             char text[8];
             std::snprintf(text, sizeof text, "%02d:", hour);
@@ -55,7 +55,7 @@ std::vector<std::pair<std::string, std::string>> text_stretches(const Monat& mon
 
 } // namespace
 
-double julian_day(const Monat& monat) {
+double julian_day(const core::Monat& monat) {
     using namespace std::chrono;
     const sys_days first{year{monat.jahr} / month{static_cast<unsigned>(monat.monat)} / 1};
     return static_cast<double>(first.time_since_epoch().count()) + 2440587.5;
@@ -66,15 +66,15 @@ std::string after_prefix(std::string prefix) {
     return prefix;
 }
 
-bool indexable(const Monat& monat) {
+bool indexable(const core::Monat& monat) {
     return monat.jahr >= 0 && monat.jahr <= 9999 && monat.monat >= 1 && monat.monat <= 12;
 }
 
-std::string month_text(const Monat& monat) {
+std::string month_text(const core::Monat& monat) {
     return monat.jahr_text() + "-" + monat.monat_text();
 }
 
-std::vector<Probe> probes(const Monat& monat) {
+std::vector<Probe> probes(const core::Monat& monat) {
     std::vector<Probe> result;
     // A day's margin on either side: strftime rounds a Julian day to the
     // millisecond, and a number just below the month may round into it.
@@ -92,7 +92,7 @@ std::vector<Probe> probes(const Monat& monat) {
     return result;
 }
 
-std::optional<Monat> read_month(std::string_view text) {
+std::optional<core::Monat> read_month(std::string_view text) {
     const auto digit = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
     if (text.size() != 7 || text[4] != '-' || !digit(0) || !digit(1) || !digit(2) || !digit(3) ||
         !digit(5) || !digit(6))
@@ -103,7 +103,7 @@ std::optional<Monat> read_month(std::string_view text) {
             value = value * 10 + (text[i] - '0');
         return value;
     };
-    return Monat{number(0, 4), number(5, 2)};
+    return core::Monat{number(0, 4), number(5, 2)};
 }
 
 Step step_after(std::string_view value) {
@@ -132,10 +132,10 @@ Step step_after(std::string_view value) {
     return {Step::Kind::month, std::string(value.substr(0, start + pattern.size()))};
 }
 
-Monat written_month(std::string_view text) {
+core::Monat written_month(std::string_view text) {
     const bool negative = text.front() == '-';
-    const std::optional<Monat> monat = read_month(text.substr(negative ? 1 : 0));
-    return negative ? Monat{-monat->jahr, monat->monat} : *monat;
+    const std::optional<core::Monat> monat = read_month(text.substr(negative ? 1 : 0));
+    return negative ? core::Monat{-monat->jahr, monat->monat} : *monat;
 }
 
 ProbeStatements::ProbeStatements(sql::Connection& db, std::string_view head, std::string_view tail)
@@ -143,7 +143,7 @@ ProbeStatements::ProbeStatements(sql::Connection& db, std::string_view head, std
       now_text_(db, std::string(head) + where_now_text + std::string(tail)),
       now_blob_(db, std::string(head) + where_now_blob + std::string(tail)) {}
 
-void ProbeStatements::set_month(const Monat& monat) {
+void ProbeStatements::set_month(const core::Monat& monat) {
     const std::string month = month_text(monat);
     for (sql::Statement* stmt : {&stretch_, &now_text_, &now_blob_})
         stmt->bind(3, month);

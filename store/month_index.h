@@ -66,10 +66,10 @@ inline constexpr const char* order_descending = " ORDER BY datum DESC, id DESC";
 
 // A month the stretches find: a year of four digits (0000 to 9999) and a
 // month 1..12. strftime names no other month with a four-digit year.
-bool indexable(const Monat& monat);
+bool indexable(const core::Monat& monat);
 
 // The month as strftime('%Y-%m') writes it: "2024-03".
-std::string month_text(const Monat& monat);
+std::string month_text(const core::Monat& monat);
 
 // Where to look for a month's rows: one stretch of the index, or the rows
 // that hold the word now.
@@ -84,7 +84,7 @@ struct Probe {
 
 // Every place that can hold a row of `monat` (which must be indexable), in
 // the index's ascending order; they do not overlap.
-std::vector<Probe> probes(const Monat& monat);
+std::vector<Probe> probes(const core::Monat& monat);
 
 // The three statements that ask a month's probes: `head` (what to select),
 // each kind of probe's WHERE, then `tail` (an order or a limit); ?3 is the
@@ -93,7 +93,7 @@ class ProbeStatements {
 public:
     ProbeStatements(sql::Connection& db, std::string_view head, std::string_view tail);
     // The month the next probes are asked for.
-    void set_month(const Monat& monat);
+    void set_month(const core::Monat& monat);
     // The statement that asks `probe`, its bounds bound: step it, then reset it.
     sql::Statement& bound(const Probe& probe);
 
@@ -117,10 +117,10 @@ inline constexpr const char* scan_months =
     "SELECT DISTINCT strftime('%Y-%m', datum) FROM arbeitseinsaetze";
 
 // The Julian day at which the month begins.
-double julian_day(const Monat& monat);
+double julian_day(const core::Monat& monat);
 
 // A month as strftime('%Y-%m') writes it, when its year has four digits.
-std::optional<Monat> read_month(std::string_view text);
+std::optional<core::Monat> read_month(std::string_view text);
 
 // The months list walks the texts (and blobs) of the index from one written
 // month to the next. After finding `value` it goes on by one of these steps.
@@ -136,7 +136,7 @@ struct Step {
 Step step_after(std::string_view value);
 
 // The month a written month names ("-0001-12" is December of the year -1).
-Monat written_month(std::string_view text);
+core::Monat written_month(std::string_view text);
 
 // The first text after every text that begins with `prefix` (not empty, not
 // ending in the byte 0xff).

@@ -189,8 +189,8 @@ TEST_F(AccessibleTest, TheDateWarningIsSpokenOnceAsAMessageNotAsADescriptionChan
     store_profile();
     db().insert_entry("15.03.2025", "Alt", 1.0);
     auto& window = open_shown();
-    const QString no_month = app::date_hint(store::DatumArt::ohne_monat);
-    const QString no_day = app::date_hint(store::DatumArt::monat_ohne_tag);
+    const QString no_month = app::date_hint(core::DatumArt::ohne_monat);
+    const QString no_day = app::date_hint(core::DatumArt::monat_ohne_tag);
 
     // Typing: nothing is said per key; leaving the field says the warning.
     window.ent_date->setFocus();

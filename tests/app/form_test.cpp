@@ -42,7 +42,7 @@ protected:
         return !window.edit_id && window.btn_save->text() == "Speichern" &&
                fill_of(window.btn_save) == QColor("#2ecc71");
     }
-    std::vector<store::Arbeitseinsatz> stored() const { return db().list_entries(); }
+    std::vector<core::Arbeitseinsatz> stored() const { return db().list_entries(); }
     void expect_error_box() {
         ASSERT_EQ(dialogs->errors.size(), 1u);
         EXPECT_EQ(dialogs->errors[0].title, "Fehler");
@@ -128,7 +128,7 @@ TEST_F(FormTest, LoadedEntryShowsItsHoursAndUpdateWritesItBackUnchanged) {
         db().insert_entry(c.datum, "Kasse prüfen", c.hours);
         auto& window = open();
         window.findChild<QComboBox*>("period")->setCurrentText(app::alle_anzeigen);
-        const store::Arbeitseinsatz before = window.entries().row(0);
+        const core::Arbeitseinsatz before = window.entries().row(0);
         window.edit(before);
         EXPECT_EQ(window.edit_id, before.id);
         EXPECT_EQ(form_of(window), (Form{c.shown_date, "Kasse prüfen", c.shown_hours}));
@@ -261,10 +261,10 @@ TEST_F(FormTest, LongTextsAreStoredWhole) {
     EXPECT_EQ(form_of(window), (Form{date, activity, "1" + QString(99999, QChar(' '))}));
     window.save();
     EXPECT_TRUE(dialogs->errors.empty());
-    const std::vector<store::Arbeitseinsatz> rows = stored();
+    const std::vector<core::Arbeitseinsatz> rows = stored();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(QString::fromStdString(rows[0].taetigkeit), activity);
-    EXPECT_EQ(QString::fromStdString(store::datum_text(rows[0].datum)), date);
+    EXPECT_EQ(QString::fromStdString(core::datum_text(rows[0].datum)), date);
     EXPECT_EQ(rows[0].stunden, 1.0);
 }
 

@@ -252,33 +252,30 @@ TEST(Period, MonthsFollowThePeriodAndToday) {
     struct Case {
         Period period;
         QDate today;
-        std::optional<store::Monat> listed;
-        store::Monat exported;
+        std::optional<core::Monat> listed;
+        core::Monat exported;
         QString label;
     };
     for (const Case& c : {
              Case{Period::current(),
                   {2025, 3, 15},
-                  store::Monat{2025, 3},
+                  core::Monat{2025, 3},
                   {2025, 3},
                   "Aktueller Monat"},
-             Case{Period::last(), {2025, 3, 15}, store::Monat{2025, 2}, {2025, 2}, "Letzter Monat"},
+             Case{Period::last(), {2025, 3, 15}, core::Monat{2025, 2}, {2025, 2}, "Letzter Monat"},
              Case{Period::all(), {2025, 3, 15}, std::nullopt, {2025, 2}, "Alle anzeigen"},
-             Case{Period::last(), {2025, 3, 1}, store::Monat{2025, 2}, {2025, 2}, "Letzter Monat"},
-             Case{Period::last(),
-                  {2025, 1, 10},
-                  store::Monat{2024, 12},
-                  {2024, 12},
-                  "Letzter Monat"},
+             Case{Period::last(), {2025, 3, 1}, core::Monat{2025, 2}, {2025, 2}, "Letzter Monat"},
+             Case{
+                 Period::last(), {2025, 1, 10}, core::Monat{2024, 12}, {2024, 12}, "Letzter Monat"},
              Case{Period::all(), {2025, 1, 10}, std::nullopt, {2024, 12}, "Alle anzeigen"},
              Case{Period::current(),
                   {2025, 5, 31},
-                  store::Monat{2025, 5},
+                  core::Monat{2025, 5},
                   {2025, 5},
                   "Aktueller Monat"},
              Case{Period::of({2024, 11}),
                   {2025, 1, 10},
-                  store::Monat{2024, 11},
+                  core::Monat{2024, 11},
                   {2024, 11},
                   "November 2024"},
          }) {

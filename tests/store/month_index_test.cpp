@@ -14,7 +14,7 @@
 
 namespace {
 
-using store::Monat;
+using core::Monat;
 using namespace store_test;
 
 // Stored through the store as typed, so under the column's affinity.
@@ -227,7 +227,7 @@ TEST(StoreMonthIndex, MonthsAfterAChangeAreTheMonthsReadAfresh) {
     for (int step = 0; step < 300; ++step) {
         const std::vector<std::string> ids = column(db, "SELECT id FROM arbeitseinsaetze");
         const std::int64_t id = std::stoll(ids.at(random() % ids.size()));
-        store::StoredChange change;
+        core::StoredChange change;
         switch (random() % 3) {
         case 0:
             change = s.add_entry(any_date(), "neu", 1.0);
