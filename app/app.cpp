@@ -11,11 +11,11 @@
 #include "app/period.h"
 #include "app/row_delegate.h"
 #include "app/status_line.h"
+#include "statement/export.h"
+#include "statement/statement.h"
 #include "core/datum.h"
 #include "core/exact_sum.h"
 #include "core/zahlen.h"
-#include "statement/export.h"
-#include "statement/statement.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -190,11 +190,13 @@ void App::refresh_table() {
     } catch (...) {
         months_failure = std::current_exception();
     }
-    const std::optional<core::Monat> monat = list_filter(period(), env_.clock->today());
-    model_->show(env_.store, monat); // the total comes with its signal
-    listed_period_ = monat ? month_name(*monat) : QStringLiteral("Alle Einträge");
-    scroll->set_empty_text(monat ? QStringLiteral("Keine Einträge im %1").arg(listed_period_)
-                                 : QStringLiteral("Keine Einträge"));
+    const QDate today = env_.clock->today();
+    describe_export(today);
+    const std::optional<core::MonthSpan> span = list_filter(period(), today);
+    model_->show(env_.store, span); // the total comes with its signal
+    listed_period_ = span ? span_name(*span) : QStringLiteral("Alle Einträge");
+    scroll->set_empty_text(span ? QStringLiteral("Keine Einträge im %1").arg(listed_period_)
+                                : QStringLiteral("Keine Einträge"));
     if (months_failure)
         std::rethrow_exception(months_failure);
 }
@@ -205,7 +207,7 @@ void App::entry_changed(const EntryModel::Before& before, const core::StoredChan
     } catch (const std::exception&) {
         return refresh_table(); // the list as the database has it, or the failure to the caller
     }
-    if (list_filter(period(), env_.clock->today()) != model_->monat())
+    if (list_filter(period(), env_.clock->today()) != model_->span())
         return refresh_table(); // a new month began since the list was read
     try {
         model_->entry_changed(before);
@@ -281,7 +283,7 @@ void App::save() {
             entry_changed(before, result.change);
 
             // The whole list holds every entry, fetched or still to come.
-            const bool listed = model_->row_of(before.id) || !model_->monat();
+            const bool listed = model_->row_of(before.id) || !model_->span();
             const QString what = entry_text(values.datum, values.taetigkeit, values.stunden);
             const QString where = listed
                                       ? lbl_total->text()

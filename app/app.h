@@ -59,7 +59,8 @@ public:
     void edit(const core::Arbeitseinsatz& row);
     // Asks, then deletes the entry with id `idx`.
     void delete_(std::int64_t idx);
-    // Writes this or last month's statement and opens it in the viewer.
+    // Writes the statement of the chosen month or year (of this or last
+    // month for the fixed labels) and opens it in the viewer.
     void export_pdf();
     // Writes the year's statement of the period's year (this year under
     // "Alle anzeigen") and opens it in the viewer.
@@ -118,7 +119,8 @@ private:
     // A drop-down item for `period`, with its label as text, at the end.
     void add_period(const Period& period);
     // The items after the fixed three: one per earlier month with entries,
-    // newest first, read from the store; keeps the chosen one where it can.
+    // then one per year with entries, newest first, read from the store;
+    // keeps the chosen one where it can.
     void update_month_items();
     // The same after `change`, asking only for the months of its dates
     // before and after; everything is read again once a month has begun
@@ -155,6 +157,10 @@ private:
     void
     run_export(const ExportTexts& texts,
                const std::function<statement::ExportResult(const statement::ExportSeams&)>& work);
+    // The year's statement of `jahr`, opened in the viewer.
+    void write_year_statement(int jahr);
+    // Names on the export button what it will write for the chosen period.
+    void describe_export(QDate today);
     // Puts `text` in the status line, once the window has one.
     void tell(const QString& text);
     // The drop-down's handler: takes its label and refills the list.
@@ -185,6 +191,7 @@ private:
     // More ways out of the program's data go into this menu before quit_action_.
     QMenu* file_menu_ = nullptr;
     QComboBox* period_box_ = nullptr; // filter_var holds its text
+    FlatButton* export_button_ = nullptr; // "PDF Export (Okular)"
     QAction* quit_action_ = nullptr;
     QAction* undo_action_ = nullptr;
     QAction* redo_action_ = nullptr;

@@ -30,18 +30,18 @@ private:
 
 } // namespace
 
-void EntryModel::show(const store::Store& store, const std::optional<core::Monat>& monat) {
+void EntryModel::show(const store::Store& store, const std::optional<core::MonthSpan>& span) {
     const Changing changing(changing_);
     beginResetModel();
     store_ = store;
-    monat_ = monat;
+    span_ = span;
     entries_.clear();
     more_ = false;
     fetch_failed_ = false;
     try {
         core::ExactSum total;
-        if (monat) {
-            store_.list_entries_into(entries_, monat);
+        if (span) {
+            store_.list_entries_into(entries_, span);
         } else {
             more_ = store_.list_page_into(entries_, first_page) == first_page;
             if (more_)
@@ -127,7 +127,7 @@ std::optional<EntryModel::Before> EntryModel::listed_before(std::int64_t id) con
 void EntryModel::entry_changed(const Before& before) {
     const Changing changing(changing_);
     store::EinsatzListe now;
-    const bool in_period = store_.read_entry_into(now, before.id, monat_);
+    const bool in_period = store_.read_entry_into(now, before.id, span_);
 
     core::ExactSum total = total_;
     if (before.stunden)

@@ -1,4 +1,5 @@
-// The drop-down's items for the earlier months that hold entries.
+// The drop-down's items for the earlier months and the years that hold
+// entries.
 #include "app/app.h"
 #include "app/period.h"
 
@@ -24,7 +25,7 @@ void App::update_month_items(const core::StoredChange& change) {
 
 void App::show_month_items(std::vector<core::Monat> months) {
     months_ = std::move(months);
-    const std::vector<Period> wanted = month_periods(months_, env_.clock->today());
+    const std::vector<Period> wanted = later_periods(months_, env_.clock->today());
     std::vector<Period> shown;
     for (int i = fixed_period_count; i < period_box_->count(); ++i)
         shown.push_back(period_box_->itemData(i).value<Period>());
@@ -37,7 +38,7 @@ void App::show_month_items(std::vector<core::Monat> months) {
         period_box_->removeItem(period_box_->count() - 1);
     for (const Period& month : wanted)
         add_period(month);
-    // A chosen month stays chosen while it has entries; once it has none, the
+    // A chosen month or year stays chosen while it has entries; once it has none, the
     // list shows every entry, where whatever just happened to it stays in view.
     int index = period_box_->findData(QVariant::fromValue(chosen));
     if (index < 0)

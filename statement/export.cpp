@@ -126,10 +126,12 @@ QString year_statement_file_name(const QString& user, int jahr) {
     return file_name(QStringLiteral("Jahresnachweis_%1_").arg(jahr), user, QStringLiteral(".pdf"));
 }
 
-QString csv_file_name(const QString& user, const std::optional<core::Monat>& monat) {
+QString csv_file_name(const QString& user, const std::optional<core::MonthSpan>& span) {
     const QString zeitraum =
-        monat ? QStringLiteral("%1_%2").arg(monat->jahr).arg(monat->monat, 2, 10, QLatin1Char('0'))
-              : QStringLiteral("alle");
+        !span           ? QStringLiteral("alle")
+        : span->single() ? QStringLiteral("%1_%2").arg(span->jahr()).arg(span->first().monat, 2,
+                                                                          10, QLatin1Char('0'))
+                         : QString::number(span->jahr());
     return file_name(QStringLiteral("Einsaetze_") + zeitraum + u'_', user, QStringLiteral(".csv"));
 }
 
@@ -168,15 +170,15 @@ ExportResult erstelle_jahresnachweis(const ExportSeams& seams, int jahr) {
     return {true, filename};
 }
 
-ExportResult exportiere_csv(const ExportSeams& seams, const std::optional<core::Monat>& monat,
+ExportResult exportiere_csv(const ExportSeams& seams, const std::optional<core::MonthSpan>& span,
                             int jahr) {
     const Profile profile = read_profile(seams.store);
-    const QString base_dir = make_year_dir(seams.folder, monat ? monat->jahr : jahr);
-    const QString filename = base_dir + QLatin1Char('/') + csv_file_name(profile.user, monat);
+    const QString base_dir = make_year_dir(seams.folder, span ? span->jahr() : jahr);
+    const QString filename = base_dir + QLatin1Char('/') + csv_file_name(profile.user, span);
 
     store::EinsatzListe rows;
     read_store([&] {
-        seams.store.list_entries_into(rows, monat);
+        seams.store.list_entries_into(rows, span);
         return 0;
     });
     if (rows.empty())

@@ -62,9 +62,9 @@ QString statement_file_name(const QString& user, int monat, int jahr);
 // "Jahresnachweis_<jahr>_<name>.pdf".
 QString year_statement_file_name(const QString& user, int jahr);
 
-// "Einsaetze_<jahr>_<MM>_<name>.csv" for a month, "Einsaetze_alle_<name>.csv"
-// for all entries.
-QString csv_file_name(const QString& user, const std::optional<core::Monat>& monat);
+// "Einsaetze_<jahr>_<MM>_<name>.csv" for a month, "Einsaetze_<jahr>_<name>.csv"
+// for a year, "Einsaetze_alle_<name>.csv" for all entries.
+QString csv_file_name(const QString& user, const std::optional<core::MonthSpan>& span);
 
 // Exports the statement of `monat` (1..12) of `jahr`. Returns {false,
 // "Keine Daten gefunden."} when the month has no entries and {true, path}
@@ -79,11 +79,11 @@ ExportResult erstelle_und_oeffne_pdf(const ExportSeams& seams, int monat, int ja
 // entries.
 ExportResult erstelle_jahresnachweis(const ExportSeams& seams, int jahr);
 
-// The entries of a month, or all entries for nullopt, as CSV
-// (csv_file_name) in the folder of the month's year, or of `jahr` for all
+// The entries of a month or a year, or all entries for nullopt, as CSV
+// (csv_file_name) in the folder of their year, or of `jahr` for all
 // entries. Not opened in the viewer. {false, "Keine Daten gefunden."} when
 // there are no entries; failures throw as above.
-ExportResult exportiere_csv(const ExportSeams& seams, const std::optional<core::Monat>& monat,
+ExportResult exportiere_csv(const ExportSeams& seams, const std::optional<core::MonthSpan>& span,
                             int jahr);
 
 } // namespace statement

@@ -157,12 +157,12 @@ std::int64_t Store::delete_entry(std::int64_t id) const {
 }
 
 template <typename OnRow>
-void Store::read_entries(const std::optional<core::Monat>& monat, bool descending,
+void Store::read_entries(const std::optional<core::MonthSpan>& span, bool descending,
                          OnRow&& on_row) const {
     using namespace month_index;
     const std::string order = descending ? order_descending : order_ascending;
     sql::Connection db(path_, busy_timeout_ms_);
-    if (!monat) {
+    if (!span) {
         sql::Statement stmt(db, select_entries + order);
         while (stmt.step())
             on_row(stmt);
@@ -171,10 +171,11 @@ void Store::read_entries(const std::optional<core::Monat>& monat, bool descendin
 
     // Several statements, one snapshot: as one statement would see the file.
     sql::Transaction snapshot(db);
-    if (!indexable(*monat) || !has_row(db, month_index::exists)) {
+    if (!indexable(*span) || !has_row(db, month_index::exists)) {
         sql::Statement scan(db, select_entries + (where_scan + order));
-        scan.bind(1, monat->monat_text());
-        scan.bind(2, monat->jahr_text());
+        scan.bind(1, span->first().monat_text());
+        scan.bind(2, span->first().jahr_text());
+        scan.bind(3, span->last().monat_text());
         while (scan.step())
             on_row(scan);
         snapshot.commit();
@@ -182,8 +183,8 @@ void Store::read_entries(const std::optional<core::Monat>& monat, bool descendin
     }
 
     ProbeStatements statements(db, select_entries, order);
-    statements.set_month(*monat);
-    std::vector<Probe> all = probes(*monat);
+    statements.set_months(*span);
+    std::vector<Probe> all = probes(*span);
     if (descending)
         std::reverse(all.begin(), all.end());
     for (const Probe& probe : all) {
@@ -196,18 +197,19 @@ void Store::read_entries(const std::optional<core::Monat>& monat, bool descendin
 }
 
 std::vector<core::Arbeitseinsatz>
-Store::list_entries(const std::optional<core::Monat>& monat) const {
+Store::list_entries(const std::optional<core::MonthSpan>& span) const {
     std::vector<core::Arbeitseinsatz> rows;
-    read_entries(monat, true, [&rows](const sql::Statement& stmt) {
+    read_entries(span, true, [&rows](const sql::Statement& stmt) {
         rows.push_back({stmt.column_int64(0), read_datum(stmt, 1), stmt.column_text(2),
                         read_stunden(stmt, 3)});
     });
     return rows;
 }
 
-void Store::list_entries_into(EinsatzListe& rows, const std::optional<core::Monat>& monat) const {
+void Store::list_entries_into(EinsatzListe& rows,
+                              const std::optional<core::MonthSpan>& span) const {
     rows.clear();
-    read_entries(monat, true, [&rows](const sql::Statement& stmt) { rows.add(stmt); });
+    read_entries(span, true, [&rows](const sql::Statement& stmt) { rows.add(stmt); });
 }
 
 std::vector<core::MonatsEintrag> Store::month_entries(const core::Monat& monat) const {
@@ -350,7 +352,7 @@ std::int64_t update_entry(std::int64_t id, std::string_view datum, std::string_v
 void delete_entry(std::int64_t id) {
     Store().delete_entry(id);
 }
-std::vector<core::Arbeitseinsatz> list_entries(const std::optional<core::Monat>& monat) {
+std::vector<core::Arbeitseinsatz> list_entries(const std::optional<core::MonthSpan>& monat) {
     return Store().list_entries(monat);
 }
 std::vector<core::MonatsEintrag> month_entries(const core::Monat& monat) {

@@ -130,15 +130,17 @@ public:
                               double stunden) const;
     // Returns the number of rows removed: 0 when no entry has that id.
     std::int64_t delete_entry(std::int64_t id) const;
-    // The entries of one month (all entries without one), newest first: by
-    // date, and among equal dates the newest entry (highest id) first.
+    // The entries of one month or year (all entries without one), newest
+    // first: by date, and among equal dates the newest entry (highest id)
+    // first. A few searches in the index, however many entries there are.
     std::vector<core::Arbeitseinsatz>
-    list_entries(const std::optional<core::Monat>& monat = {}) const;
+    list_entries(const std::optional<core::MonthSpan>& span = {}) const;
     // The same rows in the same order, held compactly for a long list, in
     // `rows`, which is emptied first and keeps its capacity: a list read
     // again and again allocates only when it grows.
     // On a failure `rows` holds the rows read so far.
-    void list_entries_into(EinsatzListe& rows, const std::optional<core::Monat>& monat = {}) const;
+    void list_entries_into(EinsatzListe& rows,
+                           const std::optional<core::MonthSpan>& span = {}) const;
     // The entries of one month oldest first: by date, and among equal dates
     // in the order they were entered (lowest id first).
     std::vector<core::MonatsEintrag> month_entries(const core::Monat& monat) const;
@@ -157,10 +159,10 @@ public:
     // Each page is a search in the index on the date, so reading a page costs
     // the same wherever it lies. Returns the number of rows appended.
     std::size_t list_page_into(EinsatzListe& rows, std::size_t count) const;
-    // Appends entry `id` to `rows` when it exists and, given a month,
-    // belongs to that month. Returns whether it was appended.
+    // Appends entry `id` to `rows` when it exists and, given months, belongs
+    // to one of them. Returns whether it was appended.
     bool read_entry_into(EinsatzListe& rows, std::int64_t id,
-                         const std::optional<core::Monat>& monat = {}) const;
+                         const std::optional<core::MonthSpan>& span = {}) const;
     // The exact sum of every entry's hours.
     core::ExactSum total_hours() const;
 
@@ -191,9 +193,9 @@ public:
     const std::string& path() const noexcept { return path_; }
 
 private:
-    // The rows of `monat` (every row without one) in (datum, id) order.
+    // The rows of `span` (every row without one) in (datum, id) order.
     template <typename OnRow>
-    void read_entries(const std::optional<core::Monat>& monat, bool descending,
+    void read_entries(const std::optional<core::MonthSpan>& span, bool descending,
                       OnRow&& on_row) const;
 
     std::string path_;
@@ -208,7 +210,7 @@ void insert_entry(std::string_view datum, std::string_view taetigkeit, double st
 std::int64_t update_entry(std::int64_t id, std::string_view datum, std::string_view taetigkeit,
                           double stunden);
 void delete_entry(std::int64_t id);
-std::vector<core::Arbeitseinsatz> list_entries(const std::optional<core::Monat>& monat = {});
+std::vector<core::Arbeitseinsatz> list_entries(const std::optional<core::MonthSpan>& monat = {});
 std::vector<core::MonatsEintrag> month_entries(const core::Monat& monat);
 
 } // namespace store

@@ -66,6 +66,8 @@ TEST(StatementFileName, ReplacesBlanksSlashesAndControlCharacters) {
               "Jahresnachweis_2025_Anna_B.pdf");
     EXPECT_EQ(statement::csv_file_name("Anna B", core::Monat{2025, 3}),
               "Einsaetze_2025_03_Anna_B.csv");
+    EXPECT_EQ(statement::csv_file_name("Anna B", core::MonthSpan::year(2025)),
+              "Einsaetze_2025_Anna_B.csv");
     EXPECT_EQ(statement::csv_file_name("Anna B", std::nullopt), "Einsaetze_alle_Anna_B.csv");
 }
 
