@@ -194,7 +194,7 @@ void App::refresh_table() {
     }
     const QDate today = env_.clock->today();
     describe_export(today);
-    const std::optional<store::MonthSpan> span = list_filter(period(), today);
+    const std::optional<core::MonthSpan> span = list_filter(period(), today);
     model_->show(env_.store, span); // the total comes with its signal
     listed_period_ = span ? span_name(*span) : QStringLiteral("Alle Einträge");
     scroll->set_empty_text(span ? QStringLiteral("Keine Einträge im %1").arg(listed_period_)
@@ -203,7 +203,7 @@ void App::refresh_table() {
         std::rethrow_exception(months_failure);
 }
 
-void App::entry_changed(const EntryModel::Before& before, const store::StoredChange& change) {
+void App::entry_changed(const EntryModel::Before& before, const core::StoredChange& change) {
     try {
         update_month_items(change); // may choose another period when the chosen month emptied
     } catch (const std::exception&) {
@@ -289,7 +289,7 @@ void App::save() {
             if (datum.iso.isEmpty())
                 throw Refused(ent_date, datum.reason);
             const QString taetigkeit = ent_task->text();
-            const std::optional<double> stunden = store::parse_hours(utf8(ent_hours->text()));
+            const std::optional<double> stunden = core::parse_hours(utf8(ent_hours->text()));
             if (!stunden)
                 throw Refused(ent_hours,
                               ent_hours->text().trimmed().isEmpty()
@@ -372,13 +372,13 @@ void App::save() {
     }
 }
 
-void App::edit(const store::Arbeitseinsatz& row) {
+void App::edit(const core::Arbeitseinsatz& row) {
     handle("Bearbeiten", [&] {
         if (!edit_id)
             date_before_edit_ = ent_date->text();
-        ent_date->setText(QString::fromStdString(store::datum_text(row.datum)));
+        ent_date->setText(QString::fromStdString(core::datum_text(row.datum)));
         ent_task->setText(QString::fromStdString(row.taetigkeit));
-        ent_hours->setText(QString::fromStdString(store::shortest_text(row.stunden)));
+        ent_hours->setText(QString::fromStdString(core::shortest_text(row.stunden)));
         edit_before_ = Werte::of(row);
         set_edit_id(row.id);
         ent_task->setFocus(Qt::OtherFocusReason);

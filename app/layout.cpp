@@ -215,7 +215,7 @@ void App::build_main() {
     // The click arrives inside the view's event handler; the work runs once
     // that handler has returned, because it may reset the model.
     connect(delegate_, &RowDelegate::edit_clicked, this, [this](int row) {
-        const store::Arbeitseinsatz entry = model_->row(row);
+        const core::Arbeitseinsatz entry = model_->row(row);
         QMetaObject::invokeMethod(
             this, [this, entry] { edit(entry); }, Qt::QueuedConnection);
     });

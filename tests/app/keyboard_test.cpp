@@ -359,15 +359,15 @@ TEST_F(KeyboardTest, CtrlQClosesTheWindow) {
 TEST_F(KeyboardTest, StoredDatesThatMissAMonthOrTheStatementAreMarked) {
     struct Case {
         const char* datum;
-        store::DatumArt art;
+        core::DatumArt art;
     };
     const Case cases[] = {
-        {"2025-03-05", store::DatumArt::tag},
-        {"15.03.2025", store::DatumArt::ohne_monat},
-        {"2025-03-05 10:00", store::DatumArt::monat_ohne_tag},
-        {"2025-02-30", store::DatumArt::monat_ohne_tag},
-        {"", store::DatumArt::ohne_monat},
-        {"2024", store::DatumArt::ohne_monat},
+        {"2025-03-05", core::DatumArt::tag},
+        {"15.03.2025", core::DatumArt::ohne_monat},
+        {"2025-03-05 10:00", core::DatumArt::monat_ohne_tag},
+        {"2025-02-30", core::DatumArt::monat_ohne_tag},
+        {"", core::DatumArt::ohne_monat},
+        {"2024", core::DatumArt::ohne_monat},
     };
     store_profile();
     for (const Case& c : cases)
@@ -380,7 +380,7 @@ TEST_F(KeyboardTest, StoredDatesThatMissAMonthOrTheStatementAreMarked) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.datum);
         const QString hint = app::date_hint(c.art);
-        EXPECT_EQ(hint.isEmpty(), c.art == store::DatumArt::tag);
+        EXPECT_EQ(hint.isEmpty(), c.art == core::DatumArt::tag);
 
         int row = 0;
         while (row < model.rowCount() &&
@@ -394,10 +394,10 @@ TEST_F(KeyboardTest, StoredDatesThatMissAMonthOrTheStatementAreMarked) {
         EXPECT_EQ(cell.data(Qt::ForegroundRole).isValid(), !hint.isEmpty());
     }
     // The two warnings say different things: no month at all, or no statement.
-    EXPECT_NE(app::date_hint(store::DatumArt::ohne_monat),
-              app::date_hint(store::DatumArt::monat_ohne_tag));
-    EXPECT_TRUE(app::date_hint(store::DatumArt::ohne_monat).contains("keiner Monatsansicht"));
-    EXPECT_TRUE(app::date_hint(store::DatumArt::monat_ohne_tag).contains("Abrechnung"));
+    EXPECT_NE(app::date_hint(core::DatumArt::ohne_monat),
+              app::date_hint(core::DatumArt::monat_ohne_tag));
+    EXPECT_TRUE(app::date_hint(core::DatumArt::ohne_monat).contains("keiner Monatsansicht"));
+    EXPECT_TRUE(app::date_hint(core::DatumArt::monat_ohne_tag).contains("Abrechnung"));
 
     // In a month view the month's misfits are marked too.
     period(window)->setCurrentText(app::letzter_monat);
@@ -443,7 +443,7 @@ TEST_F(KeyboardTest, AnEndlessTotalNeverWidensTheWindow) {
     auto& window = open_shown();
     const QSize minimum = window.minimumSizeHint();
     const int width = window.width();
-    window.ent_hours->setText(QString::fromStdString(store::shortest_text(1e308)));
+    window.ent_hours->setText(QString::fromStdString(core::shortest_text(1e308)));
     window.ent_task->setText("Viel");
     window.save();
     ASSERT_EQ(window.lbl_total->text().size(), QString("Gesamtstunden: ").size() + 312 + 2);
