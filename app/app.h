@@ -8,6 +8,7 @@
 #include "app/environment.h"
 #include "app/history.h"
 #include "app/period.h"
+#include "backup/restore.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -67,6 +68,10 @@ public:
     void export_year();
     // Writes the listed period's entries as a CSV file; opens nothing.
     void export_csv();
+    // Lets the user choose one of the database's copies and brings its
+    // entries back, after keeping the state before as a copy of its own;
+    // refused while another window has the database open.
+    void restore_copy();
     // Shows the statements' folder in the desktop's file manager, made first
     // when it is missing.
     void open_statements_folder();
@@ -181,6 +186,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     Environment env_;
+    backup::WindowLock window_lock_{env_.store.path()}; // for as long as the window is open
     History history_{env_.store};
     Werte edit_before_;        // the loaded entry as the list showed it
     QString date_before_edit_; // the date field's text before the first entry was loaded

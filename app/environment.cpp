@@ -1,5 +1,6 @@
 #include "app/environment.h"
 
+#include "app/restore.h"
 #include "statement/resource_path.h"
 
 #include <QAbstractButton>
@@ -68,6 +69,14 @@ void QtDialogs::show_info(QWidget* parent, const QString& title, const QString& 
     show_box(parent, QMessageBox::Information, title, text, false);
 }
 
+std::optional<std::size_t> QtDialogs::choose_copy(QWidget* parent, const std::string& database,
+                                                  const std::vector<backup::CopyFile>& copies) {
+    RestoreDialog dialog(database, copies, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.chosen();
+}
+
 QDate SystemClock::today() const {
     return QDate::currentDate();
 }
@@ -82,14 +91,15 @@ statement::ExportSeams Environment::export_seams() const {
     return {store, statements, logo_file, *viewer};
 }
 
-Environment Environment::standard(QString statements) {
+Environment Environment::standard(QString statements, std::filesystem::path copies) {
     return Environment{std::make_unique<QtDialogs>(),
                        std::make_unique<SystemClock>(),
                        store::Store{},
                        statement::logo_path(),
                        std::move(statements),
                        std::make_unique<statement::SystemViewer>(),
-                       std::make_unique<DesktopFileManager>()};
+                       std::make_unique<DesktopFileManager>(),
+                       std::move(copies)};
 }
 
 } // namespace app

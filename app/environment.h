@@ -1,15 +1,20 @@
 // What the window needs from the world outside it: modal dialogs, the clock,
-// the database, the logo file, the statements' folder and the document
-// viewer. The program uses the real ones; tests hand in their own.
+// the database, the logo file, the statements' folder, the document viewer
+// and the database's folder of copies. The program uses the real ones; tests hand in their own.
 #pragma once
 
+#include "backup/copies.h"
 #include "statement/export.h"
 #include "store/store.h"
 
 #include <QDate>
 #include <QString>
+#include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 class QWidget;
 
@@ -29,6 +34,10 @@ public:
     virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text,
                             const QString& detail) = 0;
     virtual void show_info(QWidget* parent, const QString& title, const QString& text) = 0;
+    // The list of `copies` of the database at `database` to restore one
+    // from: the index of the chosen copy, or nullopt when the user cancels.
+    virtual std::optional<std::size_t> choose_copy(QWidget* parent, const std::string& database,
+                                                   const std::vector<backup::CopyFile>& copies) = 0;
 };
 
 class Clock {
@@ -48,6 +57,8 @@ public:
     bool ask_yes_no(QWidget* parent, const QString& title, const QString& text,
                     const QString& detail) override;
     void show_info(QWidget* parent, const QString& title, const QString& text) override;
+    std::optional<std::size_t> choose_copy(QWidget* parent, const std::string& database,
+                                           const std::vector<backup::CopyFile>& copies) override;
 };
 
 class SystemClock : public Clock {
@@ -78,6 +89,8 @@ struct Environment {
     QString statements{}; // the statements' folder (~/Einsatzbelege), empty when there is none
     std::unique_ptr<statement::ViewerLauncher> viewer{};
     std::unique_ptr<FileManager> file_manager{}; // none: no folder can be shown
+    // This database's folder of copies; empty when there is none.
+    std::filesystem::path copies{};
 
     // The statement export on this store, statements' folder, logo and viewer.
     // Throws std::logic_error when there is no viewer.
@@ -85,8 +98,8 @@ struct Environment {
 
     // Qt's dialogs, the system clock, DB_NAME in the working directory, the
     // logo in the resource folder, `statements`, okular or the desktop's PDF
-    // program, and the desktop's file manager.
-    static Environment standard(QString statements);
+    // program, the desktop's file manager, and `copies`.
+    static Environment standard(QString statements, std::filesystem::path copies);
 };
 
 } // namespace app

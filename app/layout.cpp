@@ -291,6 +291,8 @@ void App::build_menus() {
             &QAction::triggered, this, [this] { open_statements_folder(); });
     connect(file_menu_->addAction(QStringLiteral("&Profil bearbeiten")), &QAction::triggered, this,
             [this] { change_settings(); });
+    connect(file_menu_->addAction(QStringLiteral("Sicherung &wiederherstellen…")),
+            &QAction::triggered, this, [this] { restore_copy(); });
     file_menu_->addSeparator();
     quit_action_ = file_menu_->addAction(QStringLiteral("&Beenden"));
     quit_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));

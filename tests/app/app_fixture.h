@@ -21,6 +21,7 @@
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -74,6 +75,13 @@ struct FakeDialogs : app::Dialogs {
     }
     void show_info(QWidget*, const QString& title, const QString& text) override {
         infos.push_back({title, text});
+    }
+    std::optional<std::size_t> copy_choice; // what the restore dialog answers
+    std::vector<std::vector<backup::CopyFile>> offered_copies;
+    std::optional<std::size_t> choose_copy(QWidget*, const std::string&,
+                                           const std::vector<backup::CopyFile>& copies) override {
+        offered_copies.push_back(copies);
+        return copy_choice;
     }
 };
 
@@ -131,6 +139,10 @@ protected:
     // The home folder whose Einsatzbelege folder the window's export writes
     // into; made by the export.
     QString home() const { return dir_.filePath(QStringLiteral("home")); }
+    // The database's folder of copies; made by the first copy.
+    std::filesystem::path copies() const {
+        return (home() + QStringLiteral("/Einsatzbelege/Sicherungen/db")).toStdString();
+    }
 
     void store_profile(const std::string& name = "Erika Muster",
                        const std::string& verein = "TSV Beispiel") {
@@ -158,7 +170,7 @@ protected:
             std::move(fake_dialogs), std::move(fake_clock),
             store::Store(db_file().toStdString(), busy_timeout), std::move(logo_file),
             home() + QStringLiteral("/Einsatzbelege"), std::move(recording_viewer),
-            std::move(recording_files)});
+            std::move(recording_files), copies()});
         clock->reads = 0;
         return *window_;
     }

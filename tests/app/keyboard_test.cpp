@@ -361,6 +361,7 @@ TEST_F(KeyboardTest, MenusOfferTheActionsWithTheirKeys) {
     EXPECT_EQ(menus, (QStringList{
                          "&Datei: PDF &Export (Okular), &Jahresnachweis erstellen, &CSV "
                          "exportieren, &Ordner Einsatzbelege öffnen, &Profil bearbeiten, "
+                         "Sicherung &wiederherstellen…, "
                          "&Beenden Ctrl+Q",
                          "&Bearbeiten: &Rückgängig (aus) Ctrl+Z, &Wiederholen (aus) Ctrl+Shift+Z",
                      }));
