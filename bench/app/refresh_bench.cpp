@@ -135,6 +135,9 @@ std::unique_ptr<app::App> window_on(benchmark::State& state, const QString& labe
 constexpr const char* bare_month =
     "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze "
     "WHERE datum >= '2025-03' AND datum < '2025-04' ORDER BY datum DESC, id DESC";
+constexpr const char* bare_year =
+    "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze "
+    "WHERE datum >= '2025-01-01' AND datum < '2026-01-01' ORDER BY datum DESC, id DESC";
 constexpr const char* bare_first_page =
     "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze "
     "ORDER BY datum DESC, id DESC LIMIT 100";
@@ -192,6 +195,9 @@ void bare(benchmark::State& state, std::initializer_list<const char*> steps, boo
 void BM_bare_month(benchmark::State& state) {
     bare(state, {bare_month}, false);
 }
+void BM_bare_year(benchmark::State& state) {
+    bare(state, {bare_year}, false);
+}
 void BM_bare_first_page_and_sum(benchmark::State& state) {
     bare(state, {bare_first_page, bare_sum}, false);
 }
@@ -218,6 +224,9 @@ void refresh(benchmark::State& state, const QString& label) {
 
 void BM_refresh_month(benchmark::State& state) {
     refresh(state, app::aktueller_monat);
+}
+void BM_refresh_year(benchmark::State& state) {
+    refresh(state, QStringLiteral("Jahr 2025"));
 }
 void BM_refresh_all(benchmark::State& state) {
     refresh(state, app::alle_anzeigen);
@@ -352,6 +361,8 @@ constexpr std::int64_t large_db = 1'000'000;
 
 BENCHMARK(BM_bare_month)->Arg(small_db)->Arg(large_db)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_refresh_month)->Arg(small_db)->Arg(large_db)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_bare_year)->Arg(small_db)->Arg(large_db)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_refresh_year)->Arg(small_db)->Arg(large_db)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_bare_first_page_and_sum)->Arg(small_db)->Arg(large_db)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_refresh_all)->Arg(small_db)->Arg(large_db)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_bare_insert_and_month)
