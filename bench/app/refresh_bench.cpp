@@ -23,9 +23,8 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <pthread.h>
-#include <sched.h>
 #include <thread>
+#include <unistd.h>
 #include <cstdlib>
 #include <malloc.h>
 #include <map>
@@ -306,8 +305,8 @@ void BM_paint_activity(benchmark::State& state) {
 // another, beside the same typing without them: each key pressed and
 // released in the activity field, its handlers run and the field painted,
 // wall-clock; "max_ms" is the slowest key. The copies run as the program
-// runs the day's copy (backup::DailyCopy): on a thread of their own at the
-// idle scheduling class, each for a new day into a folder of copies.
+// runs the day's copy (backup::DailyCopy): on a thread of their own at nice
+// 10, each for a new day into a folder of copies.
 void typing(benchmark::State& state, bool copying) {
     const auto window = window_on(state, app::aktueller_monat);
     const std::string& db = database(static_cast<int>(state.range(0))).path();
@@ -316,8 +315,7 @@ void typing(benchmark::State& state, bool copying) {
     std::jthread copier;
     if (copying)
         copier = std::jthread([&](std::stop_token stop) {
-            const sched_param idle{};
-            pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
             for (std::chrono::sys_days day = std::chrono::year{2025} / 1 / 1; !stop.stop_requested();
                  day += std::chrono::days{1}) {
                 backup::back_up(db, root.path().toStdString(), day, {}, stop);
