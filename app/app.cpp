@@ -3,6 +3,7 @@
 #include "app/accessible.h"
 #include "app/dark_mode.h"
 #include "app/date_input.h"
+#include "app/day_picker.h"
 #include "app/elided_label.h"
 #include "app/entry_model.h"
 #include "app/entry_text.h"
@@ -216,7 +217,7 @@ void App::refresh_table() {
     }
     const QDate today = env_.clock->today();
     describe_export(today);
-    const std::optional<store::MonthSpan> span = list_filter(period(), today);
+    const std::optional<core::MonthSpan> span = list_filter(period(), today);
     model_->set_today(today);
     model_->show(env_.store, span); // the total comes with its signal
     listed_period_ = span ? span_name(*span) : QStringLiteral("Alle Einträge");
@@ -226,7 +227,7 @@ void App::refresh_table() {
         std::rethrow_exception(months_failure);
 }
 
-void App::entry_changed(const EntryModel::Before& before, const store::StoredChange& change) {
+void App::entry_changed(const EntryModel::Before& before, const core::StoredChange& change) {
     try {
         update_month_items(change); // may choose another period when the chosen month emptied
     } catch (const std::exception&) {
@@ -318,7 +319,7 @@ void App::save() {
             if (datum.iso.isEmpty())
                 throw Refused(ent_date, Message(datum.reason, datum.spoken_reason));
             const QString taetigkeit = ent_task->text();
-            const std::optional<double> stunden = store::parse_hours(utf8(ent_hours->text()));
+            const std::optional<double> stunden = core::parse_hours(utf8(ent_hours->text()));
             if (!stunden)
                 throw Refused(ent_hours,
                               ent_hours->text().trimmed().isEmpty()
@@ -404,13 +405,13 @@ void App::save() {
     }
 }
 
-void App::edit(const store::Arbeitseinsatz& row) {
+void App::edit(const core::Arbeitseinsatz& row) {
     handle("Bearbeiten", [&] {
         if (!edit_id)
             date_before_edit_ = ent_date->text();
-        ent_date->setText(QString::fromStdString(store::datum_text(row.datum)));
+        ent_date->setText(QString::fromStdString(core::datum_text(row.datum)));
         ent_task->setText(QString::fromStdString(row.taetigkeit));
-        ent_hours->setText(QString::fromStdString(store::shortest_text(row.stunden)));
+        ent_hours->setText(QString::fromStdString(core::shortest_text(row.stunden)));
         edit_before_ = Werte::of(row);
         set_edit_id(row.id);
         ent_task->setFocus(Qt::OtherFocusReason);
@@ -420,6 +421,11 @@ void App::edit(const store::Arbeitseinsatz& row) {
                      QStringLiteral("Bearbeiten: %2. Eingabetaste speichert, Escape bricht ab"))
                  .arg(what.line(), what.activity));
     });
+}
+
+void App::open_calendar() {
+    pick_day(ent_date, env_.clock->today(),
+             [this](const QString& day) { announcer_->announce(day); });
 }
 
 void App::cancel_edit() {

@@ -62,7 +62,7 @@ public:
     // Adds the entry in the form, or changes the one loaded into it.
     void save();
     // Loads an entry into the form for changing.
-    void edit(const store::Arbeitseinsatz& row);
+    void edit(const core::Arbeitseinsatz& row);
     // Asks, then deletes the entry with id `idx`.
     void delete_(std::int64_t idx);
     // Writes the statement of the chosen month or year (of this or last
@@ -80,6 +80,8 @@ public:
     // Shows the statements' folder in the desktop's file manager, made first
     // when it is missing.
     void open_statements_folder();
+    // Drops a month's calendar down under the date field to pick the day.
+    void open_calendar();
     // Leaves edit mode without saving: the form adds a new entry again,
     // activity and hours are emptied, the date stays. Nothing in new-entry mode.
     void cancel_edit();
@@ -141,8 +143,8 @@ private:
     // The same after `change`, asking only for the months of its dates
     // before and after; everything is read again once a month has begun
     // since the last reading.
-    void update_month_items(const store::StoredChange& change);
-    void show_month_items(std::vector<store::Monat> months);
+    void update_month_items(const core::StoredChange& change);
+    void show_month_items(std::vector<core::Monat> months);
     // "Alle anzeigen", "Aktueller Monat", "Letzter Monat".
     static constexpr int fixed_period_count = 3;
     // The undo (back) or redo action of the menu, disabled when there is no
@@ -158,7 +160,7 @@ private:
     // by row while it shows the period of today, else read afresh; and the
     // drop-down's months by the dates `change` touched. Throws as
     // refresh_table does.
-    void entry_changed(const EntryModel::Before& before, const store::StoredChange& change);
+    void entry_changed(const EntryModel::Before& before, const core::StoredChange& change);
     // What the status line says after an export: `empty` when there was
     // nothing to write, `written` (%1: the file; %2: which viewer opened it,
     // for an export that opens it; %3: what was written) or `failed` (%1:
@@ -212,8 +214,8 @@ private:
     QString date_before_edit_; // the date field's text before the first entry was loaded
     // The months with entries as last shown in the drop-down, and the month
     // in which they were last read whole.
-    std::vector<store::Monat> months_;
-    std::optional<store::Monat> months_read_in_;
+    std::vector<core::Monat> months_;
+    std::optional<core::Monat> months_read_in_;
     QString listed_period_; // "März 2025" or "Alle Einträge", as the list was last filled
     // More ways out of the program's data go into this menu before quit_action_.
     QMenu* file_menu_ = nullptr;

@@ -14,8 +14,8 @@ namespace app {
 inline const QColor warning_colour{0xf1, 0xc4, 0x0f};
 
 // The German explanation for a date of this kind; empty for a plain day.
-QString date_hint(store::DatumArt art);
+QString date_hint(core::DatumArt art);
 // The same with a shorter spoken form, as the date field announces it.
-Message date_hint_message(store::DatumArt art);
+Message date_hint_message(core::DatumArt art);
 
 } // namespace app

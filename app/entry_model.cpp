@@ -31,7 +31,7 @@ private:
 
 } // namespace
 
-void EntryModel::show(const store::Store& store, const std::optional<store::MonthSpan>& span) {
+void EntryModel::show(const store::Store& store, const std::optional<core::MonthSpan>& span) {
     const Changing changing(changing_);
     beginResetModel();
     store_ = store;
@@ -40,7 +40,7 @@ void EntryModel::show(const store::Store& store, const std::optional<store::Mont
     more_ = false;
     fetch_failed_ = false;
     try {
-        store::ExactSum total;
+        core::ExactSum total;
         if (span) {
             store_.list_entries_into(entries_, span);
         } else {
@@ -130,7 +130,7 @@ void EntryModel::entry_changed(const Before& before) {
     store::EinsatzListe now;
     const bool in_period = store_.read_entry_into(now, before.id, span_);
 
-    store::ExactSum total = total_;
+    core::ExactSum total = total_;
     if (before.stunden)
         total.subtract(*before.stunden);
     if (in_period)
@@ -263,7 +263,7 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
         case taetigkeit_column:
             return prefix(entries_.taetigkeit(row), display_bytes);
         case stunden_column:
-            return QString::fromStdString(store::two_decimals(entries_.stunden(row)));
+            return QString::fromStdString(core::two_decimals(entries_.stunden(row)));
         default:
             return {};
         }
@@ -274,8 +274,8 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
         // A date that misses a month view or the statement says so.
         if (column == datum_column) {
-            const store::DatumArt art = store::datum_art(entries_.datum_text(row));
-            if (art == store::DatumArt::tag)
+            const core::DatumArt art = core::datum_art(entries_.datum_text(row));
+            if (art == core::DatumArt::tag)
                 return {};
             if (role == Qt::ForegroundRole)
                 return warning_colour;

@@ -48,15 +48,15 @@ public:
     // Shows the entries of `span` (a month or a year), or without one the
     // whole list. When a read throws, the model is left empty, the total
     // stays as it was, and the exception passes on.
-    void show(const store::Store& store, const std::optional<store::MonthSpan>& span);
+    void show(const store::Store& store, const std::optional<core::MonthSpan>& span);
     // Empties the list; nothing is read until the next show().
     void clear();
 
     // The exact sum of the hours of every entry of the period, listed or
     // still to be fetched.
-    const store::ExactSum& total() const { return total_; }
+    const core::ExactSum& total() const { return total_; }
     // The month or year shown, or nothing for the whole list.
-    const std::optional<store::MonthSpan>& span() const { return span_; }
+    const std::optional<core::MonthSpan>& span() const { return span_; }
 
     // What the list knows of an entry before a change: whether it belongs to
     // the period, with which hours. Reads the entry only when the list
@@ -88,7 +88,7 @@ public:
     void set_current_column(int column) { current_column_ = column; }
 
     // A copy of the whole entry; throws std::out_of_range for a row it lacks.
-    store::Arbeitseinsatz row(int index) const {
+    core::Arbeitseinsatz row(int index) const {
         return entries_.at(static_cast<std::size_t>(index));
     }
     // The row of the entry with this id, or nothing when it is not listed.
@@ -115,10 +115,10 @@ private:
     bool complete() const { return !more_; }
 
     store::Store store_;
-    std::optional<store::MonthSpan> span_;
+    std::optional<core::MonthSpan> span_;
     store::EinsatzListe entries_;
     store::EinsatzListe scratch_; // one entry read by id
-    store::ExactSum total_;
+    core::ExactSum total_;
     QDate today_;
     int current_column_ = 0;
     bool more_ = false; // entries of the whole list wait to be fetched

@@ -39,15 +39,15 @@ Message activity_message(std::string_view taetigkeit) {
 
 // A stored value as a text without a copy: a text or a BLOB by its bytes, a
 // number by its decimal form, made in `number`.
-std::string_view value_text(const store::Value& value, std::string& number) {
+std::string_view value_text(const core::Value& value, std::string& number) {
     if (const auto* text = std::get_if<std::string>(&value))
         return *text;
-    if (const auto* blob = std::get_if<store::Blob>(&value))
+    if (const auto* blob = std::get_if<core::Blob>(&value))
         return blob->bytes;
     if (const auto* integer = std::get_if<std::int64_t>(&value))
         number = std::to_string(*integer);
     else if (const auto* real = std::get_if<double>(&value))
-        number = store::shortest_text(*real);
+        number = core::shortest_text(*real);
     return number;
 }
 
@@ -73,7 +73,7 @@ EntryWords entry_words(std::string_view datum, std::string_view taetigkeit, doub
     return {day_message(datum, today), activity_message(taetigkeit), hours_message(stunden)};
 }
 
-EntryWords entry_words(const store::StoredEntry& entry, QDate today) {
+EntryWords entry_words(const core::StoredEntry& entry, QDate today) {
     std::string datum, taetigkeit, stunden; // the decimal texts of numbers
     Message hours;
     if (const auto* real = std::get_if<double>(&entry.stunden))
@@ -94,7 +94,7 @@ QString entry_text(std::string_view datum, std::string_view taetigkeit, double s
     return entry_words(datum, taetigkeit, stunden).line().shown();
 }
 
-QString entry_text(const store::StoredEntry& entry) {
+QString entry_text(const core::StoredEntry& entry) {
     return entry_words(entry).line().shown();
 }
 

@@ -38,11 +38,11 @@ EntryWords entry_words(std::string_view datum, std::string_view taetigkeit, doub
                        QDate today = {});
 // The same for an entry exactly as its row holds it, whatever the storage
 // class of each value: hours stored as a text are shown as that text.
-EntryWords entry_words(const store::StoredEntry& entry, QDate today = {});
+EntryWords entry_words(const core::StoredEntry& entry, QDate today = {});
 
 // The shown line alone.
 QString entry_text(std::string_view datum, std::string_view taetigkeit, double stunden);
-QString entry_text(const store::StoredEntry& entry);
+QString entry_text(const core::StoredEntry& entry);
 
 // What was typed into a field, as a message quotes it: „2h“, cut as above.
 QString quoted(const QString& typed);

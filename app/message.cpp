@@ -99,7 +99,7 @@ QString spoken_form(QString words) {
 }
 
 Message day_message(std::string_view datum, QDate today) {
-    const auto plain = store::plain_day(datum);
+    const auto plain = core::plain_day(datum);
     if (!plain) {
         if (datum.empty())
             return Message::verbatim(QStringLiteral("ohne Datum"));
@@ -126,20 +126,20 @@ Message day_message(std::string_view datum, QDate today) {
 }
 
 Message hours_message(double stunden) {
-    const QString text = QString::fromStdString(store::two_decimals(stunden));
+    const QString text = QString::fromStdString(core::two_decimals(stunden));
     const QString number = spoken_number(text);
     const bool one = number == QLatin1String("1");
     return {text + QStringLiteral(" h"),
             number + (one ? QStringLiteral(" Stunde") : QStringLiteral(" Stunden"))};
 }
 
-Message total_message(const store::ExactSum& total) {
+Message total_message(const core::ExactSum& total) {
     const QString text = QString::fromStdString(total.text());
     return {QStringLiteral("Gesamtstunden: %1 h").arg(text),
             QStringLiteral("Gesamt %1").arg(spoken_number(text))};
 }
 
-Message month_message(store::Monat monat) {
+Message month_message(core::Monat monat) {
     return Message::verbatim(month_name(monat));
 }
 

@@ -87,9 +87,9 @@ Message day_message(std::string_view datum, QDate today);
 // and without trailing zeros ("2,5 Stunden", "1 Stunde", "minus 1,5 Stunden").
 Message hours_message(double stunden);
 // "Gesamtstunden: 7.25 h", spoken "Gesamt 7,25".
-Message total_message(const store::ExactSum& total);
+Message total_message(const core::ExactSum& total);
 // "November 2026" in both forms.
-Message month_message(store::Monat monat);
+Message month_message(core::Monat monat);
 // A file written: its whole path shown, spoken by its name alone.
 Message file_message(const QString& path);
 // Why something failed, as a library wrote it: shown whole, spoken once and
