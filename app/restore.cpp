@@ -96,7 +96,7 @@ RestoreDialog::RestoreDialog(const std::string& database, std::vector<backup::Co
                 if (!comparison)
                     return;
             } catch (const std::exception& error) {
-                failure = QString::fromUtf8(error.what());
+                failure = failure_reason(error);
             }
             QMetaObject::invokeMethod(
                 this, [this, row, comparison, failure] { show_comparison(row, comparison, failure); },
@@ -157,8 +157,7 @@ void App::restore_copy() {
         try {
             refresh_table();
         } catch (const std::exception& error) {
-            said += QStringLiteral(" — die Liste ist nicht lesbar: %1")
-                        .arg(QString::fromUtf8(error.what()));
+            said += QStringLiteral(" — die Liste ist nicht lesbar: %1").arg(failure_reason(error));
         }
         return tell(said);
     } catch (const std::exception& error) {
