@@ -136,7 +136,7 @@ void App::export_csv() {
          Message(QStringLiteral("CSV-Datei %3 geschrieben: %1%2"),
                  QStringLiteral("CSV-Datei %3 geschrieben")),
          Message(QStringLiteral("CSV-Datei %2 nicht geschrieben: %1"),
-                 QStringLiteral("CSV-Datei nicht geschrieben: %1")),
+                 QStringLiteral("CSV nicht geschrieben: %1")),
          false,
          QStringLiteral("CSV Export")},
         [&](const statement::ExportSeams& seams) {

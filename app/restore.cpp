@@ -34,20 +34,6 @@ QString entries_text(std::int64_t count) {
                       : QStringLiteral("%1 Einträge").arg(german_number(count));
 }
 
-// The copy as copy_label() names it, with its day spoken as the voice
-// reads it ("Sicherung vom 13. Dezember").
-Message copy_message(const backup::CopyFile& copy, QDate today) {
-    const QDate day(static_cast<int>(copy.day.year()),
-                    static_cast<int>(static_cast<unsigned>(copy.day.month())),
-                    static_cast<int>(static_cast<unsigned>(copy.day.day())));
-    const QString spoken_day =
-        day_message(day.toString(Qt::ISODate).toStdString(), today).spoken();
-    QString spoken = copy.before_restore == 0
-                         ? QStringLiteral("Sicherung vom %1").arg(spoken_day)
-                         : QStringLiteral("Stand vor Wiederherstellung am %1").arg(spoken_day);
-    return {copy_label(copy), spoken};
-}
-
 } // namespace
 
 QString copy_label(const backup::CopyFile& copy) {
@@ -195,8 +181,10 @@ void App::restore_copy() {
             ent_hours->clear();
         }
         history_.clear();
-        const Message said = Message(QStringLiteral("Wiederhergestellt: %1, %2"))
-                                 .arg(copy_message(copy, today),
+        // The copy was heard as it was chosen: the ear hears the count alone.
+        const Message said = Message(QStringLiteral("Wiederhergestellt: %1, %2"),
+                                     QStringLiteral("Sicherung wiederhergestellt, %2"))
+                                 .arg(Message::verbatim(copy_label(copy)),
                                       Message::verbatim(entries_text(restored.entries)));
         try {
             refresh_table();

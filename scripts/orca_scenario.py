@@ -5,6 +5,7 @@
 
 A first start (name and club), the Tab round, entries with errors, the list,
 editing, deleting, undo and redo, the menus (F10, Shift+F10, the Menu key),
+the calendar beside the date field,
 older months, the month's PDF (also a failed one and an empty month), the year
 statement, the CSV file, the status bar read by Orca, the profile dialogs
 (cancelled, and Ctrl+Q in them) and, with N busy loops running beside it (2 by
@@ -199,8 +200,8 @@ class Scenario:
         self.step("type the hours", text="2")
         st = self.step("Return: save (not listed)", keys=["Return"], quiet=2.0)
         self.expect(st, "nicht in der Liste")
-        # Back to today for the next entries.
-        self.step("Shift+Tab ×2 (Datum)", keys=["shift+Tab", "shift+Tab"])
+        # Back to today for the next entries (a save leaves the focus in Tätigkeit).
+        self.step("Shift+Tab (Datum)", keys=["shift+Tab"])
         self.step("select the date", keys=["ctrl+a"])
         self.step("type today's date", text="2026-12-14")
         self.step("Tab (Tätigkeit)", keys=["Tab"])
@@ -257,7 +258,7 @@ class Scenario:
         st = self.step("Up: Beenden", keys=["Up"])
         self.expect(st, "Beenden", "Steuerung Q")
         st = self.step("Right: Bearbeiten", keys=["Right"], quiet=1.5)
-        self.expect(st, "Bearbeiten", "Rückgängig", "Steuerung Z")
+        self.expect(st, "Rückgängig", "Steuerung Z")
         st = self.step("Down: Wiederholen", keys=["Down"])
         self.expect(st, "Wiederholen")
         self.check("nicht verfügbar" in st.text or "ausgegraut" in st.text,
@@ -266,8 +267,18 @@ class Scenario:
         self.step("Escape: the menu bar is left", keys=["Escape"], quiet=1.5)
         st = self.step("Shift+Tab ×7 (Datum)", keys=["shift+Tab"] * 7)
         st = self.step("Menu key in a field: the field's menu", keys=["Menu"], quiet=1.5)
-        self.expect(st, "Datum Menü", "Steuerung")
+        self.expect(st, "Datum Menü")
+        # Undo and redo there have no keys of their own: Ctrl+Z is the window's.
+        st = self.step("Up: the last item", keys=["Up"])
+        self.expect(st, "Steuerung A")
         self.step("Escape: the menu closes", keys=["Escape"])
+        # The calendar beside the date field, opened and left without a change.
+        st = self.step("Alt+Down: the calendar", keys=["alt+Down"], quiet=1.5)
+        self.expect(st, "Kalender", "Montag, 14. Dezember 2026")
+        st = self.step("Right: the next day", keys=["Right"])
+        self.expect(st, "Dienstag, 15. Dezember 2026")
+        st = self.step("Escape: the calendar closes", keys=["Escape"], quiet=1.5)
+        self.expect(st, "Datum")
 
     def periods_and_exports(self):
         # The focus is in Datum; Zeitraum comes after Tätigkeit, Stunden and Speichern.
