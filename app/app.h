@@ -72,6 +72,11 @@ public:
     // entries back, after keeping the state before as a copy of its own;
     // refused while another window has the database open.
     void restore_copy();
+    // Shows the statements' folder in the desktop's file manager, made first
+    // when it is missing.
+    void open_statements_folder();
+    // Drops a month's calendar down under the date field to pick the day.
+    void open_calendar();
     // Leaves edit mode without saving: the form adds a new entry again,
     // activity and hours are emptied, the date stays. Nothing in new-entry mode.
     void cancel_edit();
@@ -89,8 +94,6 @@ public:
     QLabel* lbl_user = nullptr;
     QLabel* lbl_verein = nullptr;
     QLineEdit* ent_date = nullptr;
-    // What a date that will not count misses, under the date field.
-    QLabel* lbl_date_hint = nullptr;
     QLineEdit* ent_task = nullptr;
     QLineEdit* ent_hours = nullptr;
     FlatButton* btn_save = nullptr;
@@ -172,11 +175,9 @@ private:
     void period_changed();
     // Says what the list now shows after a change of the period.
     void tell_period();
-    // Marks the date field while its text is no plain day, saying what the
-    // entry would miss.
-    void show_date_hint();
-    // Speaks the date field's warning, once for each text that has one.
-    void say_date_hint();
+    // True unless `stunden` are more than a day's and the user, asked,
+    // does not confirm them.
+    bool hours_confirmed(double stunden);
     // Sets the entry the form changes (none: the form adds a new one) and
     // gives the save button the matching text and colour.
     void set_edit_id(std::optional<std::int64_t> id);
@@ -204,8 +205,6 @@ private:
     EntryModel* model_ = nullptr;
     RowDelegate* delegate_ = nullptr;
     Announcer* announcer_ = nullptr;
-    bool date_typed_ = false; // the date field's text was typed since its last warning
-    QString date_warned_;     // the date text whose warning was spoken last
 };
 
 } // namespace app

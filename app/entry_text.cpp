@@ -86,4 +86,10 @@ QString entry_text(const core::StoredEntry& entry) {
                 task_text(value_text(entry.taetigkeit, taetigkeit)), hours);
 }
 
+QString quoted(const QString& typed) {
+    // No more than shown() looks at: a long text costs no more than a short one.
+    const QByteArray bytes = typed.left(4 * (shown_characters + 1)).toUtf8();
+    return QStringLiteral("„%1“").arg(shown(std::string_view(bytes.constData(), bytes.size())));
+}
+
 } // namespace app

@@ -5,22 +5,36 @@
 #include "app/period.h"
 #include "statement/export.h"
 
+#include <QDir>
 #include <exception>
 #include <iostream>
 
 namespace app {
 namespace {
 
-// Passes the export's viewer call on and remembers whether it started.
+// Passes the export's viewer call on and remembers which viewer started.
 struct WatchedViewer : statement::ViewerLauncher {
     explicit WatchedViewer(statement::ViewerLauncher& viewer) : inner(viewer) {}
-    bool open(const QString& absolute_path) override {
+    statement::Viewer open(const QString& absolute_path) override {
         started = inner.open(absolute_path);
         return started;
     }
     statement::ViewerLauncher& inner;
-    bool started = false;
+    statement::Viewer started = statement::Viewer::none;
 };
+
+// What the status line adds after a written file about its viewer.
+QString opened_in(statement::Viewer viewer) {
+    switch (viewer) {
+    case statement::Viewer::okular:
+        return QStringLiteral(" — in Okular geöffnet");
+    case statement::Viewer::desktop:
+        return QStringLiteral(" — mit dem Standardprogramm für PDF geöffnet");
+    case statement::Viewer::none:
+        break;
+    }
+    return QStringLiteral(" — kein PDF-Programm konnte gestartet werden");
+}
 
 } // namespace
 
@@ -40,8 +54,7 @@ void App::run_export(
         }
         QString said = texts.written.arg(result.text);
         if (texts.opens)
-            said += viewer.started ? QStringLiteral(" — in Okular geöffnet")
-                                   : QStringLiteral(" — Okular konnte nicht gestartet werden");
+            said += opened_in(viewer.started);
         tell(said);
         return;
     } catch (const std::exception& error) {
@@ -113,6 +126,21 @@ void App::export_csv() {
         [&](const statement::ExportSeams& seams) {
             return statement::exportiere_csv(seams, span, today.year());
         });
+}
+
+void App::open_statements_folder() {
+    const QString& folder = env_.statements;
+    if (folder.isEmpty())
+        return tell(QStringLiteral("Ordner Einsatzbelege nicht geöffnet: kein Benutzerordner bekannt"));
+    if (!QDir().mkpath(folder))
+        return tell(
+            QStringLiteral("Ordner Einsatzbelege nicht geöffnet: %1 kann nicht angelegt werden")
+                .arg(folder));
+    if (!env_.file_manager || !env_.file_manager->open_folder(folder))
+        return tell(QStringLiteral(
+                        "Ordner Einsatzbelege nicht geöffnet: kein Dateimanager konnte starten: %1")
+                        .arg(folder));
+    tell(QStringLiteral("Ordner Einsatzbelege geöffnet: %1").arg(folder));
 }
 
 } // namespace app

@@ -3,7 +3,6 @@
 #include "app/accessible.h"
 #include "app/app.h"
 #include "app/dark_mode.h"
-#include "app/date_hint.h"
 #include "app/elided_label.h"
 #include "app/entry_model.h"
 #include "app/entry_view.h"
@@ -23,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <limits>
 
@@ -162,25 +162,33 @@ void App::build_form(QVBoxLayout* column) {
         field->setMinimumHeight(30);
         field->setMaxLength(std::numeric_limits<int>::max()); // what is typed is what is stored
         connect(field, &QLineEdit::returnPressed, this, [this] { save(); });
+        // A refused save marks the field at fault until its text changes.
+        connect(field, &QLineEdit::textChanged, field, [field] {
+            if (field->property(warning_property).toBool()) {
+                field->setProperty(warning_property, false);
+                field->update();
+            }
+        });
         field->installEventFilter(this);
         stack(column, field, 20, 5, 5, true);
         return field;
     };
     ent_date = entry(QStringLiteral("Datum"));
-    // Under the date field, in the warning's amber, while its date will not count.
-    lbl_date_hint = new QLabel(sidebar);
-    lbl_date_hint->setObjectName(QStringLiteral("date_hint"));
-    lbl_date_hint->setWordWrap(true);
-    lbl_date_hint->setTextFormat(Qt::PlainText);
-    set_fill(lbl_date_hint, QPalette::WindowText, warning_colour);
-    lbl_date_hint->hide();
-    stack(column, lbl_date_hint, 20, 0, 5, true);
-    connect(ent_date, &QLineEdit::textChanged, this, [this] { show_date_hint(); });
-    connect(ent_date, &QLineEdit::editingFinished, this, [this] {
-        if (date_typed_)
-            say_date_hint();
-    });
     ent_date->setText(env_.clock->today().toString(Qt::ISODate));
+    // The calendar's button beside the field; the keyboard opens it from the
+    // field with Alt+Down, so the button is no stop of its own on the way.
+    ent_date->setToolTip(QStringLiteral("Tag im Kalender wählen: Alt+Pfeil runter"));
+    auto* calendar_button = new QToolButton(sidebar);
+    calendar_button->setObjectName(QStringLiteral("calendar"));
+    calendar_button->setText(QStringLiteral("\U0001F4C5")); // calendar
+    calendar_button->setAccessibleName(QStringLiteral("Kalender"));
+    calendar_button->setToolTip(QStringLiteral("Tag im Kalender wählen (Alt+Pfeil runter)"));
+    calendar_button->setFocusPolicy(Qt::NoFocus);
+    calendar_button->setMinimumHeight(30);
+    connect(calendar_button, &QToolButton::clicked, this, [this] { open_calendar(); });
+    auto* date_row = qobject_cast<QHBoxLayout*>(column->itemAt(column->count() - 1)->layout());
+    date_row->setSpacing(4);
+    date_row->addWidget(calendar_button);
     ent_task = entry(QStringLiteral("Tätigkeit"));
     ent_hours = entry(QStringLiteral("Stunden"));
 
@@ -279,6 +287,8 @@ void App::build_menus() {
             this, [this] { export_year(); });
     connect(file_menu_->addAction(QStringLiteral("&CSV exportieren")), &QAction::triggered, this,
             [this] { export_csv(); });
+    connect(file_menu_->addAction(QStringLiteral("&Ordner Einsatzbelege öffnen")),
+            &QAction::triggered, this, [this] { open_statements_folder(); });
     connect(file_menu_->addAction(QStringLiteral("&Profil bearbeiten")), &QAction::triggered, this,
             [this] { change_settings(); });
     connect(file_menu_->addAction(QStringLiteral("Sicherung &wiederherstellen…")),
@@ -329,6 +339,13 @@ void App::name_history_actions() {
 }
 
 bool App::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ent_date && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier) {
+            open_calendar();
+            return true;
+        }
+    }
     if (event->type() == QEvent::ShortcutOverride) {
         const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
         const auto among = [&](const QList<QKeySequence>& keys) { return keys.contains(pressed); };

@@ -4,11 +4,13 @@
 #include "statement/resource_path.h"
 #include "statement/statement.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTextBoundaryFinder>
+#include <QUrl>
 #include <cerrno>
 #include <iostream>
 #include <vector>
@@ -80,15 +82,30 @@ std::vector<core::MonatsEintrag> month_entries(const store::Store& store, int mo
 
 void open_in_viewer(ViewerLauncher& viewer, const QString& filename) {
     const QString absolute = QFileInfo(filename).absoluteFilePath();
-    if (!viewer.open(absolute))
-        std::cerr << "einsatzbuch: okular konnte nicht gestartet werden; die Datei liegt in "
+    if (viewer.open(absolute) == Viewer::none)
+        std::cerr << "einsatzbuch: kein PDF-Programm konnte gestartet werden; die Datei liegt in "
                   << absolute.toStdString() << '\n';
 }
 
 } // namespace
 
-bool OkularLauncher::open(const QString& absolute_path) {
+bool SystemViewer::start_okular(const QString& absolute_path) {
     return QProcess::startDetached(QStringLiteral("okular"), {absolute_path});
+}
+
+bool SystemViewer::open_on_desktop(const QString& absolute_path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(absolute_path));
+}
+
+SystemViewer::SystemViewer(Start okular, Start desktop)
+    : okular_(std::move(okular)), desktop_(std::move(desktop)) {}
+
+Viewer SystemViewer::open(const QString& absolute_path) {
+    if (okular_(absolute_path))
+        return Viewer::okular;
+    if (desktop_(absolute_path))
+        return Viewer::desktop;
+    return Viewer::none;
 }
 
 QString statement_dir(const QString& folder, int jahr) {

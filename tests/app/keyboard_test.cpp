@@ -1,5 +1,6 @@
 // The window as the keyboard and a screen reader meet it: what each control
 // is announced as, which keys do what, the date warning and the smallest size.
+#include "app/accessible.h"
 #include "app/dark_mode.h"
 #include "app/date_hint.h"
 #include "app/period.h"
@@ -9,6 +10,7 @@
 #include "tests/app/app_fixture.h"
 
 #include <QAccessible>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 namespace testing_app {
 namespace {
@@ -156,8 +159,8 @@ TEST_F(KeyboardTest, DialogsAnnounceTheirTextsAndButtons) {
 
     seen.clear();
     inspect_then("OK");
-    dialogs.show_error(nullptr, "Fehler", "Daten prüfen!");
-    EXPECT_EQ(seen, (QStringList{"Daten prüfen!", "OK"}));
+    dialogs.show_error(nullptr, "Fehler", "Daten prüfen!", "Keine Stunden eingegeben");
+    EXPECT_EQ(seen, (QStringList{"Daten prüfen!", "Keine Stunden eingegeben", "OK"}));
 
     seen.clear();
     inspect_then("Abbrechen");
@@ -182,10 +185,54 @@ TEST_F(KeyboardTest, ReturnInEveryFieldSavesAsTheButtonDoes) {
             EXPECT_TRUE(window.ent_task->text().isEmpty());
         }
     }
-    // Return with nothing in the hours field is the save's error, as a click is.
+    // Return with nothing in the hours field is the save's error, as a click
+    // is; the box says why, and the field at fault takes the keyboard, framed
+    // until its text changes.
     press(window.ent_task, Qt::Key_Return);
-    EXPECT_EQ(dialogs->errors.size(), 1u);
+    ASSERT_EQ(dialogs->errors.size(), 1u);
+    EXPECT_EQ(dialogs->errors[0].detail, "Keine Stunden eingegeben");
     EXPECT_EQ(db().list_entries().size(), std::size_t(saved));
+    EXPECT_TRUE(window.ent_hours->hasFocus());
+    EXPECT_TRUE(window.ent_hours->property(app::warning_property).toBool());
+    QTest::keyClicks(window.ent_hours, "2");
+    EXPECT_FALSE(window.ent_hours->property(app::warning_property).toBool());
+}
+
+// Alt+Down in the date field (or the button beside it) drops a calendar
+// down: the arrows choose the day, Return takes it, Escape leaves the field
+// as it was; the keyboard is back in the field after either.
+TEST_F(KeyboardTest, AltDownPicksTheDayFromACalendar) {
+    store_profile();
+    auto& window = open_shown();
+    window.ent_date->setFocus();
+    window.ent_date->setText("5.3.2025");
+    press(window.ent_date, Qt::Key_Down, Qt::AltModifier);
+    auto* calendar = qobject_cast<QCalendarWidget*>(QApplication::activePopupWidget());
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2025, 3, 5)) << "the field's day";
+    auto* announcer = window.findChild<app::Announcer*>();
+    EXPECT_EQ(announcer->text(), "Kalender, Mittwoch, 5. März 2025");
+    press(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(announcer->text(), "Donnerstag, 6. März 2025") << "the day in words";
+    press(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(window.ent_date->text(), "2025-03-06");
+    EXPECT_TRUE(window.ent_date->hasFocus());
+
+    window.ent_date->setText("demnächst");
+    press(window.ent_date, Qt::Key_Down, Qt::AltModifier);
+    calendar = qobject_cast<QCalendarWidget*>(QApplication::activePopupWidget());
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2025, 3, 15)) << "today for a field without a day";
+    press(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(window.ent_date->text(), "demnächst");
+    EXPECT_TRUE(window.ent_date->hasFocus());
+
+    // The mouse's way in: the button beside the field.
+    QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("calendar")), Qt::LeftButton);
+    ASSERT_NE(qobject_cast<QCalendarWidget*>(QApplication::activePopupWidget()), nullptr);
+    QApplication::activePopupWidget()->close();
 }
 
 TEST_F(KeyboardTest, ReturnPressesTheFocusedButton) {
@@ -313,7 +360,8 @@ TEST_F(KeyboardTest, MenusOfferTheActionsWithTheirKeys) {
     }
     EXPECT_EQ(menus, (QStringList{
                          "&Datei: PDF &Export (Okular), &Jahresnachweis erstellen, &CSV "
-                         "exportieren, &Profil bearbeiten, Sicherung &wiederherstellen…, "
+                         "exportieren, &Ordner Einsatzbelege öffnen, &Profil bearbeiten, "
+                         "Sicherung &wiederherstellen…, "
                          "&Beenden Ctrl+Q",
                          "&Bearbeiten: &Rückgängig (aus) Ctrl+Z, &Wiederholen (aus) Ctrl+Shift+Z",
                      }));
@@ -348,7 +396,7 @@ TEST_F(KeyboardTest, CtrlQClosesTheWindow) {
     EXPECT_FALSE(window.isVisible());
 }
 
-TEST_F(KeyboardTest, DatesThatMissAMonthOrTheStatementAreMarked) {
+TEST_F(KeyboardTest, StoredDatesThatMissAMonthOrTheStatementAreMarked) {
     struct Case {
         const char* datum;
         core::DatumArt art;
@@ -373,17 +421,6 @@ TEST_F(KeyboardTest, DatesThatMissAMonthOrTheStatementAreMarked) {
         SCOPED_TRACE(c.datum);
         const QString hint = app::date_hint(c.art);
         EXPECT_EQ(hint.isEmpty(), c.art == core::DatumArt::tag);
-
-        window.ent_date->setText(c.datum);
-        EXPECT_EQ(window.ent_date->toolTip(), hint);
-        if (!hint.isEmpty()) // without a warning the field describes itself as usual
-            EXPECT_EQ(accessible(window.ent_date, QAccessible::Description), hint);
-        else
-            EXPECT_FALSE(accessible(window.ent_date, QAccessible::Description).contains("JJJJ"));
-        // Framed in amber and said in words under the field, not only in the tooltip.
-        EXPECT_EQ(window.ent_date->property(app::warning_property).toBool(), !hint.isEmpty());
-        EXPECT_EQ(window.lbl_date_hint->isVisible(), !hint.isEmpty());
-        EXPECT_EQ(window.lbl_date_hint->text(), hint);
 
         int row = 0;
         while (row < model.rowCount() &&
