@@ -89,7 +89,7 @@ void App::export_pdf() {
          QStringLiteral("PDF für %1 geschrieben: %2").arg(month, QStringLiteral("%1")),
          QStringLiteral("PDF für %1 nicht geschrieben: %2").arg(month, QStringLiteral("%1"))},
         [&](const statement::ExportSeams& seams) {
-            return statement::erstelle_und_oeffne_pdf(seams, monat.monat, monat.jahr);
+            return statement::erstelle_und_oeffne_pdf(seams, monat);
         });
 }
 
