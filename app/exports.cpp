@@ -95,7 +95,7 @@ void App::export_pdf() {
                 Message(QStringLiteral("PDF für %2 nicht geschrieben: %1"),
                         QStringLiteral("PDF nicht geschrieben: %1"))},
                [&](const statement::ExportSeams& seams) {
-                   return statement::erstelle_und_oeffne_pdf(seams, monat.monat, monat.jahr);
+                   return statement::erstelle_und_oeffne_pdf(seams, monat);
                },
                month);
 }

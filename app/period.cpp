@@ -1,7 +1,5 @@
 #include "app/period.h"
 
-#include "statement/statement.h"
-
 #include <algorithm>
 #include <functional>
 
@@ -12,7 +10,7 @@ core::Monat month_of(QDate day) {
 }
 
 QString month_name(core::Monat monat) {
-    const std::string_view name = statement::monate_de.at(static_cast<std::size_t>(monat.monat));
+    const std::string_view name = monat.name();
     return QStringLiteral("%1 %2")
         .arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())))
         .arg(monat.jahr);

@@ -2,9 +2,16 @@
 // filter up to the period filter and the statement's file name.
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 
 namespace core {
+
+// German month names indexed by month number; index 0 is empty.
+inline constexpr std::array<std::string_view, 13> monate_de = {
+    "",     "Januar", "Februar",   "März",    "April",    "Mai",     "Juni",
+    "Juli", "August", "September", "Oktober", "November", "Dezember"};
 
 struct Monat {
     int jahr = 0;  // the year, as a number (2025)
@@ -24,6 +31,10 @@ struct Monat {
     std::string monat_text() const;
     // The year as strftime('%Y') writes it: four digits, "0999" for 999.
     std::string jahr_text() const;
+    // The month as strftime('%Y-%m') writes it: "2024-03".
+    std::string text() const { return jahr_text() + "-" + monat_text(); }
+    // The month's German name ("März"); throws std::out_of_range outside 1..12.
+    std::string_view name() const { return monate_de.at(static_cast<std::size_t>(monat)); }
     // The month before (January -> December of the year before) and after.
     Monat vorher() const { return monat == 1 ? Monat{jahr - 1, 12} : Monat{jahr, monat - 1}; }
     Monat nachher() const { return monat == 12 ? Monat{jahr + 1, 1} : Monat{jahr, monat + 1}; }

@@ -65,7 +65,7 @@ inline std::optional<std::string> check_statement(std::string_view data, const Q
     }
     bool failed = false;
     try {
-        statement::write_statement(file, input.user, input.verein, 3, 2025, input.entries,
+        statement::write_statement(file, input.user, input.verein, {2025, 3}, input.entries,
                                    QString());
     } catch (const statement::StatementError&) {
         failed = true;

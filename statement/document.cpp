@@ -150,7 +150,7 @@ Row summary_row(const QString& monat, const QString& eintraege, const QString& s
 
 QString monats_name(int monat) {
     check_month(monat);
-    const std::string_view name = monate_de[static_cast<std::size_t>(monat)];
+    const std::string_view name = core::monate_de[static_cast<std::size_t>(monat)];
     return QString::fromUtf8(name.data(), qsizetype(name.size()));
 }
 
@@ -187,13 +187,13 @@ QString printed_taetigkeit(std::string_view taetigkeit) {
     return text.left(std::max<qsizetype>(graphemes.position(), 0)) + QChar(0x2026);
 }
 
-StatementContent compose_statement(const QString& user, const QString& verein, int monat, int jahr,
+StatementContent compose_statement(const QString& user, const QString& verein, core::Monat monat,
                                    const std::vector<core::MonatsEintrag>& entries) {
     StatementContent content;
     content.user = user;
     content.verein = verein;
-    content.heading = QStringLiteral("Abrechnung für ") + monats_name(monat) + QLatin1Char(' ') +
-                      QString::number(jahr);
+    content.heading = QStringLiteral("Abrechnung für ") + monats_name(monat.monat) +
+                      QLatin1Char(' ') + QString::number(monat.jahr);
     core::ExactSum gesamtzeit;
     content.rows = rows_of(entries, {&gesamtzeit});
     content.gesamtzeit = total_of(gesamtzeit);

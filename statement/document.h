@@ -25,12 +25,7 @@ class QPaintDevice;
 
 namespace statement {
 
-// German month names indexed by month number; index 0 is empty.
-inline constexpr std::array<std::string_view, 13> monate_de = {
-    "",     "Januar", "Februar",   "März",    "April",    "Mai",     "Juni",
-    "Juli", "August", "September", "Oktober", "November", "Dezember"};
-
-// The month's name from monate_de; month 1..12.
+// The month's name from core::monate_de; month 1..12.
 QString monats_name(int monat);
 
 // A statement that cannot be made or written. The message is one German
@@ -77,7 +72,7 @@ struct StatementContent {
 // The texts of a statement. Throws StatementError for a month outside 1..12,
 // a date that is no real YYYY-MM-DD day, hours that are no finite number or
 // a total beyond the range of a double.
-StatementContent compose_statement(const QString& user, const QString& verein, int monat, int jahr,
+StatementContent compose_statement(const QString& user, const QString& verein, core::Monat monat,
                                    const std::vector<core::MonatsEintrag>& entries);
 
 // One month's entries of a year, as the store's month filter selects them.

@@ -76,8 +76,13 @@ QString make_year_dir(const QString& folder, int jahr) {
     return base_dir;
 }
 
-std::vector<core::MonatsEintrag> month_entries(const store::Store& store, int monat, int jahr) {
-    return read_store([&] { return store.month_entries(core::Monat{jahr, monat}); });
+std::vector<core::MonatsEintrag> month_entries(const store::Store& store, core::Monat monat) {
+    return read_store([&] { return store.month_entries(monat); });
+}
+
+// "<jahr>_<MM>": the month in a file name.
+QString month_in_name(core::Monat monat) {
+    return QStringLiteral("%1_%2").arg(monat.jahr).arg(monat.monat, 2, 10, QLatin1Char('0'));
 }
 
 void open_in_viewer(ViewerLauncher& viewer, const QString& filename) {
@@ -132,10 +137,9 @@ QString file_name(const QString& prefix, const QString& user, const QString& ext
     return prefix + name.left(end) + extension;
 }
 
-QString statement_file_name(const QString& user, int monat, int jahr) {
-    return file_name(
-        QStringLiteral("Abrechnung_%1_%2_").arg(jahr).arg(monat, 2, 10, QLatin1Char('0')), user,
-        QStringLiteral(".pdf"));
+QString statement_file_name(const QString& user, core::Monat monat) {
+    return file_name(QStringLiteral("Abrechnung_") + month_in_name(monat) + u'_', user,
+                     QStringLiteral(".pdf"));
 }
 
 QString year_statement_file_name(const QString& user, int jahr) {
@@ -145,23 +149,22 @@ QString year_statement_file_name(const QString& user, int jahr) {
 QString csv_file_name(const QString& user, const std::optional<core::MonthSpan>& span) {
     const QString zeitraum =
         !span           ? QStringLiteral("alle")
-        : span->single() ? QStringLiteral("%1_%2").arg(span->jahr()).arg(span->first().monat, 2,
-                                                                          10, QLatin1Char('0'))
+        : span->single() ? month_in_name(span->first())
                          : QString::number(span->jahr());
     return file_name(QStringLiteral("Einsaetze_") + zeitraum + u'_', user, QStringLiteral(".csv"));
 }
 
-ExportResult erstelle_und_oeffne_pdf(const ExportSeams& seams, int monat, int jahr) {
+ExportResult erstelle_und_oeffne_pdf(const ExportSeams& seams, core::Monat monat) {
     const Profile profile = read_profile(seams.store);
-    const QString base_dir = make_year_dir(seams.folder, jahr);
+    const QString base_dir = make_year_dir(seams.folder, monat.jahr);
     const QString filename =
-        base_dir + QLatin1Char('/') + statement_file_name(profile.user, monat, jahr);
+        base_dir + QLatin1Char('/') + statement_file_name(profile.user, monat);
 
-    const std::vector<core::MonatsEintrag> entries = month_entries(seams.store, monat, jahr);
+    const std::vector<core::MonatsEintrag> entries = month_entries(seams.store, monat);
     if (entries.empty())
         return {false, keine_daten};
 
-    write_statement(filename, profile.user, profile.verein, monat, jahr, entries, seams.logo);
+    write_statement(filename, profile.user, profile.verein, monat, entries, seams.logo);
     open_in_viewer(seams.viewer, filename);
     return {true, filename};
 }
@@ -174,7 +177,7 @@ ExportResult erstelle_jahresnachweis(const ExportSeams& seams, int jahr) {
 
     std::vector<MonatsEintraege> months;
     for (int monat = 1; monat <= 12; ++monat) {
-        std::vector<core::MonatsEintrag> entries = month_entries(seams.store, monat, jahr);
+        std::vector<core::MonatsEintrag> entries = month_entries(seams.store, {jahr, monat});
         if (!entries.empty())
             months.push_back({monat, std::move(entries)});
     }

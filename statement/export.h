@@ -78,7 +78,7 @@ inline constexpr qsizetype max_file_name_bytes = 248;
 QString file_name(const QString& prefix, const QString& user, const QString& extension);
 
 // "Abrechnung_<jahr>_<MM>_<name>.pdf".
-QString statement_file_name(const QString& user, int monat, int jahr);
+QString statement_file_name(const QString& user, core::Monat monat);
 
 // "Jahresnachweis_<jahr>_<name>.pdf".
 QString year_statement_file_name(const QString& user, int jahr);
@@ -87,13 +87,13 @@ QString year_statement_file_name(const QString& user, int jahr);
 // for a year, "Einsaetze_alle_<name>.csv" for all entries.
 QString csv_file_name(const QString& user, const std::optional<core::MonthSpan>& span);
 
-// Exports the statement of `monat` (1..12) of `jahr`. Returns {false,
+// Exports the statement of `monat` (its month 1..12). Returns {false,
 // "Keine Daten gefunden."} when the month has no entries and {true, path}
 // once the statement is written. A viewer that cannot be started is logged,
 // not an error (the seams' viewer tells its caller which one started). Every other failure throws StatementError whose message says
 // why in German (the date that cannot be printed, the folder that cannot be
 // made, the disk, the database) and leaves no new statement file behind.
-ExportResult erstelle_und_oeffne_pdf(const ExportSeams& seams, int monat, int jahr);
+ExportResult erstelle_und_oeffne_pdf(const ExportSeams& seams, core::Monat monat);
 
 // The same for the year's statement of `jahr`: "Jahresnachweis_<jahr>_<name>.pdf"
 // in the year's folder; {false, "Keine Daten gefunden."} for a year without

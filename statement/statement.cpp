@@ -58,10 +58,10 @@ void save_file(const QString& filename, const QByteArray& bytes) {
         fail(write_failure(filename, bytes.size(), file.errorString()));
 }
 
-void write_statement(const QString& filename, const QString& user, const QString& verein, int monat,
-                     int jahr, const std::vector<core::MonatsEintrag>& entries,
+void write_statement(const QString& filename, const QString& user, const QString& verein,
+                     core::Monat monat, const std::vector<core::MonatsEintrag>& entries,
                      const QString& logo) {
-    const StatementContent content = compose_statement(user, verein, monat, jahr, entries);
+    const StatementContent content = compose_statement(user, verein, monat, entries);
     const QImage image = read_logo(logo);
     save_file(filename,
               pdf_bytes({content.heading, content.user, statement_blocks(content, !image.isNull())},

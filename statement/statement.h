@@ -14,15 +14,15 @@
 
 namespace statement {
 
-// Makes the statement of `monat` (1..12) of `jahr` and writes it to
+// Makes the statement of `monat` (its month 1..12) and writes it to
 // `filename`, replacing a file there only once the document is complete. The
 // logo is drawn when a file exists at `logo` at this call. Throws
 // StatementError on a bad date, hours that are no number, a total that is no
 // finite number, an invalid month or a file that cannot be written; then no
 // new file exists and an earlier file at `filename` is unchanged. Needs a
 // QGuiApplication.
-void write_statement(const QString& filename, const QString& user, const QString& verein, int monat,
-                     int jahr, const std::vector<core::MonatsEintrag>& entries,
+void write_statement(const QString& filename, const QString& user, const QString& verein,
+                     core::Monat monat, const std::vector<core::MonatsEintrag>& entries,
                      const QString& logo);
 
 // The same for the year's statement of `jahr` from its months with entries,

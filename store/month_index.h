@@ -69,9 +69,6 @@ inline constexpr const char* order_descending = " ORDER BY datum DESC, id DESC";
 // months 1..12. strftime names no other month with a four-digit year.
 bool indexable(const core::MonthSpan& span);
 
-// The month as strftime('%Y-%m') writes it: "2024-03".
-std::string month_text(const core::Monat& monat);
-
 // Where to look for a month's rows: one stretch of the index, or the rows
 // that hold the word now.
 struct Probe {

@@ -43,7 +43,7 @@ void write_statement(benchmark::State& state) {
     QTemporaryDir dir;
     const QString file = dir.filePath("abrechnung.pdf");
     for (auto _ : state)
-        statement::write_statement(file, "Vorname Nachname", "TSV Beispiel", 3, 2025, entries,
+        statement::write_statement(file, "Vorname Nachname", "TSV Beispiel", {2025, 3}, entries,
                                    QString());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -91,7 +91,7 @@ void write_long_activity(benchmark::State& state) {
     QTemporaryDir dir;
     const QString file = dir.filePath("abrechnung.pdf");
     for (auto _ : state)
-        statement::write_statement(file, "Vorname Nachname", "TSV Beispiel", 3, 2025, entries,
+        statement::write_statement(file, "Vorname Nachname", "TSV Beispiel", {2025, 3}, entries,
                                    QString());
     state.SetBytesProcessed(state.iterations() * std::int64_t(activity.size()));
 }
@@ -116,7 +116,7 @@ void export_month(benchmark::State& state) {
     NoViewer viewer;
     const statement::ExportSeams seams{db, dir.filePath("Einsatzbelege"), QString(), viewer};
     for (auto _ : state)
-        if (!statement::erstelle_und_oeffne_pdf(seams, 3, 2025).success)
+        if (!statement::erstelle_und_oeffne_pdf(seams, {2025, 3}).success)
             state.SkipWithError("nothing exported");
 }
 

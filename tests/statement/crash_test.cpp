@@ -20,7 +20,7 @@ namespace {
 TEST(CrashSafety, KilledWriterLeavesTheEarlierOrACompleteStatement) {
     QTemporaryDir dir;
     const QString path = dir.filePath("abrechnung.pdf");
-    statement::write_statement(path, "Alt", "TSV", 3, 2025,
+    statement::write_statement(path, "Alt", "TSV", {2025, 3},
                                {{std::string("2025-03-01"), "Alter Eintrag", 1.0}}, QString());
     QByteArray current = pdf::bytes(path);
 

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     std::puts("ready");
     std::fflush(stdout);
     for (;;) {
-        statement::write_statement(QString::fromLocal8Bit(argv[1]), "Neu", "TSV", 3, 2025, entries,
+        statement::write_statement(QString::fromLocal8Bit(argv[1]), "Neu", "TSV", {2025, 3}, entries,
                                    QString());
         std::puts("written");
         std::fflush(stdout);

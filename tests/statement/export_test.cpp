@@ -34,7 +34,7 @@ protected:
     }
 
     statement::ExportResult export_month(int monat, int jahr) {
-        return statement::erstelle_und_oeffne_pdf(seams(), monat, jahr);
+        return statement::erstelle_und_oeffne_pdf(seams(), {jahr, monat});
     }
     statement::ExportSeams seams() const { return {store, folder(), QString(), viewer}; }
     QString folder() const { return home.isEmpty() ? QString() : home + "/Einsatzbelege"; }
@@ -59,7 +59,7 @@ TEST(StatementFileName, ReplacesBlanksSlashesAndControlCharacters) {
         {"", 3, 2025, "Abrechnung_2025_03_.pdf"},
     };
     for (const auto& [user, monat, jahr, expected] : cases)
-        EXPECT_EQ(statement::statement_file_name(user, monat, jahr), expected);
+        EXPECT_EQ(statement::statement_file_name(user, {jahr, monat}), expected);
     EXPECT_EQ(statement::statement_dir("/home/anna/Einsatzbelege", 2025),
               "/home/anna/Einsatzbelege/2025");
     EXPECT_EQ(statement::year_statement_file_name("Anna B", 2025),
@@ -93,7 +93,7 @@ TEST(StatementFileName, LongNamesAreCutBelowTheSaveFilesLimitAtAGraphemeEnd) {
         {family.repeated(20), family.repeated(12)},
     };
     for (const auto& [user, name] : cases) {
-        const QString file_name = statement::statement_file_name(user, 3, 2025);
+        const QString file_name = statement::statement_file_name(user, {2025, 3});
         EXPECT_EQ(file_name, "Abrechnung_2025_03_" + name + ".pdf") << user.size();
         EXPECT_LE(file_name.toUtf8().size(), statement::max_file_name_bytes);
     }
@@ -158,7 +158,7 @@ TEST_F(ExportTest, ALongNameStillExportsAndItsTitleKeepsTheWholeName) {
     const auto result = export_month(3, 2025);
     ASSERT_TRUE(result.success);
     EXPECT_TRUE(QFile::exists(result.text));
-    EXPECT_EQ(result.text, year_dir(2025) + "/" + statement::statement_file_name(user, 3, 2025));
+    EXPECT_EQ(result.text, year_dir(2025) + "/" + statement::statement_file_name(user, {2025, 3}));
     const QString text = pdf::text(pdf::words(result.text));
     EXPECT_TRUE(text.startsWith("Zeitaufwand " + user + " TSV")) << text.toStdString();
 }

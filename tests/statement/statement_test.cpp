@@ -32,7 +32,7 @@ protected:
                   const QString& verein = QStringLiteral("TSV Beispiel"), int monat = 3,
                   int jahr = 2025, const QString& logo = QString()) const {
         const QString file = path();
-        statement::write_statement(file, user, verein, monat, jahr, entries,
+        statement::write_statement(file, user, verein, {jahr, monat}, entries,
                                    logo.isEmpty() ? dir.filePath("kein_logo.png") : logo);
         return file;
     }
@@ -48,11 +48,11 @@ protected:
 };
 
 TEST(MonateDe, IndexedByMonthNumber) {
-    ASSERT_EQ(statement::monate_de.size(), 13u);
-    EXPECT_EQ(statement::monate_de[0], "");
-    EXPECT_EQ(statement::monate_de[1], "Januar");
-    EXPECT_EQ(statement::monate_de[3], "März");
-    EXPECT_EQ(statement::monate_de[12], "Dezember");
+    ASSERT_EQ(core::monate_de.size(), 13u);
+    EXPECT_EQ(core::monate_de[0], "");
+    EXPECT_EQ(core::monate_de[1], "Januar");
+    EXPECT_EQ(core::monate_de[3], "März");
+    EXPECT_EQ(core::monate_de[12], "Dezember");
 }
 
 TEST(DeDatum, ConvertsRealDaysOnly) {
@@ -350,7 +350,7 @@ TEST_F(StatementTest, FailureLeavesNoFileAndAnEarlierFileUnchanged) {
         QTemporaryDir empty;
         const QString fresh = empty.filePath("abrechnung.pdf");
         try {
-            statement::write_statement(fresh, "A", "B", 3, 2025, entries, QString());
+            statement::write_statement(fresh, "A", "B", {2025, 3}, entries, QString());
             ADD_FAILURE() << c.what << ": no error";
         } catch (const statement::StatementError& error) {
             EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos)
@@ -370,7 +370,7 @@ TEST_F(StatementTest, FailureLeavesNoFileAndAnEarlierFileUnchanged) {
 
 TEST_F(StatementTest, UnwritablePathFailsWithoutFile) {
     const QString missing = dir.filePath("fehlt/abrechnung.pdf");
-    EXPECT_THROW(statement::write_statement(missing, "A", "B", 3, 2025,
+    EXPECT_THROW(statement::write_statement(missing, "A", "B", {2025, 3},
                                             entries_of({{"2025-03-05", 1.0}}), QString()),
                  statement::StatementError);
     EXPECT_FALSE(QFile::exists(missing));
