@@ -71,8 +71,9 @@ measure() {
 # each run at a million entries takes a while.
 measure refresh '/(100?000|100|10000000)(/|$)' "$bin/app_refresh_bench" \
   --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+mkdir "$out/places"
 measure startup 'window|einsatzbuch|_100000_' \
-  env DISPLAY="$display" QT_QPA_PLATFORM=xcb "$bin/app_startup_bench" \
+  env DISPLAY="$display" QT_QPA_PLATFORM=xcb STARTUP_PLACES="$out/places" "$bin/app_startup_bench" \
   --benchmark_filter='window|einsatzbuch|_100000_|_1000000_' \
   --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 measure statement '/1000$|/30$' "$bin/statement_bench" \
@@ -87,14 +88,19 @@ measure backup 'plain_copy_checked/100000/|daily_copy/checked/entries:100000/' \
 
 # The same probe timed from outside: a second X client sees the damage of
 # its window (bench/outside/first_frame.c, built apart from the project).
+# The program starts where the start-up benchmark started it, on the small
+# database with its home folder.
 cc -O2 -o "$out/first_frame" bench/outside/first_frame.c -lxcb
 started=$SECONDS
 runs=20
 [ "$mode" = --quick ] && runs=5
-for _ in $(seq "$runs"); do
-  DISPLAY="$display" QT_QPA_PLATFORM=xcb "$out/first_frame" -t 20 -- \
-    "$bin/app_startup_probe" text
-done >"$out/outside.txt"
+probe="$repo/$bin/app_startup_probe"
+for what in text app; do
+  for _ in $(seq "$runs"); do
+    (cd "$out/places/klein" && DISPLAY="$display" QT_QPA_PLATFORM=xcb \
+      HOME="$out/places/klein/home" "$out/first_frame" -t 20 -- "$probe" "$what")
+  done >"$out/outside-$what.txt"
+done
 echo "bench.sh: outside in $((SECONDS - started)) s" >&2
 
 python3 - "$out" "$mode" "$((SECONDS - began))" <<'PY'
@@ -111,21 +117,23 @@ def matches(b, name):
 
 def runs(file, name, key="time"):
     """Each repetition of the benchmark `name`: its time in ms, or its
-    counter `key` (already in ms); an empty list when it did not run."""
+    counter `key` (already in ms); an empty list when it did not run. For
+    the runs timed from outside, `name` is the probe's mode."""
     if file == "outside":
-        return outside(key)
+        return outside(name, key)
     return [b["real_time"] * SCALE[b["time_unit"]] if key == "time" else b[key]
             for b in results(file)
             if b.get("run_type") == "iteration" and not b.get("error_occurred") and matches(b, name)]
 
-def outside(key):
-    """The figures of bench/outside/first_frame, one line a run."""
-    values = []
-    for line in (out / "outside.txt").read_text().splitlines():
-        fields = dict(field.split("=", 1) for field in line.split())
-        if fields.get(key, "none") != "none":
-            values.append(float(fields[key]))
-    return values
+def timed(mode):
+    """The runs of the probe in `mode` timed by bench/outside/first_frame,
+    one line of name=value fields each."""
+    return [dict(field.split("=", 1) for field in line.split())
+            for line in (out / f"outside-{mode}.txt").read_text().splitlines()
+            if line.startswith("frame_ms=")]
+
+def outside(mode, key):
+    return [float(run[key]) for run in timed(mode) if run.get(key, "none") != "none"]
 
 def counter(file, name, key):
     for b in results(file):
@@ -232,12 +240,16 @@ pairs = [
     ("Export of a 30-entry month, 1,000,000 entries", ("statement.json", "export_month/1000000"),
      "writing the same statement alone", ("statement.json", "write_statement/30"), ""),
 ]
-checks = [
-    ("Start-up of the window with one label, the probe's whole run (its end waits for the "
-     "X server after the first paint)", ("startup.json", "BM_startup_text_window"),
-     "its first frame as a second X client sees it (DAMAGE, bench/outside/first_frame.c)",
-     ("outside", "frame_ms", "frame_ms"), ""),
-]
+ended = "the same run's end as bench/outside/first_frame.c sees it"
+seen = "its first frame as a second X client sees it (DAMAGE, bench/outside/first_frame.c)"
+checks = []
+for what, mode, ours in (("Start-up", "app", "BM_startup_einsatzbuch"),
+                         ("Start-up of the window with one label", "text", "BM_startup_text_window")):
+    checks += [
+        (f"{what}, the probe's whole run (it ends once the X server has its first frame)",
+         ("startup.json", ours), ended, ("outside", mode, "end_ms"), ""),
+        (f"{what}, the same", ("startup.json", ours), seen, ("outside", mode, "frame_ms"), ""),
+    ]
 
 lines = [
     f"Release build, {platform.machine()}, {datetime.date.today().isoformat()} "
@@ -255,15 +267,16 @@ lines = [
     "",
     *table(pairs, "beside"),
     "",
-    "The start-up probe checked from outside (each of its runs should end just after its frame):",
+    "The start-up probe checked from outside: the probe's runs as the benchmark times them beside "
+    "the same runs timed by a second X client, which sees each run's first frame a little before "
+    "its end:",
     "",
     *table(checks, "outside"),
 ]
-timed = [dict(field.split("=", 1) for field in line.split())
-         for line in (out / "outside.txt").read_text().splitlines()]
-framed = [t for t in timed if "none" not in (t.get("frame_ms", "none"), t.get("end_ms", "none"))
+every = timed("app") + timed("text")
+framed = [t for t in every if "none" not in (t.get("frame_ms", "none"), t.get("end_ms", "none"))
           and float(t["frame_ms"]) <= float(t["end_ms"])]
-lines += ["", f"Of {len(timed)} runs of the probe timed from outside, {len(framed)} had their "
+lines += ["", f"Of {len(every)} runs of the probe timed from outside, {len(framed)} had their "
           "frame on the X server before they ended."]
 first = runs("startup.json", "BM_startup_100000_first_start")
 later = runs("startup.json", "BM_startup_100000_later_start")

@@ -7,7 +7,8 @@
 // cost nothing, and, at 1,000,000 entries, to the program's end when the
 // window is closed at its first frame, which stops a copy still running:
 // there the difference is what the copy costs the end.
-// Each probe runs in a folder of its own with a home folder of its own.
+// Each probe runs in a folder of its own with a home folder of its own; the
+// small one is "klein" below the folder STARTUP_PLACES names, where set.
 #include "bench/support/databases.h"
 #include "store/store.h"
 
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -34,9 +36,18 @@ struct Place {
     QString backups() const { return home + "/Einsatzbelege/Sicherungen"; }
 };
 
-QTemporaryDir& root() {
-    static QTemporaryDir dir;
-    return dir;
+// The folder of the places: STARTUP_PLACES where it is set (kept, so that
+// scripts/bench.sh can start the probe there from outside too), else a
+// temporary folder of this run.
+QDir root() {
+    static std::optional<QTemporaryDir> temporary;
+    static const QString path = [] {
+        if (qEnvironmentVariableIsSet("STARTUP_PLACES"))
+            return qEnvironmentVariable("STARTUP_PLACES");
+        temporary.emplace();
+        return temporary->path();
+    }();
+    return QDir(path);
 }
 
 // A database with a profile and `rows` entries: 20 in the current month (the
