@@ -1,8 +1,8 @@
 #include "app/message.h"
 
 #include "app/period.h"
-#include "statement/document.h"
 #include "core/datum.h"
+#include "core/monat.h"
 #include "core/zahlen.h"
 
 #include <QFileInfo>
@@ -14,7 +14,7 @@ namespace app {
 namespace {
 
 QString month_word(int monat) {
-    const std::string_view name = statement::monate_de.at(static_cast<std::size_t>(monat));
+    const std::string_view name = core::monate_de.at(static_cast<std::size_t>(monat));
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
