@@ -8,6 +8,9 @@
 #   scripts/setup.sh --extra  the same as --run, plus the tools for screenshots
 #   scripts/setup.sh --fuzz   build and test dependencies, plus clang and
 #                             libFuzzer for the "fuzz" preset
+#   scripts/setup.sh --orca   build and test dependencies, plus what the run
+#                             under Orca needs besides Orca's own tool: Qt's
+#                             German texts, libfaketime and espeak-ng
 #   scripts/setup.sh --bench  build and test dependencies, plus Xvfb for the
 #                             start-up benchmarks (scripts/bench.sh)
 # Runs as root or, for anyone else, through sudo. Says how many packages and
@@ -37,8 +40,9 @@ case "${1:-}" in
   --extra) packages=("${build[@]}" "${tests[@]}" okular qt6-translations-l10n
     xvfb xauth x11-apps imagemagick) ;;
   --fuzz) packages=("${build[@]}" "${tests[@]}" clang libclang-rt-dev) ;;
+  --orca) packages=("${build[@]}" "${tests[@]}" qt6-translations-l10n faketime espeak-ng) ;;
   --bench) packages=("${build[@]}" "${tests[@]}" xvfb) ;;
-  *) echo "usage: $0 [--build|--run|--extra|--fuzz|--bench]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--build|--run|--extra|--fuzz|--orca|--bench]" >&2; exit 2 ;;
 esac
 
 # "1 Paket", "2 Pakete".
