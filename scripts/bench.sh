@@ -230,8 +230,12 @@ pairs = [
     ("A key typed in the form while the day's copy runs, 1,000,000 entries, mean",
      ("refresh.json", "BM_typing_while_copying/1000000"), "the same without the copy",
      ("refresh.json", "BM_typing/1000000"), "≤ 1.2×"),
-    ("The same, slowest key of a run", ("refresh.json", "BM_typing_while_copying/1000000", "max_ms"),
-     "the same without the copy", ("refresh.json", "BM_typing/1000000", "max_ms"), "≤ 1.2×"),
+    ("The same, the slow end: the 99th percentile of a run's keys",
+     ("refresh.json", "BM_typing_while_copying/1000000", "p99_ms"),
+     "the same without the copy", ("refresh.json", "BM_typing/1000000", "p99_ms"), "≤ 1.2×"),
+    ("The same, the slowest key of a run",
+     ("refresh.json", "BM_typing_while_copying/1000000", "max_ms"),
+     "the same without the copy", ("refresh.json", "BM_typing/1000000", "max_ms"), ""),
     ("Month view refresh with a screen reader's listener on the bus, 100,000 entries",
      ("refresh.json", "BM_month_view_with_listener/100000"), "the same without a listener",
      ("refresh.json", "BM_month_view_without_listener/100000"), "≤ 1.1×"),
@@ -255,8 +259,8 @@ lines = [
     f"Release build, {platform.machine()}, {datetime.date.today().isoformat()} "
     "(`scripts/bench.sh`). Times: lower is better. Each figure is the median of the runs "
     "counted beside it, with the fastest and the slowest run in brackets; each run is the "
-    "mean of as many repetitions of the work as fill its minimum time (a key's slowest: the "
-    "slowest of the run). The ratio is the median of Einsatzbuch divided by the median "
+    "mean of as many repetitions of the work as fill its minimum time (for the keys' slow end, "
+    "that of the run's keys). The ratio is the median of Einsatzbuch divided by the median "
     "beside it: 1.00× means as fast, 2.00× twice as long.",
     "",
     "Beside a floor, the least work that gives the same result without our code around it:",

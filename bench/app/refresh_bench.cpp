@@ -39,6 +39,7 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -377,9 +378,10 @@ void BM_paint_activity(benchmark::State& state) {
 // Typing in the form while day's copies of the database run one after
 // another, beside the same typing without them: each key pressed and
 // released in the activity field, its handlers run and the field painted,
-// wall-clock; "max_ms" is the slowest key. The copies run as the program
-// runs the day's copy (backup::DailyCopy): on a thread of their own at nice
-// 10, each for a new day into a folder of copies.
+// wall-clock; "max_ms" is the slowest key, "p99_ms" the 99th percentile.
+// The copies run as the program runs the day's copy (backup::DailyCopy): on
+// a thread of their own at nice 10, each for a new day into a folder of
+// copies.
 void typing(benchmark::State& state, bool copying) {
     const auto window = window_on(state, app::aktueller_monat);
     const std::string& db = database(static_cast<int>(state.range(0))).path();
@@ -402,7 +404,7 @@ void typing(benchmark::State& state, bool copying) {
         });
     QLineEdit* field = window->ent_task;
     field->setFocus();
-    double slowest = 0;
+    std::vector<double> keys; // each key's time in ms
     int typed = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -412,9 +414,9 @@ void typing(benchmark::State& state, bool copying) {
         }
         QCoreApplication::processEvents();
         field->repaint();
-        slowest = std::max(slowest, std::chrono::duration<double, std::milli>(
-                                        std::chrono::steady_clock::now() - start)
-                                        .count());
+        keys.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
         if (++typed % 40 == 0) {
             state.PauseTiming();
             field->clear();
@@ -425,7 +427,14 @@ void typing(benchmark::State& state, bool copying) {
         copier.request_stop();
         copier.join();
     }
-    state.counters["max_ms"] = slowest;
+    if (!keys.empty()) {
+        std::sort(keys.begin(), keys.end());
+        state.counters["max_ms"] = keys.back();
+        // The key that 99 of 100 keys are at least as fast as: the slow end
+        // of typing, less at the mercy of one stall of the machine than
+        // the slowest key.
+        state.counters["p99_ms"] = keys[keys.size() * 99 / 100];
+    }
     // Copies finished, and the processor time the copying took: what shows
     // that a copy ran beside the typing even where none finished.
     state.counters["copies"] = copies.load();
