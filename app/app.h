@@ -46,7 +46,7 @@ public:
     static constexpr int sidebar_width = 280;
 
     // Builds the whole window and fills the list. A database failure on the
-    // way throws store::StoreError: the program cannot start.
+    // way throws store::Error: the program cannot start.
     explicit App(Environment environment);
     ~App() override;
 

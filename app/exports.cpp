@@ -62,7 +62,7 @@ void App::run_export(
                                texts.opens ? opened_in(viewer.started) : Message(), subject));
         return;
     } catch (const std::exception& error) {
-        failure = reason_message(QString::fromUtf8(error.what()));
+        failure = failure_reason(error);
     } catch (...) {
         failure = Message(QStringLiteral("unbekannter Fehler"));
     }

@@ -1,12 +1,10 @@
 #include "app/history.h"
 
 #include "app/entry_text.h"
-#include "store/sqlite.h"
 
 #include <QUndoCommand>
 #include <functional>
 #include <iostream>
-#include <sqlite3.h>
 #include <utility>
 
 namespace app {
@@ -52,26 +50,8 @@ Message message_made(const core::StoredChange& change) {
 } // namespace
 
 Message failure_reason(const std::exception& error) {
-    if (const auto* failure = dynamic_cast<const store::StoreError*>(&error)) {
-        switch (failure->code() & 0xff) { // the primary code of an extended one
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-            return Message(QStringLiteral("die Datenbank ist von einem anderen Programm gesperrt"));
-        case SQLITE_READONLY:
-            return Message(QStringLiteral("die Datenbank ist schreibgeschützt"));
-        case SQLITE_CANTOPEN:
-            return Message(QStringLiteral("die Datenbank lässt sich nicht öffnen"));
-        case SQLITE_FULL:
-            return Message(QStringLiteral("der Datenträger ist voll"));
-        case SQLITE_IOERR:
-            return Message(QStringLiteral("die Datenbank lässt sich nicht lesen oder schreiben"));
-        case SQLITE_CORRUPT:
-        case SQLITE_NOTADB:
-            return Message(QStringLiteral("die Datenbank ist beschädigt"));
-        default:
-            break;
-        }
-    }
+    if (const auto* failure = dynamic_cast<const store::Error*>(&error))
+        return reason_message(QString::fromStdString(failure->reason()));
     return reason_message(QString::fromUtf8(error.what()));
 }
 

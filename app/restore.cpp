@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/entry_view.h"
+#include "app/history.h"
 #include "app/message.h"
 #include "app/status_line.h"
 #include "backup/restore.h"
@@ -104,7 +105,7 @@ RestoreDialog::RestoreDialog(const std::string& database, std::vector<backup::Co
                 if (!comparison)
                     return;
             } catch (const std::exception& error) {
-                failure = QString::fromUtf8(error.what());
+                failure = failure_reason(error);
             }
             QMetaObject::invokeMethod(
                 this, [this, row, comparison, failure] { show_comparison(row, comparison, failure); },
@@ -189,11 +190,11 @@ void App::restore_copy() {
             refresh_table();
         } catch (const std::exception& error) {
             return tell(Message(QStringLiteral("%1 — die Liste ist nicht lesbar: %2"))
-                            .arg(said, reason_message(QString::fromUtf8(error.what()))));
+                            .arg(said, failure_reason(error)));
         }
         return tell(said);
     } catch (const std::exception& error) {
-        failure = reason_message(QString::fromUtf8(error.what()));
+        failure = failure_reason(error);
     } catch (...) {
         failure = Message(QStringLiteral("unbekannter Fehler"));
     }

@@ -11,6 +11,8 @@
 #   scripts/setup.sh --orca   build and test dependencies, plus what the run
 #                             under Orca needs besides Orca's own tool: Qt's
 #                             German texts, libfaketime and espeak-ng
+#   scripts/setup.sh --bench  build and test dependencies, plus Xvfb for the
+#                             start-up benchmarks (scripts/bench.sh)
 # Runs as root or, for anyone else, through sudo. Says how many packages and
 # megabytes it fetches, waits while another apt or dpkg holds the lock, shows
 # apt's progress through download, unpacking and setting up (a line at least
@@ -25,7 +27,7 @@ build=(
   qt6-base-dev qt6-base-dev-tools libsqlite3-dev
 )
 tests=(
-  qt6-base-private-dev sqlite3
+  qt6-base-private-dev sqlite3 libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils mupdf-tools
   desktop-file-utils appstream lintian
@@ -39,7 +41,8 @@ case "${1:-}" in
     xvfb xauth x11-apps imagemagick) ;;
   --fuzz) packages=("${build[@]}" "${tests[@]}" clang libclang-rt-dev) ;;
   --orca) packages=("${build[@]}" "${tests[@]}" qt6-translations-l10n faketime espeak-ng) ;;
-  *) echo "usage: $0 [--build|--run|--extra|--fuzz|--orca]" >&2; exit 2 ;;
+  --bench) packages=("${build[@]}" "${tests[@]}" xvfb) ;;
+  *) echo "usage: $0 [--build|--run|--extra|--fuzz|--orca|--bench]" >&2; exit 2 ;;
 esac
 
 # "1 Paket", "2 Pakete".

@@ -172,7 +172,7 @@ TEST_F(AppTest, ChangeSettingsKeepsLabelsWhenTheDatabaseFails) {
 
 TEST_F(AppTest, StartUpFailsOnAnUnusableDatabase) {
     QDir().mkdir(db_file());
-    EXPECT_THROW(open(), store::StoreError);
+    EXPECT_THROW(open(), store::Error);
 }
 
 // ---- layout ----------------------------------------------------------------
