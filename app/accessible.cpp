@@ -470,21 +470,6 @@ void report_menu(QMenu* menu) {
     QAccessible::updateAccessibility(&focused);
 }
 
-void follow_menu(QMenu* menu) {
-    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
-        if (!QAccessible::isActive())
-            return;
-        QTimer::singleShot(0, menu, [menu] {
-            QAction* chosen = menu->activeAction();
-            if (!menu->isVisible() || !chosen)
-                return;
-            QAccessibleEvent focused(menu, QAccessible::Focus);
-            focused.setChild(static_cast<int>(menu->actions().indexOf(chosen)));
-            QAccessible::updateAccessibility(&focused);
-        });
-    });
-}
-
 bool keypad_enter_held_back(const QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:

@@ -160,6 +160,10 @@ Message reason_message(const QString& reason) {
     spoken.replace(path, QStringLiteral("„\\2“"));
     if (spoken.endsWith(QLatin1Char('.')))
         spoken.chop(1);
+    // The database's own words in brackets at the end are English and for
+    // the log: the ear hears the German reason before them.
+    static const QRegularExpression detail(QStringLiteral(" \\([^()]*\\)$"));
+    spoken.remove(detail);
     return {reason, spoken};
 }
 

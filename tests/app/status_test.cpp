@@ -165,6 +165,10 @@ TEST(SpokenFormTest, ValuesAreWrittenForTheEar) {
          "Die Datei „/home/e/Einsatzbelege/2026/A.pdf“ kann nicht geschrieben werden: Keine "
          "Schreibrechte im Ordner „/home/e/Einsatzbelege/2026“.",
          "Keine Schreibrechte im Ordner „2026“"},
+        {"a failure with the database's own words",
+         app::reason_message("die Datenbank lässt sich nicht lesen oder schreiben (disk I/O error)"),
+         "die Datenbank lässt sich nicht lesen oder schreiben (disk I/O error)",
+         "die Datenbank lässt sich nicht lesen oder schreiben"},
         {"keys and marks",
          app::Message("Gespeichert: A · B — Strg+Umschalt+Z, Strg+Z, Entf, Esc, JJJJ-MM-TT"),
          "Gespeichert: A · B — Strg+Umschalt+Z, Strg+Z, Entf, Esc, JJJJ-MM-TT",
