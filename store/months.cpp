@@ -127,8 +127,10 @@ void number_months(sql::Connection& db, std::set<Monat>& months) {
 } // namespace
 
 std::vector<Monat> Store::months_with_entries() const {
-    sql::Connection db(path_, busy_timeout_ms_);
-    sql::Transaction snapshot(db); // all steps on one state of the file
+    const Link link(*this);
+    sql::Connection& db = *link;
+    sql::Transaction snapshot(db,
+                              sql::Transaction::Begin::read); // all steps on one state of the file
     std::set<Monat> months;
     if (!has_index(db)) {
         sql::Statement scan(db, month_index::scan_months);
@@ -161,8 +163,10 @@ std::vector<Monat> Store::months_with_entries() const {
 
 std::vector<Monat> Store::months_after_change(const std::vector<Monat>& months,
                                               const StoredChange& change) const {
-    sql::Connection db(path_, busy_timeout_ms_);
-    sql::Transaction snapshot(db); // all steps on one state of the file
+    const Link link(*this);
+    sql::Connection& db = *link;
+    sql::Transaction snapshot(db,
+                              sql::Transaction::Begin::read); // all steps on one state of the file
     if (!has_index(db))
         return months_with_entries();
     std::set<Monat> now(months.begin(), months.end());

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <sqlite3.h>
+#include <stdexcept>
 
 namespace store {
 namespace {
@@ -43,14 +44,37 @@ Datum read_datum(const sql::Statement& stmt, int column) {
     }
 }
 
-double read_stunden(const sql::Statement& stmt, int column) {
+CountedHours read_stunden(const sql::Statement& stmt, int column) {
     const int type = stmt.column_type(column);
-    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
-        return stmt.column_double(column);
-    return std::nan("");
+    return counted_hours(type, type == SQLITE_TEXT ? 0.0 : stmt.column_double(column),
+                         type == SQLITE_TEXT ? stmt.column_view(column) : std::string_view());
 }
 
 } // namespace
+
+CountedHours counted_hours(int type, double number, std::string_view text) {
+    switch (type) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return {number, HoursKind::number};
+    case SQLITE_TEXT:
+        if (const std::optional<double> read = parse_hours(text))
+            return {*read, HoursKind::text};
+        return {0.0, HoursKind::none};
+    default:
+        return {0.0, HoursKind::none};
+    }
+}
+
+CountedHours counted_hours(const Value& value) {
+    if (const auto* real = std::get_if<double>(&value))
+        return {*real, HoursKind::number};
+    if (const auto* integer = std::get_if<std::int64_t>(&value))
+        return {static_cast<double>(*integer), HoursKind::number};
+    if (const auto* text = std::get_if<std::string>(&value))
+        return counted_hours(SQLITE_TEXT, 0.0, *text);
+    return {0.0, HoursKind::none};
+}
 
 std::string datum_text(const Datum& datum) {
     struct Visitor {
@@ -64,8 +88,66 @@ std::string datum_text(const Datum& datum) {
 Store::Store(std::string path, std::chrono::milliseconds busy_timeout)
     : path_(std::move(path)), busy_timeout_ms_(sql::busy_timeout_ms(busy_timeout)) {}
 
+void Store::keep_connection() {
+    if (kept_)
+        return;
+    auto kept = std::make_shared<Kept>();
+    kept->db.emplace(path_, busy_timeout_ms_);
+    kept->openings = 1;
+    kept_ = std::move(kept);
+}
+
+sql::Connection& Store::kept_connection() const {
+    sql::Connection& db = *kept_->db;
+    if (!sqlite3_get_autocommit(db.handle()))
+        return db; // inside a snapshot: its file, whatever happened to the path
+    int moved = 0;
+    if (sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK ||
+        !moved)
+        return db;
+    kept_->db.reset();
+    kept_->db.emplace(path_, busy_timeout_ms_);
+    ++kept_->openings;
+    return *kept_->db;
+}
+
+Store::Link::Link(const Store& store) {
+    if (store.kept_) {
+        db_ = &store.kept_connection();
+    } else {
+        own_.emplace(store.path_, store.busy_timeout_ms_);
+        db_ = &*own_;
+    }
+}
+
+Store::Snapshot::Snapshot(const Store& store)
+    : db_(store.kept_ ? store.kept_connection()
+                      : throw std::logic_error("Store::Snapshot ohne gehaltene Verbindung")) {
+    db_.exec("BEGIN");
+    try {
+        // The first read of the transaction: it takes the read lock, and
+        // with it the state of the file that every later read here sees.
+        sql::Statement version(db_, "PRAGMA data_version");
+        if (!version.step())
+            throw StoreError(SQLITE_ERROR, "PRAGMA data_version ohne Ergebnis");
+        // A fresh opening starts its own count: it counts as a change.
+        version_ = (store.kept_->openings << 40) + version.column_int64(0);
+    } catch (...) {
+        sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+Store::Snapshot::~Snapshot() {
+    // Ends the read; a read transaction has nothing to write back, so a
+    // rollback is as good as a commit and cannot fail in a way that matters.
+    if (!sqlite3_get_autocommit(db_.handle()))
+        sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 void Store::init_db() const {
-    sql::Connection db(path_, busy_timeout_ms_);
+    const Link link(*this);
+    sql::Connection& db = *link;
     db.exec(create_arbeitseinsaetze);
     db.exec(create_einstellungen);
     // The month views' index, also on files made before it existed. A table
@@ -82,7 +164,8 @@ void Store::init_db() const {
 }
 
 std::string Store::get_setting(std::string_view key, std::string_view fallback) const {
-    sql::Connection db(path_, busy_timeout_ms_);
+    const Link link(*this);
+    sql::Connection& db = *link;
     sql::Statement stmt(db, "SELECT wert FROM einstellungen WHERE schluessel = ?");
     stmt.bind(1, key);
     if (stmt.step())
@@ -91,7 +174,8 @@ std::string Store::get_setting(std::string_view key, std::string_view fallback) 
 }
 
 void Store::save_profile(std::string_view name, std::string_view verein) const {
-    sql::Connection db(path_, busy_timeout_ms_);
+    const Link link(*this);
+    sql::Connection& db = *link;
     sql::Transaction tx(db);
     {
         sql::Statement stmt(db, "INSERT OR REPLACE INTO einstellungen VALUES ('name', ?)");
@@ -137,7 +221,8 @@ std::int64_t update_row(sql::Connection& db, std::int64_t id, std::string_view d
 
 std::int64_t Store::insert_entry(std::string_view datum, std::string_view taetigkeit,
                                  double stunden) const {
-    sql::Connection db(path_, busy_timeout_ms_);
+    const Link link(*this);
+    sql::Connection& db = *link;
     sql::Transaction tx(db);
     const std::int64_t id = insert_row(db, datum, taetigkeit, stunden);
     tx.commit();
@@ -146,7 +231,8 @@ std::int64_t Store::insert_entry(std::string_view datum, std::string_view taetig
 
 std::int64_t Store::update_entry(std::int64_t id, std::string_view datum,
                                  std::string_view taetigkeit, double stunden) const {
-    sql::Connection db(path_, busy_timeout_ms_);
+    const Link link(*this);
+    sql::Connection& db = *link;
     sql::Transaction tx(db);
     const std::int64_t changed = update_row(db, id, datum, taetigkeit, stunden);
     tx.commit();
@@ -154,7 +240,8 @@ std::int64_t Store::update_entry(std::int64_t id, std::string_view datum,
 }
 
 std::int64_t Store::delete_entry(std::int64_t id) const {
-    sql::Connection db(path_, busy_timeout_ms_);
+    const Link link(*this);
+    sql::Connection& db = *link;
     sql::Transaction tx(db);
     std::int64_t changed = 0;
     {
@@ -171,7 +258,8 @@ template <typename OnRow>
 void Store::read_entries(const std::optional<Monat>& monat, bool descending, OnRow&& on_row) const {
     using namespace month_index;
     const std::string order = descending ? order_descending : order_ascending;
-    sql::Connection db(path_, busy_timeout_ms_);
+    const Link link(*this);
+    sql::Connection& db = *link;
     if (!monat) {
         sql::Statement stmt(db, select_entries + order);
         while (stmt.step())
@@ -180,7 +268,7 @@ void Store::read_entries(const std::optional<Monat>& monat, bool descending, OnR
     }
 
     // Several statements, one snapshot: as one statement would see the file.
-    sql::Transaction snapshot(db);
+    sql::Transaction snapshot(db, sql::Transaction::Begin::read);
     if (!indexable(*monat) || !has_row(db, month_index::exists)) {
         sql::Statement scan(db, select_entries + (where_scan + order));
         scan.bind(1, monat->monat_text());
@@ -208,8 +296,9 @@ void Store::read_entries(const std::optional<Monat>& monat, bool descending, OnR
 std::vector<Arbeitseinsatz> Store::list_entries(const std::optional<Monat>& monat) const {
     std::vector<Arbeitseinsatz> rows;
     read_entries(monat, true, [&rows](const sql::Statement& stmt) {
+        const CountedHours stunden = read_stunden(stmt, 3);
         rows.push_back({stmt.column_int64(0), read_datum(stmt, 1), stmt.column_text(2),
-                        read_stunden(stmt, 3)});
+                        stunden.value, stunden.kind});
     });
     return rows;
 }
@@ -222,7 +311,8 @@ void Store::list_entries_into(EinsatzListe& rows, const std::optional<Monat>& mo
 std::vector<MonatsEintrag> Store::month_entries(const Monat& monat) const {
     std::vector<MonatsEintrag> rows;
     read_entries(monat, false, [&rows](const sql::Statement& stmt) {
-        rows.push_back({read_datum(stmt, 1), stmt.column_text(2), read_stunden(stmt, 3)});
+        const CountedHours stunden = read_stunden(stmt, 3);
+        rows.push_back({read_datum(stmt, 1), stmt.column_text(2), stunden.value, stunden.kind});
     });
     return rows;
 }
@@ -287,13 +377,15 @@ void bind_value(sql::Statement& stmt, int index, const Value& value) {
 }
 
 std::optional<StoredEntry> Store::stored_entry(std::int64_t id) const {
-    sql::Connection db(path_, busy_timeout_ms_);
+    const Link link(*this);
+    sql::Connection& db = *link;
     return read_stored(db, id);
 }
 
 StoredChange Store::add_entry(std::string_view datum, std::string_view taetigkeit,
                               double stunden) const {
-    sql::Connection db(path_, busy_timeout_ms_);
+    const Link link(*this);
+    sql::Connection& db = *link;
     sql::Transaction tx(db, sql::Transaction::Begin::immediate);
     StoredChange change;
     change.id = insert_row(db, datum, taetigkeit, stunden);
@@ -304,7 +396,8 @@ StoredChange Store::add_entry(std::string_view datum, std::string_view taetigkei
 
 std::optional<StoredChange> Store::change_entry(std::int64_t id, std::string_view datum,
                                                 std::string_view taetigkeit, double stunden) const {
-    sql::Connection db(path_, busy_timeout_ms_);
+    const Link link(*this);
+    sql::Connection& db = *link;
     sql::Transaction tx(db, sql::Transaction::Begin::immediate);
     StoredChange change{id, read_stored(db, id), std::nullopt};
     if (!change.before)
@@ -315,8 +408,26 @@ std::optional<StoredChange> Store::change_entry(std::int64_t id, std::string_vie
     return change;
 }
 
+CheckedChange Store::change_entry_if(const StoredEntry& loaded, std::string_view datum,
+                                     std::string_view taetigkeit, double stunden) const {
+    const Link link(*this);
+    sql::Connection& db = *link;
+    sql::Transaction tx(db, sql::Transaction::Begin::immediate);
+    CheckedChange result{Checked::gone, {loaded.id, read_stored(db, loaded.id), std::nullopt}};
+    if (result.change.before != loaded) {
+        result.checked = result.change.before ? Checked::changed : Checked::gone;
+        return result;
+    }
+    update_row(db, loaded.id, datum, taetigkeit, stunden);
+    result.change.after = read_stored(db, loaded.id);
+    tx.commit();
+    result.checked = Checked::written;
+    return result;
+}
+
 std::optional<StoredChange> Store::remove_entry(std::int64_t id) const {
-    sql::Connection db(path_, busy_timeout_ms_);
+    const Link link(*this);
+    sql::Connection& db = *link;
     sql::Transaction tx(db, sql::Transaction::Begin::immediate);
     StoredChange change{id, read_stored(db, id), std::nullopt};
     if (!change.before)
@@ -327,7 +438,8 @@ std::optional<StoredChange> Store::remove_entry(std::int64_t id) const {
 }
 
 Checked Store::apply_change(const StoredChange& change) const {
-    sql::Connection db(path_, busy_timeout_ms_);
+    const Link link(*this);
+    sql::Connection& db = *link;
     sql::Transaction tx(db, sql::Transaction::Begin::immediate);
     const std::optional<StoredEntry> now = read_stored(db, change.id);
     if (now != change.before)

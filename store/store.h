@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,11 +27,32 @@ inline constexpr std::chrono::milliseconds default_busy_timeout{5000};
 // ordinary case, an integer or a real when the typed text read as a number.
 using Datum = std::variant<std::string, std::int64_t, double>;
 
+// What a row's hours value is. Only a number is written by this program;
+// another program may leave anything in the column.
+enum class HoursKind : std::uint8_t {
+    number, // an INTEGER or REAL
+    text,   // a text that reads as a number as the form reads typed hours ("1,5")
+    none,   // NULL, a BLOB or a text that is no number
+};
+
+// The hours a stored value counts as in every list, total and statement: a
+// number as itself, a text that reads as one as that number, anything else
+// as 0. The stored value stays as it is.
+struct CountedHours {
+    double value = 0.0;
+    HoursKind kind = HoursKind::number;
+};
+// `type` is SQLite's storage class of the value (SQLITE_INTEGER ...),
+// `number` its value as a double, `text` its bytes; `text` is read only
+// for a TEXT.
+CountedHours counted_hours(int type, double number, std::string_view text);
+
 struct Arbeitseinsatz {
     std::int64_t id = 0;
     Datum datum;
     std::string taetigkeit;
-    double stunden = 0.0; // NaN where the row holds NULL
+    double stunden = 0.0; // as it counts (counted_hours)
+    HoursKind hours_kind = HoursKind::number;
 };
 
 // The rows of a list, held compactly: one fixed-size record per entry and
@@ -50,7 +72,9 @@ public:
     bool empty() const noexcept { return rows_.empty(); }
 
     std::int64_t id(std::size_t row) const { return rows_[row].id; }
+    // The hours as they count, and what the row holds there.
     double stunden(std::size_t row) const { return rows_[row].stunden; }
+    HoursKind hours_kind(std::size_t row) const { return rows_[row].hours_kind(); }
     Kind kind(std::size_t row) const { return rows_[row].kind(); }
     std::int64_t datum_integer(std::size_t row) const { return rows_[row].number.integer; }
     double datum_real(std::size_t row) const { return rows_[row].number.real; }
@@ -62,13 +86,17 @@ public:
     Arbeitseinsatz at(std::size_t row) const;
 
     // Adds a row at the end; the texts are copied.
-    void add(std::int64_t id, const Datum& datum, std::string_view taetigkeit, double stunden);
-    void add(std::int64_t id, std::string_view datum, std::string_view taetigkeit, double stunden);
+    void add(std::int64_t id, const Datum& datum, std::string_view taetigkeit, double stunden,
+             HoursKind hours_kind = HoursKind::number);
+    void add(std::int64_t id, std::string_view datum, std::string_view taetigkeit, double stunden,
+             HoursKind hours_kind = HoursKind::number);
     // Adds the row id, datum, taetigkeit, stunden that `stmt` stands on.
     void add(const sql::Statement& stmt);
     // Moves row `row` of `from` to position `at` of this list (0..size()).
     void insert(std::size_t at, const EinsatzListe& from, std::size_t row);
     void erase(std::size_t row);
+    // Drops the rows from `size` on.
+    void resize_down(std::size_t size);
     // The row with this id, or size() when there is none; linear.
     std::size_t find(std::int64_t id) const;
 
@@ -93,16 +121,22 @@ private:
         union {
             std::int64_t integer;
             double real;
-        } number;                       // set for an integer or a real date
-        std::uint64_t texts_begin_kind; // where the texts begin in texts_, times 8, plus the kind
-        std::uint32_t datum_size;       // SQLite keeps no text of 2^32 bytes or more
+        } number; // set for an integer or a real date
+        // Where the texts begin in texts_, times 32, plus the hours' kind
+        // times 8, plus the date's kind.
+        std::uint64_t texts_begin_kind;
+        std::uint32_t datum_size; // SQLite keeps no text of 2^32 bytes or more
         std::uint32_t taetigkeit_size;
 
         Kind kind() const { return static_cast<Kind>(texts_begin_kind & 7); }
-        std::size_t texts_begin() const { return static_cast<std::size_t>(texts_begin_kind >> 3); }
+        HoursKind hours_kind() const { return static_cast<HoursKind>((texts_begin_kind >> 3) & 3); }
+        std::size_t texts_begin() const { return static_cast<std::size_t>(texts_begin_kind >> 5); }
+        void set_texts_begin(std::size_t begin) {
+            texts_begin_kind = (std::uint64_t{begin} << 5) | (texts_begin_kind & 31);
+        }
     };
     Row make_row(std::int64_t id, Kind kind, std::string_view datum, std::string_view taetigkeit,
-                 double stunden);
+                 double stunden, HoursKind hours_kind);
     void compact();
 
     std::vector<Row> rows_;
@@ -114,7 +148,8 @@ private:
 struct MonatsEintrag {
     Datum datum;
     std::string taetigkeit;
-    double stunden = 0.0; // NaN where the row holds NULL
+    double stunden = 0.0; // as it counts (counted_hours)
+    HoursKind hours_kind = HoursKind::number;
 };
 
 // The text a date is shown as and put into the form: text unchanged, an
@@ -132,6 +167,9 @@ using Value = std::variant<std::monostate, std::int64_t, double, std::string, Bl
 
 // Binds `value` to parameter `index` of `stmt` with its storage class.
 void bind_value(sql::Statement& stmt, int index, const Value& value);
+
+// The hours `value` counts as (counted_hours).
+CountedHours counted_hours(const Value& value);
 
 // One entry exactly as its row holds it. Equal only when every value has the
 // same storage class and the same content, a REAL to the bit.
@@ -158,13 +196,55 @@ enum class Checked {
     gone,    // there is no row with that id any more: nothing written
 };
 
+// What a checked update found, and the entry before and after: `before`
+// is what the row holds now (nullopt: gone), `after` set once written.
+struct CheckedChange {
+    Checked checked = Checked::gone;
+    StoredChange change;
+};
+
 // The store bound to one database path. The path is resolved by SQLite each
 // time a connection opens, so the default DB_NAME follows the working
-// directory. Nothing is kept open between calls.
+// directory. Nothing is kept open between calls, unless the store is told to
+// keep its connection.
 class Store {
 public:
     explicit Store(std::string path = DB_NAME,
                    std::chrono::milliseconds busy_timeout = default_busy_timeout);
+
+    // From now on this store and every copy made of it from now on work
+    // through one connection, opened here and closed with the last copy; its
+    // own changes then do not count as changes from elsewhere (Snapshot's
+    // data_version). No transaction stays open between operations, so other
+    // programs read and write the file as before. When the file is removed
+    // or another file takes its name, the next operation opens the path
+    // afresh, as a store without a kept connection would. For one thread
+    // only.
+    void keep_connection();
+    bool keeps_connection() const noexcept { return kept_ != nullptr; }
+
+    // A read of several operations that all see one state of the file: a
+    // read transaction on the kept connection from construction to
+    // destruction. While it lives, other programs can still read, but in
+    // SQLite's rollback journal mode their commits wait for its end: keep it
+    // short, and write nothing while it lives (a write throws). Throws
+    // std::logic_error on a store that keeps no connection.
+    class Snapshot {
+    public:
+        explicit Snapshot(const Store& store);
+        ~Snapshot();
+        Snapshot(const Snapshot&) = delete;
+        Snapshot& operator=(const Snapshot&) = delete;
+        // SQLite's data_version of the kept connection in this state: it
+        // differs from an earlier reading exactly when another connection
+        // (another window, another program) committed a change in between,
+        // or the path was opened afresh.
+        std::int64_t data_version() const noexcept { return version_; }
+
+    private:
+        sql::Connection& db_;
+        std::int64_t version_ = 0;
+    };
 
     void init_db() const;
     std::string get_setting(std::string_view key, std::string_view fallback = {}) const;
@@ -226,6 +306,11 @@ public:
                            double stunden) const;
     std::optional<StoredChange> change_entry(std::int64_t id, std::string_view datum,
                                              std::string_view taetigkeit, double stunden) const;
+    // change_entry for an entry loaded earlier: writes only when the row
+    // still holds exactly `loaded`, so that a change made elsewhere since it
+    // was loaded is never overwritten.
+    CheckedChange change_entry_if(const StoredEntry& loaded, std::string_view datum,
+                                  std::string_view taetigkeit, double stunden) const;
     std::optional<StoredChange> remove_entry(std::int64_t id) const;
     // Compare-and-set on the entry `change.id`: when it holds exactly
     // `change.before` (nullopt: there is no such row), it is made to hold
@@ -236,12 +321,33 @@ public:
     const std::string& path() const noexcept { return path_; }
 
 private:
+    // The connection an operation works through: the kept one, or its own,
+    // opened here and closed at its end.
+    class Link {
+    public:
+        explicit Link(const Store& store);
+        sql::Connection& operator*() const { return *db_; }
+
+    private:
+        std::optional<sql::Connection> own_;
+        sql::Connection* db_ = nullptr;
+    };
+    // The kept connection, and how often the path was opened afresh.
+    struct Kept {
+        std::optional<sql::Connection> db;
+        std::int64_t openings = 0;
+    };
+    // The kept connection, opened afresh first when its file was removed or
+    // renamed and no transaction is open.
+    sql::Connection& kept_connection() const;
+
     // The rows of `monat` (every row without one) in (datum, id) order.
     template <typename OnRow>
     void read_entries(const std::optional<Monat>& monat, bool descending, OnRow&& on_row) const;
 
     std::string path_;
     int busy_timeout_ms_;
+    std::shared_ptr<Kept> kept_;
 };
 
 // The operations on DB_NAME in the working directory.
