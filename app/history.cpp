@@ -3,11 +3,8 @@
 #include "app/entry_text.h"
 #include "store/sqlite.h"
 
-#include <QUndoCommand>
-#include <functional>
 #include <iostream>
 #include <sqlite3.h>
-#include <utility>
 
 namespace app {
 
@@ -46,6 +43,15 @@ QString message_made(const store::StoredChange& change) {
         .arg(entry_text(*change.before));
 }
 
+// An outcome with nothing written, only said.
+StepResult said(Outcome outcome, const QString& message, const QString& keys = {}) {
+    return {outcome, message, keys, std::nullopt, {}};
+}
+
+std::optional<std::int64_t> focus_after(const store::StoredChange& change) {
+    return change.after ? std::optional(change.id) : std::nullopt;
+}
+
 } // namespace
 
 QString failure_reason(const std::exception& error) {
@@ -72,156 +78,69 @@ QString failure_reason(const std::exception& error) {
     return QString::fromUtf8(error.what());
 }
 
-struct History::State {
-    explicit State(const store::Store& s) : store(s) {}
+History::History(const store::Store& store, QObject* parent) : QObject(parent), store_(store) {}
 
-    const store::Store& store;
-    // What the step that ran last did.
-    StepResult result;
-    // Set while the stack only moves its index: the steps do no work then.
-    bool moving_only = false;
-};
+QString History::undo_text() const {
+    return can_undo() ? steps_[index_ - 1].text : QString();
+}
 
-namespace {
-
-struct MovingOnly {
-    explicit MovingOnly(History::State& state) : state(state) { state.moving_only = true; }
-    ~MovingOnly() { state.moving_only = false; }
-    MovingOnly(const MovingOnly&) = delete;
-    MovingOnly& operator=(const MovingOnly&) = delete;
-    History::State& state;
-};
-
-} // namespace
-
-class History::Step : public QUndoCommand {
-public:
-    // `make` makes the change as the user asked for it and returns the entry
-    // before and after as stored, or nullopt when the entry is not there.
-    using Make = std::function<std::optional<store::StoredChange>(const store::Store&)>;
-
-    Step(State& state, Make make) : state_(state), make_(std::move(make)) {}
-
-    void redo() override {
-        if (state_.moving_only)
-            return;
-        if (make_)
-            make();
-        else
-            write(change_, false);
-    }
-    void undo() override {
-        if (state_.moving_only)
-            return;
-        write(reversed(change_), true);
-    }
-
-private:
-    // The first redo(): the change itself. From then on the step holds the
-    // entry as the database stored it before and after.
-    void make() {
-        try {
-            const std::optional<store::StoredChange> change = make_(state_.store);
-            if (!change) {
-                state_.result = {Outcome::gone, QStringLiteral("Eintrag wurde inzwischen gelöscht"),
-                                 std::nullopt};
-                return;
-            }
-            change_ = *change;
-            make_ = nullptr;
-            setText(step_text(change_));
-            state_.result = {Outcome::applied, message_made(change_), focus_after(change_),
-                             change_};
-        } catch (const std::exception& error) {
-            state_.result = {Outcome::failed, failure_reason(error), std::nullopt};
-        }
-    }
-
-    // A later undo() or redo(): writes `change` if the entry holds exactly
-    // what `change.before` says.
-    void write(const store::StoredChange& change, bool back) {
-        const QString action = back ? QStringLiteral("Rückgängig") : QStringLiteral("Wiederholen");
-        const auto refused = [&](Outcome outcome, const char* why,
-                                 std::optional<std::int64_t> focus) {
-            state_.result = {outcome,
-                             QStringLiteral("%1 nicht möglich: Eintrag wurde inzwischen %2 — %3")
-                                 .arg(action, QString::fromUtf8(why), text()),
-                             focus};
-        };
-        try {
-            switch (state_.store.apply_change(change)) {
-            case store::Checked::written:
-                state_.result = {
-                    Outcome::applied,
-                    back
-                        ? QStringLiteral("Rückgängig gemacht: %1 — Strg+Umschalt+Z wiederholt")
-                              .arg(text())
-                        : QStringLiteral("Wiederholt: %1 — Strg+Z macht es rückgängig").arg(text()),
-                    focus_after(change), change};
-                return;
-            case store::Checked::changed:
-                refused(Outcome::changed, "geändert", change.id);
-                return;
-            case store::Checked::gone:
-                refused(Outcome::gone, "gelöscht", std::nullopt);
-                return;
-            }
-        } catch (const std::exception& error) {
-            std::cerr << "einsatzbuch: " << action.toStdString() << ": " << error.what() << '\n';
-            state_.result = {
-                Outcome::failed,
-                QStringLiteral("%1 fehlgeschlagen: %2 — nichts geändert, %3 versucht es erneut")
-                    .arg(action, failure_reason(error),
-                         back ? QStringLiteral("Strg+Z") : QStringLiteral("Strg+Umschalt+Z")),
-                std::nullopt};
-        }
-    }
-
-    static std::optional<std::int64_t> focus_after(const store::StoredChange& change) {
-        return change.after ? std::optional(change.id) : std::nullopt;
-    }
-
-    State& state_;
-    Make make_; // empty once the change is made
-    store::StoredChange change_;
-};
-
-History::History(const store::Store& store) : state_(std::make_unique<State>(store)) {}
-
-History::~History() {
-    stack_.clear(); // the steps refer to the state
+QString History::redo_text() const {
+    return can_redo() ? steps_[index_].text : QString();
 }
 
 StepResult History::save(const Werte& v) {
-    return record(std::make_unique<Step>(*state_, [v](const store::Store& store) {
-        return std::optional(store.add_entry(v.datum, v.taetigkeit, v.stunden));
-    }));
+    try {
+        return record(store_.add_entry(v.datum, v.taetigkeit, v.stunden));
+    } catch (const std::exception& error) {
+        return said(Outcome::failed, failure_reason(error));
+    }
 }
 
-StepResult History::update(std::int64_t id, const Werte& v) {
-    return record(std::make_unique<Step>(*state_, [id, v](const store::Store& store) {
-        return store.change_entry(id, v.datum, v.taetigkeit, v.stunden);
-    }));
+StepResult History::update(const store::StoredEntry& loaded, const Werte& v) {
+    try {
+        const store::CheckedChange result =
+            store_.change_entry_if(loaded, v.datum, v.taetigkeit, v.stunden);
+        switch (result.checked) {
+        case store::Checked::written:
+            return record(result.change);
+        case store::Checked::changed:
+            return {Outcome::changed,
+                    QStringLiteral("Eintrag wurde inzwischen geändert"),
+                    {},
+                    loaded.id,
+                    result.change};
+        case store::Checked::gone:
+            break;
+        }
+        return said(Outcome::gone, QStringLiteral("Eintrag wurde inzwischen gelöscht"));
+    } catch (const std::exception& error) {
+        return said(Outcome::failed, failure_reason(error));
+    }
 }
 
 StepResult History::remove(std::int64_t id) {
-    return record(std::make_unique<Step>(
-        *state_, [id](const store::Store& store) { return store.remove_entry(id); }));
+    try {
+        if (const std::optional<store::StoredChange> change = store_.remove_entry(id))
+            return record(*change);
+        return said(Outcome::gone, QStringLiteral("Eintrag wurde inzwischen gelöscht"));
+    } catch (const std::exception& error) {
+        return said(Outcome::failed, failure_reason(error));
+    }
 }
 
-// QUndoStack knows no step that fails. Its push() runs the step's redo() but
-// drops the steps that could be redone before it looks whether the step
-// succeeded, and its undo() and redo() move the index whatever the step did.
-// So the first redo() runs here, and the stack only records a change that
-// was made; and a step that was not applied gets the index put back, the
-// steps only moving along (moving_only).
-StepResult History::record(std::unique_ptr<Step> step) {
-    step->redo();
-    if (state_->result.applied()) {
-        const MovingOnly recording(*state_);
-        stack_.push(step.release());
+StepResult History::record(const store::StoredChange& change) {
+    // The steps taken back stay reachable: each is kept, followed by its
+    // taking back as a step of its own, the last taken back first. The
+    // database holds what the steps below the new one add up to.
+    const std::size_t done = index_;
+    for (std::size_t step = steps_.size(); step-- > done;) {
+        const store::StoredChange back = reversed(steps_[step].change);
+        steps_.push_back({back, step_text(back)});
     }
-    return state_->result;
+    steps_.push_back({change, step_text(change)});
+    index_ = steps_.size();
+    emit changed();
+    return {Outcome::applied, message_made(change), {}, focus_after(change), change};
 }
 
 StepResult History::undo() {
@@ -233,17 +152,50 @@ StepResult History::redo() {
 }
 
 StepResult History::take(bool back) {
-    if (back ? !stack_.canUndo() : !stack_.canRedo())
-        return {Outcome::nothing,
-                back ? QStringLiteral("Nichts rückgängig zu machen")
-                     : QStringLiteral("Nichts zu wiederholen"),
-                std::nullopt};
-    back ? stack_.undo() : stack_.redo();
-    if (!state_->result.applied()) {
-        const MovingOnly putting_back(*state_);
-        back ? stack_.redo() : stack_.undo();
+    if (back ? !can_undo() : !can_redo())
+        return said(Outcome::nothing, back ? QStringLiteral("Nichts rückgängig zu machen")
+                                           : QStringLiteral("Nichts zu wiederholen"));
+    const std::size_t at = back ? index_ - 1 : index_;
+    const Step step = steps_[at];
+    const store::StoredChange change = back ? reversed(step.change) : step.change;
+    const QString action = back ? QStringLiteral("Rückgängig") : QStringLiteral("Wiederholen");
+    try {
+        const store::Checked checked = store_.apply_change(change);
+        if (checked == store::Checked::written) {
+            index_ = back ? at : at + 1;
+            emit changed();
+            return {Outcome::applied,
+                    back ? QStringLiteral("Rückgängig gemacht: %1").arg(step.text)
+                         : QStringLiteral("Wiederholt: %1").arg(step.text),
+                    back ? QStringLiteral("Strg+Umschalt+Z wiederholt")
+                         : QStringLiteral("Strg+Z macht es rückgängig"),
+                    focus_after(change), change};
+        }
+        // Changed or removed elsewhere: this step can never be taken again,
+        // and it must not stand in the way of the others.
+        steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(at));
+        if (back)
+            index_ = at;
+        emit changed();
+        const bool changed_elsewhere = checked == store::Checked::changed;
+        return {
+            changed_elsewhere ? Outcome::changed : Outcome::gone,
+            QStringLiteral("%1 nicht möglich: Eintrag wurde inzwischen %2 — %3 — Schritt "
+                           "aus dem Verlauf genommen")
+                .arg(action,
+                     changed_elsewhere ? QStringLiteral("geändert") : QStringLiteral("gelöscht"),
+                     step.text),
+            {},
+            changed_elsewhere ? std::optional(change.id) : std::nullopt,
+            {}};
+    } catch (const std::exception& error) {
+        std::cerr << "einsatzbuch: " << action.toStdString() << ": " << error.what() << '\n';
+        return said(Outcome::failed,
+                    QStringLiteral("%1 fehlgeschlagen: %2 — nichts geändert")
+                        .arg(action, failure_reason(error)),
+                    back ? QStringLiteral("Strg+Z versucht es erneut")
+                         : QStringLiteral("Strg+Umschalt+Z versucht es erneut"));
     }
-    return state_->result;
 }
 
 } // namespace app
