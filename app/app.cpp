@@ -98,6 +98,9 @@ QSize initial_size(QSize available) {
 }
 
 App::App(Environment environment) : env_(std::move(environment)) {
+    // One connection for the window's reads and writes: SQLite then tells
+    // the list exactly when another program changed the file.
+    env_.store.keep_connection();
     env_.store.init_db();
     setWindowTitle(QStringLiteral("Einsatzbuch"));
     resize(initial_size(screen()->availableGeometry().size()));
@@ -122,7 +125,8 @@ App::~App() {
     // editingFinished. No handler of this window may run by then.
     for (QObject* child : findChildren<QObject*>())
         disconnect(child, nullptr, this, nullptr);
-    disconnect(&history_.stack(), nullptr, this, nullptr);
+    disconnect(&history_, nullptr, this, nullptr);
+    disconnect(model_, nullptr, this, nullptr);
 }
 
 void App::set_window_icon(QImage logo) {
@@ -259,13 +263,21 @@ void App::save() {
             EntryModel::Before before =
                 updated ? model_->before_change(*edit_id) : EntryModel::Before{};
             const StepResult result =
-                updated ? history_.update(*edit_id, values) : history_.save(values);
+                updated ? history_.update(loaded_, values) : history_.save(values);
+            // Changed or removed elsewhere since it was loaded: nothing is
+            // written, and what was typed stays in the form.
+            if (result.outcome == StepResult::Outcome::changed && result.change.before) {
+                follow_outside_changes();
+                tell(QStringLiteral("Eintrag wurde inzwischen geändert: jetzt %1 — neu laden? F5")
+                         .arg(entry_text(*result.change.before)));
+                return;
+            }
             if (result.outcome == StepResult::Outcome::gone) {
-                // Keep what was typed, so that the next save stores it as a
-                // new entry.
-                set_edit_id(std::nullopt);
-                throw std::runtime_error("den Eintrag gibt es nicht mehr, Speichern legt ihn "
-                                         "neu an");
+                follow_outside_changes();
+                set_edit_id(std::nullopt); // the next save stores the form as a new entry
+                tell(QStringLiteral(
+                    "Eintrag wurde inzwischen gelöscht — Return speichert ihn als neuen Eintrag"));
+                return;
             }
             if (!result.applied())
                 throw std::runtime_error(result.message.toStdString());
@@ -277,6 +289,7 @@ void App::save() {
             ent_date->setText(ent_date->text());
             ent_task->setText(QString());
             ent_hours->setText(QString());
+            field_took_typing_ = false;
             ent_task->setFocus(Qt::OtherFocusReason); // the date stays for the next entry
             entry_changed(before, result.change);
 
@@ -304,20 +317,60 @@ void App::save() {
     });
 }
 
+namespace {
+
+// A stored value as a field shows it: a text as it stands (a BLOB's bytes
+// read as text), a number as the shortest text that reads back the same,
+// NULL as nothing.
+QString field_text(const store::Value& value) {
+    if (const auto* text = std::get_if<std::string>(&value))
+        return QString::fromStdString(*text);
+    if (const auto* blob = std::get_if<store::Blob>(&value))
+        return QString::fromStdString(blob->bytes);
+    if (const auto* integer = std::get_if<std::int64_t>(&value))
+        return QString::number(*integer);
+    if (const auto* real = std::get_if<double>(&value))
+        return QString::fromStdString(store::shortest_text(*real));
+    return {};
+}
+
+// Hours as the field shows them: a number as the shortest text that reads
+// back the same (2 hours as "2.0"), anything else as field_text().
+QString hours_field_text(const store::Value& value) {
+    if (const auto* integer = std::get_if<std::int64_t>(&value))
+        return QString::fromStdString(store::shortest_text(static_cast<double>(*integer)));
+    return field_text(value);
+}
+
+} // namespace
+
 void App::edit(const store::Arbeitseinsatz& row) {
     handle("Bearbeiten", [&] {
+        // The list may show the entry older than the file holds it.
+        follow_outside_changes();
+        const std::optional<store::StoredEntry> stored = env_.store.stored_entry(row.id);
+        if (!stored) {
+            const Werte listed = Werte::of(row);
+            tell(QStringLiteral("Eintrag wurde inzwischen gelöscht: %1")
+                     .arg(entry_text(listed.datum, listed.taetigkeit, listed.stunden)));
+            return;
+        }
         if (!edit_id)
             date_before_edit_ = ent_date->text();
-        ent_date->setText(QString::fromStdString(store::datum_text(row.datum)));
-        ent_task->setText(QString::fromStdString(row.taetigkeit));
-        ent_hours->setText(QString::fromStdString(store::shortest_text(row.stunden)));
-        edit_before_ = Werte::of(row);
-        set_edit_id(row.id);
-        ent_task->setFocus(Qt::OtherFocusReason);
-        tell(QStringLiteral("Bearbeiten: %1 — Return speichert, Escape bricht ab")
-                 .arg(entry_text(edit_before_.datum, edit_before_.taetigkeit,
-                                 edit_before_.stunden)));
+        load_into_form(*stored, QStringLiteral("Bearbeiten"));
     });
+}
+
+void App::load_into_form(const store::StoredEntry& entry, const QString& what) {
+    ent_date->setText(field_text(entry.datum));
+    ent_task->setText(field_text(entry.taetigkeit));
+    ent_hours->setText(hours_field_text(entry.stunden));
+    loaded_ = entry;
+    set_edit_id(entry.id);
+    field_took_typing_ = false;
+    ent_task->setFocus(Qt::OtherFocusReason);
+    tell(
+        QStringLiteral("%1: %2 — Return speichert, Escape bricht ab").arg(what, entry_text(entry)));
 }
 
 void App::cancel_edit() {
@@ -327,8 +380,52 @@ void App::cancel_edit() {
     ent_date->setText(date_before_edit_);
     ent_task->setText(QString());
     ent_hours->setText(QString());
-    tell(QStringLiteral("Bearbeiten abgebrochen: %1 bleibt unverändert")
-             .arg(entry_text(edit_before_.datum, edit_before_.taetigkeit, edit_before_.stunden)));
+    tell(QStringLiteral("Bearbeiten abgebrochen: %1 bleibt unverändert").arg(entry_text(loaded_)));
+}
+
+void App::reload() {
+    handle("Neu laden", [&] {
+        if (!edit_id) {
+            refresh_table();
+            tell_period();
+            return;
+        }
+        follow_outside_changes();
+        const std::optional<store::StoredEntry> stored = env_.store.stored_entry(*edit_id);
+        if (!stored) {
+            set_edit_id(std::nullopt); // the next save stores the form as a new entry
+            tell(QStringLiteral(
+                "Eintrag wurde inzwischen gelöscht — Return speichert ihn als neuen Eintrag"));
+            return;
+        }
+        load_into_form(*stored, QStringLiteral("Neu geladen"));
+    });
+}
+
+void App::follow_outside_changes() {
+    // The model says what it read again through its reread signal.
+    handle("Liste", [this] { model_->follow_outside_changes(); });
+}
+
+void App::list_reread() {
+    handle("Liste", [this] { update_month_items(); });
+    tell(QStringLiteral("Datei wurde anderswo geändert: Liste neu gelesen — %1")
+             .arg(lbl_total->text()));
+}
+
+void App::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // Back from another program, which may have changed the file. Queued:
+    // the list is not reset inside the activation's handling.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        QMetaObject::invokeMethod(this, &App::follow_outside_changes, Qt::QueuedConnection);
+}
+
+QString App::where_in_list(const EntryModel::Before& before, std::int64_t id) const {
+    // The whole list holds every entry, fetched or still to come.
+    if (!model_->monat() || before.stunden || model_->row_of(id))
+        return {};
+    return QStringLiteral(" — nicht in der Liste „%1“").arg(filter_var);
 }
 
 void App::show_date_hint() {
@@ -378,17 +475,24 @@ void App::go_in_history(bool back) {
             return;
         }
         const StepResult result = back ? history_.undo() : history_.redo();
-        tell(result.message);
-        if (result.outcome == StepResult::Outcome::nothing)
+        if (result.outcome == StepResult::Outcome::nothing) {
+            tell(result.message);
             return;
+        }
         // The list still shows the entry as it was before the step.
+        const std::int64_t id = result.change.id;
         const std::optional<EntryModel::Before> before =
-            result.applied() && result.change.id != 0 ? model_->listed_before(result.change.id)
-                                                      : std::nullopt;
+            result.applied() && id != 0 ? model_->listed_before(id) : std::nullopt;
         if (before)
             entry_changed(*before, result.change);
         else
             refresh_table();
+        QString said = result.message;
+        if (result.applied())
+            said += where_in_list(before.value_or(EntryModel::Before{id, std::nullopt}), id);
+        if (!result.keys.isEmpty())
+            said += QStringLiteral(" — ") + result.keys;
+        tell(said);
         show_entry(result.focus);
     });
 }

@@ -3,8 +3,10 @@
 // same rows; "Alle anzeigen" (first page and the exact total) beside the bare
 // first page and sum; a save in either view beside a bare insert followed by
 // the rows the view shows; scrolling the whole list to its end beside the
-// bare ordered scan; and painting rows with a 10 MB activity beside rows with
-// a short one. The window is shown (offscreen unless QT_QPA_PLATFORM says
+// bare ordered scan, which reads each column in its own type; painting rows
+// with a 10 MB activity beside rows with a short one; and a save and a
+// refresh of "Alle anzeigen" beside a 10 MB date against the same beside a
+// 10 MB activity. The window is shown (offscreen unless QT_QPA_PLATFORM says
 // otherwise) and each change is painted before the next one.
 #include "app/app.h"
 #include "app/entry_model.h"
@@ -19,6 +21,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
 #include <malloc.h>
 #include <map>
@@ -131,6 +134,24 @@ constexpr const char* bare_all = "SELECT id, datum, taetigkeit, stunden FROM arb
                                  "ORDER BY datum DESC, id DESC";
 constexpr const char* bare_sum = "SELECT total(stunden) FROM arbeitseinsaetze";
 
+// Runs `sql` on `db` and reads id, datum, taetigkeit and stunden of every
+// row once, each in the type the program reads it in.
+void read_typed(sqlite3* db, const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    std::size_t bytes = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        benchmark::DoNotOptimize(sqlite3_column_int64(stmt, 0));
+        benchmark::DoNotOptimize(sqlite3_column_text(stmt, 1));
+        bytes += static_cast<std::size_t>(sqlite3_column_bytes(stmt, 1));
+        benchmark::DoNotOptimize(sqlite3_column_text(stmt, 2));
+        bytes += static_cast<std::size_t>(sqlite3_column_bytes(stmt, 2));
+        benchmark::DoNotOptimize(sqlite3_column_double(stmt, 3));
+    }
+    sqlite3_finalize(stmt);
+    benchmark::DoNotOptimize(bytes);
+}
+
 // Runs `sql` on `db` and reads every column of every row once.
 void read_all(sqlite3* db, const char* sql) {
     sqlite3_stmt* stmt = nullptr;
@@ -190,8 +211,16 @@ void BM_bare_insert_and_month(benchmark::State& state) {
 void BM_bare_insert_and_first_page(benchmark::State& state) {
     bare(state, {bare_first_page}, true);
 }
+// The floor of scrolling to the end: every row in the list's order, through
+// one connection, in the columns' own types.
 void BM_bare_all(benchmark::State& state) {
-    bare(state, {bare_all}, false);
+    const std::string& path = database(static_cast<int>(state.range(0))).path();
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        read_typed(db, bare_all);
+        sqlite3_close(db);
+    }
 }
 
 // A refresh of the list in the period `label`, painted.
@@ -232,18 +261,24 @@ void BM_save_all(benchmark::State& state) {
 }
 
 // "Alle anzeigen" scrolled to its end, a page at a time as the view asks,
-// and the heap that the listed entries hold then.
+// and the heap that the listed entries hold then. The longest fetch is the
+// longest that another program's commit waits for the list's read (in
+// SQLite's rollback journal mode a read holds the file's shared lock).
 void BM_scroll_to_end(benchmark::State& state) {
     const auto window = window_on(state, app::alle_anzeigen);
     app::EntryModel& model = window->entries();
+    std::chrono::steady_clock::duration longest{};
     for (auto _ : state) {
         window->refresh_table();
         while (model.canFetchMore({})) {
+            const auto start = std::chrono::steady_clock::now();
             model.fetchMore({});
+            longest = std::max(longest, std::chrono::steady_clock::now() - start);
             window->scroll->scrollToBottom();
             QCoreApplication::processEvents();
         }
     }
+    state.counters["longest_fetch_ms"] = std::chrono::duration<double, std::milli>(longest).count();
     const std::size_t listed = heap_in_use();
     const int rows = model.rowCount();
     model.clear();
@@ -282,6 +317,59 @@ void BM_paint_activity(benchmark::State& state) {
     state.counters["heap_growth_mb"] = static_cast<double>(heap_peak - heap_before) / 1e6;
 }
 
+// A small database with one entry whose date (state.range(0) == 0) or
+// activity (1) has 10 MB, shown under "Alle anzeigen".
+std::unique_ptr<app::App> window_with_long_text(benchmark::State& state) {
+    static std::map<std::int64_t, std::unique_ptr<QTemporaryDir>> dirs;
+    auto& dir = dirs[state.range(0)];
+    if (!dir) {
+        dir = std::make_unique<QTemporaryDir>();
+        const std::string long_text(10'000'000, 'x');
+        const bool long_date = state.range(0) == 0;
+        const store::Store db(dir->filePath("long.db").toStdString());
+        db.init_db();
+        db.save_profile("Erika Muster", "TSV Beispiel");
+        for (int i = 0; i < 20; ++i)
+            db.insert_entry("2025-03-0" + std::to_string(1 + i % 9), "Training", 1.0);
+        db.insert_entry(long_date ? long_text : "2025-03-05", long_date ? "Training" : long_text,
+                        1.0);
+    }
+    auto window = std::make_unique<app::App>(
+        app::Environment{std::make_unique<NoDialogs>(), std::make_unique<FixedClock>(),
+                         store::Store(dir->filePath("long.db").toStdString()), QString()});
+    auto* period = window->findChild<QComboBox*>("period");
+    period->setCurrentIndex(period->findText(app::alle_anzeigen));
+    window->show();
+    QCoreApplication::processEvents();
+    return window;
+}
+
+// A save of a short entry beside the entry with the long text (each undone
+// again outside the timing, so that the file stays as it was).
+void BM_long_text_save(benchmark::State& state) {
+    const auto window = window_with_long_text(state);
+    for (auto _ : state) {
+        window->ent_date->setText(QStringLiteral("2025-03-15"));
+        window->ent_task->setText(QStringLiteral("Training"));
+        window->ent_hours->setText(QStringLiteral("1.5"));
+        window->save();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        window->undo();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+// A refresh of "Alle anzeigen", painted, beside the entry with the long text.
+void BM_long_text_refresh(benchmark::State& state) {
+    const auto window = window_with_long_text(state);
+    for (auto _ : state) {
+        window->refresh_table();
+        QCoreApplication::processEvents();
+    }
+}
+
 constexpr std::int64_t small_db = 10'000;
 constexpr std::int64_t large_db = 1'000'000;
 
@@ -305,9 +393,12 @@ BENCHMARK(BM_bare_insert_and_first_page)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_save_all)->Arg(small_db)->Arg(large_db)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_bare_all)->Arg(100'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_scroll_to_end)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_bare_all)->Arg(100'000)->Arg(large_db)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_scroll_to_end)->Arg(100'000)->Arg(large_db)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_paint_activity)->Arg(100)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+// 0: a 10 MB date, 1: a 10 MB activity.
+BENCHMARK(BM_long_text_save)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_long_text_refresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
