@@ -2,7 +2,7 @@
 
 #include "app/accessible.h"
 #include "app/dark_mode.h"
-#include "app/date_hint.h"
+#include "app/date_input.h"
 #include "app/elided_label.h"
 #include "app/entry_model.h"
 #include "app/entry_text.h"
@@ -13,9 +13,9 @@
 #include "app/status_line.h"
 #include "statement/export.h"
 #include "statement/statement.h"
-#include "store/datum.h"
-#include "store/exact_sum.h"
-#include "store/zahlen.h"
+#include "core/datum.h"
+#include "core/exact_sum.h"
+#include "core/zahlen.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -33,7 +33,9 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QLocale>
 #include <algorithm>
+#include <bit>
 #include <exception>
 #include <iostream>
 #include <limits>
@@ -190,15 +192,17 @@ void App::refresh_table() {
     // A failed read of the months still rebuilds (or empties) the list first.
     std::exception_ptr months_failure;
     try {
-        update_month_items();
+        update_month_items_if_changed();
     } catch (...) {
         months_failure = std::current_exception();
     }
-    const std::optional<store::Monat> monat = list_filter(period(), env_.clock->today());
-    model_->show(env_.store, monat); // the total comes with its signal
-    listed_period_ = monat ? month_name(*monat) : QStringLiteral("Alle Einträge");
-    scroll->set_empty_text(monat ? QStringLiteral("Keine Einträge im %1").arg(listed_period_)
-                                 : QStringLiteral("Keine Einträge"));
+    const QDate today = env_.clock->today();
+    describe_export(today);
+    const std::optional<store::MonthSpan> span = list_filter(period(), today);
+    model_->show(env_.store, span); // the total comes with its signal
+    listed_period_ = span ? span_name(*span) : QStringLiteral("Alle Einträge");
+    scroll->set_empty_text(span ? QStringLiteral("Keine Einträge im %1").arg(listed_period_)
+                                : QStringLiteral("Keine Einträge"));
     if (months_failure)
         std::rethrow_exception(months_failure);
 }
@@ -209,7 +213,7 @@ void App::entry_changed(const EntryModel::Before& before, const store::StoredCha
     } catch (const std::exception&) {
         return refresh_table(); // the list as the database has it, or the failure to the caller
     }
-    if (list_filter(period(), env_.clock->today()) != model_->monat())
+    if (list_filter(period(), env_.clock->today()) != model_->span())
         return refresh_table(); // a new month began since the list was read
     try {
         model_->entry_changed(before);
@@ -246,18 +250,63 @@ void App::tell_period() {
         tell(QStringLiteral("%1 · %2").arg(listed_period_, lbl_total->text()));
 }
 
+namespace {
+
+// A text in the form that cannot be saved: why, and the field that holds it.
+class Refused : public std::invalid_argument {
+public:
+    Refused(QLineEdit* field, const QString& why)
+        : std::invalid_argument(why.toStdString()), field_(field) {}
+    QLineEdit* field() const { return field_; }
+
+private:
+    QLineEdit* field_;
+};
+
+// Hours as a German reads them: "24,5", "1000".
+QString german_hours(double stunden) {
+    QLocale german(QLocale::German, QLocale::Germany);
+    german.setNumberOptions(QLocale::OmitGroupSeparator);
+    return german.toString(stunden, 'g', QLocale::FloatingPointShortest);
+}
+
+} // namespace
+
+bool App::hours_confirmed(double stunden) {
+    // More than a day's hours are asked about once; hours loaded unchanged
+    // into the form were asked about when they were saved.
+    if (!(stunden > 24.0) ||
+        (edit_id && std::bit_cast<std::uint64_t>(stunden) ==
+                        std::bit_cast<std::uint64_t>(store::counted_hours(loaded_.stunden).value)))
+        return true;
+    return env_.dialogs->ask_yes_no(
+        this, QStringLiteral("Speichern"),
+        QStringLiteral("%1 Stunden an einem Tag speichern?").arg(german_hours(stunden)), {});
+}
+
 void App::save() {
     QString failure;
+    QLineEdit* at_fault = nullptr;
+    std::optional<double> declined; // hours whose question was answered no
     const bool saved = handle("Speichern", [&] {
         try {
-            const QString datum = ent_date->text();
+            const DateInput datum = read_date(ent_date->text());
+            if (datum.iso.isEmpty())
+                throw Refused(ent_date, datum.reason);
             const QString taetigkeit = ent_task->text();
             const std::optional<double> stunden = store::parse_hours(utf8(ent_hours->text()));
             if (!stunden)
-                throw std::invalid_argument("Stunden „" + utf8(ent_hours->text()) +
-                                            "“ sind keine Zahl");
+                throw Refused(ent_hours,
+                              ent_hours->text().trimmed().isEmpty()
+                                  ? QStringLiteral("Keine Stunden eingegeben")
+                                  : QStringLiteral("Stunden %1 sind keine Zahl")
+                                        .arg(quoted(ent_hours->text())));
+            if (!hours_confirmed(*stunden)) {
+                declined = stunden;
+                return;
+            }
 
-            const Werte values{utf8(datum), utf8(taetigkeit), *stunden};
+            const Werte values{utf8(datum.iso), utf8(taetigkeit), *stunden};
             const bool updated = edit_id.has_value();
             // The entry's row as listed before the change, for the total.
             EntryModel::Before before =
@@ -285,16 +334,19 @@ void App::save() {
 
             set_edit_id(std::nullopt);
             // setText rather than clear(): the fields keep no typing to undo,
-            // so that Ctrl+Z next takes back this save.
-            ent_date->setText(ent_date->text());
+            // so that Ctrl+Z next takes back this save. The form is ready for
+            // the next new entry: after a new one with its day as stored, for
+            // the next of the same day; after an update with the day it held
+            // before the entry was loaded.
+            ent_date->setText(updated ? date_before_edit_ : datum.iso);
             ent_task->setText(QString());
             ent_hours->setText(QString());
             field_took_typing_ = false;
-            ent_task->setFocus(Qt::OtherFocusReason); // the date stays for the next entry
+            ent_task->setFocus(Qt::OtherFocusReason);
             entry_changed(before, result.change);
 
             // The whole list holds every entry, fetched or still to come.
-            const bool listed = model_->row_of(before.id) || !model_->monat();
+            const bool listed = model_->row_of(before.id) || !model_->span();
             const QString what = entry_text(values.datum, values.taetigkeit, values.stunden);
             const QString where = listed
                                       ? lbl_total->text()
@@ -302,19 +354,36 @@ void App::save() {
             tell(QStringLiteral("%1: %2 — %3")
                      .arg(updated ? QStringLiteral("Geändert") : QStringLiteral("Gespeichert"),
                           what, where));
+        } catch (const Refused& refused) {
+            failure = QString::fromUtf8(refused.what());
+            at_fault = refused.field();
+            throw;
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
             throw;
         }
     });
+    if (declined) {
+        tell(QStringLiteral("Nicht gespeichert: %1 Stunden nicht bestätigt")
+                 .arg(german_hours(*declined)));
+        ent_hours->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (saved)
         return;
-    // Every failure, wherever it happened, gets the same box; the status line
-    // says what it was.
+    // Every failure, wherever it happened, gets the same box with the reason
+    // under it; the status line says it too.
     tell(QStringLiteral("Nicht gespeichert: %1").arg(failure));
-    handle("Speichern", [this] {
-        env_.dialogs->show_error(this, QStringLiteral("Fehler"), QStringLiteral("Daten prüfen!"));
+    handle("Speichern", [&] {
+        env_.dialogs->show_error(this, QStringLiteral("Fehler"), QStringLiteral("Daten prüfen!"),
+                                 failure);
     });
+    if (at_fault) {
+        // Marked until its text changes.
+        at_fault->setProperty(warning_property, true);
+        at_fault->update();
+        at_fault->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 namespace {
@@ -423,39 +492,9 @@ void App::changeEvent(QEvent* event) {
 
 QString App::where_in_list(const EntryModel::Before& before, std::int64_t id) const {
     // The whole list holds every entry, fetched or still to come.
-    if (!model_->monat() || before.stunden || model_->row_of(id))
+    if (!model_->span() || before.stunden || model_->row_of(id))
         return {};
     return QStringLiteral(" — nicht in der Liste „%1“").arg(filter_var);
-}
-
-void App::show_date_hint() {
-    const QString hint = date_hint(store::datum_art(utf8(ent_date->text())));
-    // The tooltip is also the field's accessible description, read when the
-    // field takes the focus. Setting the description itself would send Qt
-    // 6.4's description-change event, which carries no text and reaches
-    // Orca 43 as "bad content"; the warning is announced instead: when
-    // typing ends, or at once when the text was put in by the program.
-    ent_date->setToolTip(hint);
-    if (ent_date->isModified()) // typed: textEdited would come only after this
-        date_typed_ = true;
-    else
-        say_date_hint();
-    ent_date->setProperty(warning_property, !hint.isEmpty()); // the style draws the frame
-    ent_date->update();
-    lbl_date_hint->setText(hint);
-    lbl_date_hint->setVisible(!hint.isEmpty());
-}
-
-void App::say_date_hint() {
-    date_typed_ = false;
-    const QString hint = ent_date->toolTip();
-    if (hint.isEmpty() || ent_date->text() == date_warned_) {
-        if (hint.isEmpty())
-            date_warned_.clear();
-        return;
-    }
-    date_warned_ = ent_date->text();
-    announcer_->announce(hint);
 }
 
 void App::undo() {

@@ -8,6 +8,7 @@
 #include "app/environment.h"
 #include "app/history.h"
 #include "app/period.h"
+#include "backup/restore.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -60,13 +61,21 @@ public:
     void edit(const store::Arbeitseinsatz& row);
     // Asks, then deletes the entry with id `idx`.
     void delete_(std::int64_t idx);
-    // Writes this or last month's statement and opens it in the viewer.
+    // Writes the statement of the chosen month or year (of this or last
+    // month for the fixed labels) and opens it in the viewer.
     void export_pdf();
     // Writes the year's statement of the period's year (this year under
     // "Alle anzeigen") and opens it in the viewer.
     void export_year();
     // Writes the listed period's entries as a CSV file; opens nothing.
     void export_csv();
+    // Lets the user choose one of the database's copies and brings its
+    // entries back, after keeping the state before as a copy of its own;
+    // refused while another window has the database open.
+    void restore_copy();
+    // Shows the statements' folder in the desktop's file manager, made first
+    // when it is missing.
+    void open_statements_folder();
     // Leaves edit mode without saving: the form adds a new entry again,
     // activity and hours are emptied, the date stays. Nothing in new-entry mode.
     void cancel_edit();
@@ -87,8 +96,6 @@ public:
     QLabel* lbl_user = nullptr;
     QLabel* lbl_verein = nullptr;
     QLineEdit* ent_date = nullptr;
-    // What a date that will not count misses, under the date field.
-    QLabel* lbl_date_hint = nullptr;
     QLineEdit* ent_task = nullptr;
     QLineEdit* ent_hours = nullptr;
     FlatButton* btn_save = nullptr;
@@ -122,12 +129,16 @@ private:
     // A drop-down item for `period`, with its label as text, at the end.
     void add_period(const Period& period);
     // The items after the fixed three: one per earlier month with entries,
-    // newest first, read from the store; keeps the chosen one where it can.
+    // then one per year with entries, newest first, read from the store;
+    // keeps the chosen one where it can.
     void update_month_items();
     // The same after `change`, asking only for the months of its dates
     // before and after; everything is read again once a month has begun
     // since the last reading.
     void update_month_items(const store::StoredChange& change);
+    // update_month_items() when the file was changed from elsewhere since
+    // the last reading, or a month has begun since; else nothing.
+    void update_month_items_if_changed();
     void show_month_items(std::vector<store::Monat> months);
     // "Alle anzeigen", "Aktueller Monat", "Letzter Monat".
     static constexpr int fixed_period_count = 3;
@@ -171,17 +182,19 @@ private:
     void
     run_export(const ExportTexts& texts,
                const std::function<statement::ExportResult(const statement::ExportSeams&)>& work);
+    // The year's statement of `jahr`, opened in the viewer.
+    void write_year_statement(int jahr);
+    // Names on the export button what it will write for the chosen period.
+    void describe_export(QDate today);
     // Puts `text` in the status line, once the window has one.
     void tell(const QString& text);
     // The drop-down's handler: takes its label and refills the list.
     void period_changed();
     // Says what the list now shows after a change of the period.
     void tell_period();
-    // Marks the date field while its text is no plain day, saying what the
-    // entry would miss.
-    void show_date_hint();
-    // Speaks the date field's warning, once for each text that has one.
-    void say_date_hint();
+    // True unless `stunden` are more than a day's and the user, asked,
+    // does not confirm them.
+    bool hours_confirmed(double stunden);
     // Sets the entry the form changes (none: the form adds a new one) and
     // gives the save button the matching text and colour.
     void set_edit_id(std::optional<std::int64_t> id);
@@ -194,6 +207,7 @@ private:
     void changeEvent(QEvent* event) override;
 
     Environment env_;
+    backup::WindowLock window_lock_{env_.store.path()}; // for as long as the window is open
     History history_{env_.store};
     // The entry loaded into the form, exactly as the file held it then: the
     // update writes only while it still holds this.
@@ -206,18 +220,21 @@ private:
     // in which they were last read whole.
     std::vector<store::Monat> months_;
     std::optional<store::Monat> months_read_in_;
+    // The file's data_version on the window's connection when they were read
+    // whole: another program's change since makes the next refresh read them
+    // again.
+    std::int64_t months_version_ = 0;
     QString listed_period_; // "März 2025" or "Alle Einträge", as the list was last filled
     // More ways out of the program's data go into this menu before quit_action_.
     QMenu* file_menu_ = nullptr;
     QComboBox* period_box_ = nullptr; // filter_var holds its text
+    FlatButton* export_button_ = nullptr; // "PDF Export (Okular)"
     QAction* quit_action_ = nullptr;
     QAction* undo_action_ = nullptr;
     QAction* redo_action_ = nullptr;
     EntryModel* model_ = nullptr;
     RowDelegate* delegate_ = nullptr;
     Announcer* announcer_ = nullptr;
-    bool date_typed_ = false; // the date field's text was typed since its last warning
-    QString date_warned_;     // the date text whose warning was spoken last
 };
 
 } // namespace app

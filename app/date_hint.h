@@ -1,8 +1,8 @@
-// What the window tells about a date that will not count everywhere: the
-// date field and the list's date cells warn with the same colour and words.
+// What the list tells about a stored date that will not count everywhere:
+// its date cell in the warning colour, and the words for it.
 #pragma once
 
-#include "store/datum.h"
+#include "core/datum.h"
 
 #include <QColor>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "app/entry_model.h"
 
 #include "app/date_hint.h"
-#include "store/datum.h"
-#include "store/zahlen.h"
+#include "core/datum.h"
+#include "core/zahlen.h"
 
 #include <QColor>
 #include <algorithm>
@@ -30,11 +30,11 @@ private:
 
 } // namespace
 
-void EntryModel::show(const store::Store& store, const std::optional<store::Monat>& monat) {
+void EntryModel::show(const store::Store& store, const std::optional<store::MonthSpan>& span) {
     const Changing changing(changing_);
     beginResetModel();
     store_ = store;
-    monat_ = monat;
+    span_ = span;
     entries_.clear();
     more_ = false;
     fetch_failed_ = false;
@@ -43,8 +43,8 @@ void EntryModel::show(const store::Store& store, const std::optional<store::Mona
             store_.keep_connection();
         const store::Store::Snapshot snapshot(store_);
         store::ExactSum total;
-        if (monat) {
-            store_.list_entries_into(entries_, monat);
+        if (span) {
+            store_.list_entries_into(entries_, span);
         } else {
             more_ = store_.list_page_into(entries_, first_page) == first_page;
             if (more_)
@@ -94,8 +94,8 @@ bool EntryModel::follow_outside_changes() {
 EntryModel::Reread EntryModel::read_again(const store::Store::Snapshot& snapshot) const {
     Reread fresh;
     fresh.version = snapshot.data_version();
-    if (monat_) {
-        store_.list_entries_into(fresh.rows, monat_);
+    if (span_) {
+        store_.list_entries_into(fresh.rows, span_);
     } else {
         // Page by page, as the list was read, until the page that reaches
         // the place of the last listed row, which may be gone by now.
@@ -218,7 +218,7 @@ void EntryModel::entry_changed(const Before& before) {
         }
     }
     store::EinsatzListe now;
-    const bool in_period = store_.read_entry_into(now, before.id, monat_);
+    const bool in_period = store_.read_entry_into(now, before.id, span_);
 
     store::ExactSum total = total_;
     if (before.stunden)

@@ -1,6 +1,6 @@
 // The entries of the list as a table model: one row per entry in the list's
 // order (newest date first, then the highest id), held as the store's compact
-// list. A month is read whole; the whole list is read a page at a time as the
+// list. A month or a year is read whole; the whole list is read a page at a time as the
 // view scrolls (canFetchMore/fetchMore), its total from every entry's hours.
 // After a change to one entry the model reads that entry alone and inserts,
 // changes or removes its row, and moves the exact total by the difference.
@@ -45,10 +45,11 @@ public:
 
     explicit EntryModel(QObject* parent = nullptr);
 
-    // Shows the entries of `monat`, or without one the whole list. When a read throws, the model is
-    // left empty, the total stays as it was, and the exception passes on.
-    // A store that keeps no connection is given one (Store::keep_connection).
-    void show(const store::Store& store, const std::optional<store::Monat>& monat);
+    // Shows the entries of `span` (a month or a year), or without one the
+    // whole list. When a read throws, the model is left empty, the total
+    // stays as it was, and the exception passes on. A store that keeps no
+    // connection is given one (Store::keep_connection).
+    void show(const store::Store& store, const std::optional<store::MonthSpan>& span);
     // When the file was changed from elsewhere since the list was read,
     // reads the shown period again up to the place it was listed to, keeping
     // the rows the view shows where they are; emits reread(). Returns
@@ -63,8 +64,8 @@ public:
     // The exact sum of the hours of every entry of the period, listed or
     // still to be fetched.
     const store::ExactSum& total() const { return total_; }
-    // The month shown, or nothing for the whole list.
-    const std::optional<store::Monat>& monat() const { return monat_; }
+    // The month or year shown, or nothing for the whole list.
+    const std::optional<store::MonthSpan>& span() const { return span_; }
 
     // What the list knows of an entry before a change: whether it belongs to
     // the period, with which hours. Reads the entry only when the list
@@ -130,7 +131,7 @@ private:
     void take(Reread&& fresh);
 
     store::Store store_;
-    std::optional<store::Monat> monat_;
+    std::optional<store::MonthSpan> span_;
     store::EinsatzListe entries_;
     store::EinsatzListe scratch_; // one entry read by id
     store::ExactSum total_;

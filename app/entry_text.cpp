@@ -1,7 +1,7 @@
 #include "app/entry_text.h"
 
-#include "store/datum.h"
-#include "store/zahlen.h"
+#include "core/datum.h"
+#include "core/zahlen.h"
 
 #include <QTextBoundaryFinder>
 #include <algorithm>
@@ -84,6 +84,12 @@ QString entry_text(const store::StoredEntry& entry) {
         hours = shown(value_text(entry.stunden, stunden)) + QStringLiteral(" h");
     return line(day_text(value_text(entry.datum, datum)),
                 task_text(value_text(entry.taetigkeit, taetigkeit)), hours);
+}
+
+QString quoted(const QString& typed) {
+    // No more than shown() looks at: a long text costs no more than a short one.
+    const QByteArray bytes = typed.left(4 * (shown_characters + 1)).toUtf8();
+    return QStringLiteral("„%1“").arg(shown(std::string_view(bytes.constData(), bytes.size())));
 }
 
 } // namespace app

@@ -18,4 +18,7 @@ QString entry_text(std::string_view datum, std::string_view taetigkeit, double s
 // class of each value: hours stored as a text are shown as that text.
 QString entry_text(const store::StoredEntry& entry);
 
+// What was typed into a field, as a message quotes it: „2h“, cut as above.
+QString quoted(const QString& typed);
+
 } // namespace app

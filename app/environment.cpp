@@ -1,11 +1,14 @@
 #include "app/environment.h"
 
+#include "app/restore.h"
 #include "statement/resource_path.h"
 
 #include <QAbstractButton>
+#include <QDesktopServices>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QUrl>
 #include <stdexcept>
 
 namespace app {
@@ -51,8 +54,9 @@ int show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, cons
 
 } // namespace
 
-void QtDialogs::show_error(QWidget* parent, const QString& title, const QString& text) {
-    show_box(parent, QMessageBox::Critical, title, text, false);
+void QtDialogs::show_error(QWidget* parent, const QString& title, const QString& text,
+                           const QString& detail) {
+    show_box(parent, QMessageBox::Critical, title, text, false, detail);
 }
 
 bool QtDialogs::ask_yes_no(QWidget* parent, const QString& title, const QString& text,
@@ -65,8 +69,20 @@ void QtDialogs::show_info(QWidget* parent, const QString& title, const QString& 
     show_box(parent, QMessageBox::Information, title, text, false);
 }
 
+std::optional<std::size_t> QtDialogs::choose_copy(QWidget* parent, const std::string& database,
+                                                  const std::vector<backup::CopyFile>& copies) {
+    RestoreDialog dialog(database, copies, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.chosen();
+}
+
 QDate SystemClock::today() const {
     return QDate::currentDate();
+}
+
+bool DesktopFileManager::open_folder(const QString& absolute_path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(absolute_path));
 }
 
 statement::ExportSeams Environment::export_seams() const {
@@ -75,13 +91,15 @@ statement::ExportSeams Environment::export_seams() const {
     return {store, statements, logo_file, *viewer};
 }
 
-Environment Environment::standard(QString statements) {
+Environment Environment::standard(QString statements, std::filesystem::path copies) {
     return Environment{std::make_unique<QtDialogs>(),
                        std::make_unique<SystemClock>(),
                        store::Store{},
                        statement::logo_path(),
                        std::move(statements),
-                       std::make_unique<statement::OkularLauncher>()};
+                       std::make_unique<statement::SystemViewer>(),
+                       std::make_unique<DesktopFileManager>(),
+                       std::move(copies)};
 }
 
 } // namespace app

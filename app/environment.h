@@ -1,15 +1,20 @@
 // What the window needs from the world outside it: modal dialogs, the clock,
-// the database, the logo file, the statements' folder and the document
-// viewer. The program uses the real ones; tests hand in their own.
+// the database, the logo file, the statements' folder, the document viewer
+// and the database's folder of copies. The program uses the real ones; tests hand in their own.
 #pragma once
 
+#include "backup/copies.h"
 #include "statement/export.h"
 #include "store/store.h"
 
 #include <QDate>
 #include <QString>
+#include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 class QWidget;
 
@@ -22,12 +27,17 @@ public:
     // nullopt when the user cancels or closes the dialog.
     virtual std::optional<QString> ask_text(QWidget* parent, const QString& title,
                                             const QString& prompt) = 0;
-    virtual void show_error(QWidget* parent, const QString& title, const QString& text) = 0;
-    // True only when the user answers yes. `detail` stands under the
-    // question in smaller type; none when empty.
+    // `detail` stands under the text in smaller type; none when empty.
+    virtual void show_error(QWidget* parent, const QString& title, const QString& text,
+                            const QString& detail) = 0;
+    // True only when the user answers yes. `detail` as above.
     virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text,
                             const QString& detail) = 0;
     virtual void show_info(QWidget* parent, const QString& title, const QString& text) = 0;
+    // The list of `copies` of the database at `database` to restore one
+    // from: the index of the chosen copy, or nullopt when the user cancels.
+    virtual std::optional<std::size_t> choose_copy(QWidget* parent, const std::string& database,
+                                                   const std::vector<backup::CopyFile>& copies) = 0;
 };
 
 class Clock {
@@ -42,15 +52,33 @@ class QtDialogs : public Dialogs {
 public:
     std::optional<QString> ask_text(QWidget* parent, const QString& title,
                                     const QString& prompt) override;
-    void show_error(QWidget* parent, const QString& title, const QString& text) override;
+    void show_error(QWidget* parent, const QString& title, const QString& text,
+                    const QString& detail) override;
     bool ask_yes_no(QWidget* parent, const QString& title, const QString& text,
                     const QString& detail) override;
     void show_info(QWidget* parent, const QString& title, const QString& text) override;
+    std::optional<std::size_t> choose_copy(QWidget* parent, const std::string& database,
+                                           const std::vector<backup::CopyFile>& copies) override;
 };
 
 class SystemClock : public Clock {
 public:
     QDate today() const override;
+};
+
+// The desktop's file manager.
+class FileManager {
+public:
+    virtual ~FileManager() = default;
+    // Shows the folder at `absolute_path`, without waiting; false when no
+    // file manager could be started.
+    virtual bool open_folder(const QString& absolute_path) = 0;
+};
+
+// The desktop's default program for folders (QDesktopServices, that is xdg-open).
+class DesktopFileManager : public FileManager {
+public:
+    bool open_folder(const QString& absolute_path) override;
 };
 
 struct Environment {
@@ -60,14 +88,18 @@ struct Environment {
     QString logo_file;
     QString statements{}; // the statements' folder (~/Einsatzbelege), empty when there is none
     std::unique_ptr<statement::ViewerLauncher> viewer{};
+    std::unique_ptr<FileManager> file_manager{}; // none: no folder can be shown
+    // This database's folder of copies; empty when there is none.
+    std::filesystem::path copies{};
 
     // The statement export on this store, statements' folder, logo and viewer.
     // Throws std::logic_error when there is no viewer.
     statement::ExportSeams export_seams() const;
 
     // Qt's dialogs, the system clock, DB_NAME in the working directory, the
-    // logo in the resource folder, `statements` and okular.
-    static Environment standard(QString statements);
+    // logo in the resource folder, `statements`, okular or the desktop's PDF
+    // program, the desktop's file manager, and `copies`.
+    static Environment standard(QString statements, std::filesystem::path copies);
 };
 
 } // namespace app

@@ -80,6 +80,12 @@ QString failure_reason(const std::exception& error) {
 
 History::History(const store::Store& store, QObject* parent) : QObject(parent), store_(store) {}
 
+void History::clear() {
+    steps_.clear();
+    index_ = 0;
+    emit changed();
+}
+
 QString History::undo_text() const {
     return can_undo() ? steps_[index_ - 1].text : QString();
 }

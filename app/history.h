@@ -92,6 +92,9 @@ public:
     // How many steps there are, and how many of them are done.
     int count() const { return static_cast<int>(steps_.size()); }
     int index() const { return static_cast<int>(index_); }
+    // Forgets every step: after the entries were replaced as a whole, none
+    // of them is taken back or made again.
+    void clear();
 
 signals:
     // The steps or the place in them changed.

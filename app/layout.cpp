@@ -3,7 +3,6 @@
 #include "app/accessible.h"
 #include "app/app.h"
 #include "app/dark_mode.h"
-#include "app/date_hint.h"
 #include "app/elided_label.h"
 #include "app/entry_model.h"
 #include "app/entry_view.h"
@@ -115,10 +114,10 @@ void App::build_sidebar(const QPixmap& logo) {
     build_form(column);
     build_period_filter(column);
 
-    auto* export_button = new FlatButton(QStringLiteral("PDF Export (Okular)"), sidebar);
-    export_button->setObjectName(QStringLiteral("export"));
-    connect(export_button, &QPushButton::clicked, this, [this] { export_pdf(); });
-    stack(column, export_button, 20, 5, 5, true);
+    export_button_ = new FlatButton(QStringLiteral("PDF Export (Okular)"), sidebar);
+    export_button_->setObjectName(QStringLiteral("export"));
+    connect(export_button_, &QPushButton::clicked, this, [this] { export_pdf(); });
+    stack(column, export_button_, 20, 5, 5, true);
 
     column->addStretch(1);
 
@@ -162,24 +161,18 @@ void App::build_form(QVBoxLayout* column) {
         field->setMinimumHeight(30);
         field->setMaxLength(std::numeric_limits<int>::max()); // what is typed is what is stored
         connect(field, &QLineEdit::returnPressed, this, [this] { save(); });
+        // A refused save marks the field at fault until its text changes.
+        connect(field, &QLineEdit::textChanged, field, [field] {
+            if (field->property(warning_property).toBool()) {
+                field->setProperty(warning_property, false);
+                field->update();
+            }
+        });
         field->installEventFilter(this);
         stack(column, field, 20, 5, 5, true);
         return field;
     };
     ent_date = entry(QStringLiteral("Datum"));
-    // Under the date field, in the warning's amber, while its date will not count.
-    lbl_date_hint = new QLabel(sidebar);
-    lbl_date_hint->setObjectName(QStringLiteral("date_hint"));
-    lbl_date_hint->setWordWrap(true);
-    lbl_date_hint->setTextFormat(Qt::PlainText);
-    set_fill(lbl_date_hint, QPalette::WindowText, warning_colour);
-    lbl_date_hint->hide();
-    stack(column, lbl_date_hint, 20, 0, 5, true);
-    connect(ent_date, &QLineEdit::textChanged, this, [this] { show_date_hint(); });
-    connect(ent_date, &QLineEdit::editingFinished, this, [this] {
-        if (date_typed_)
-            say_date_hint();
-    });
     ent_date->setText(env_.clock->today().toString(Qt::ISODate));
     ent_task = entry(QStringLiteral("Tätigkeit"));
     ent_hours = entry(QStringLiteral("Stunden"));
@@ -264,7 +257,7 @@ void App::bind_keys() {
                         ent_hours,
                         btn_save,
                         period_box_,
-                        findChild<QPushButton*>(QStringLiteral("export")),
+                        export_button_,
                         findChild<QPushButton*>(QStringLiteral("profile")),
                         scroll};
     for (std::size_t i = 1; i < std::size(order); ++i)
@@ -282,8 +275,12 @@ void App::build_menus() {
             this, [this] { export_year(); });
     connect(file_menu_->addAction(QStringLiteral("&CSV exportieren")), &QAction::triggered, this,
             [this] { export_csv(); });
+    connect(file_menu_->addAction(QStringLiteral("&Ordner Einsatzbelege öffnen")),
+            &QAction::triggered, this, [this] { open_statements_folder(); });
     connect(file_menu_->addAction(QStringLiteral("&Profil bearbeiten")), &QAction::triggered, this,
             [this] { change_settings(); });
+    connect(file_menu_->addAction(QStringLiteral("Sicherung &wiederherstellen…")),
+            &QAction::triggered, this, [this] { restore_copy(); });
     file_menu_->addSeparator();
     quit_action_ = file_menu_->addAction(QStringLiteral("&Beenden"));
     quit_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));

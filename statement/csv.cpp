@@ -1,6 +1,6 @@
 #include "statement/csv.h"
 
-#include "store/zahlen.h"
+#include "core/zahlen.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,11 +5,13 @@
 #include "statement/statement.h"
 #include "store/sqlite.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTextBoundaryFinder>
+#include <QUrl>
 #include <cerrno>
 #include <iostream>
 #include <vector>
@@ -81,15 +83,30 @@ std::vector<store::MonatsEintrag> month_entries(const store::Store& store, int m
 
 void open_in_viewer(ViewerLauncher& viewer, const QString& filename) {
     const QString absolute = QFileInfo(filename).absoluteFilePath();
-    if (!viewer.open(absolute))
-        std::cerr << "einsatzbuch: okular konnte nicht gestartet werden; die Datei liegt in "
+    if (viewer.open(absolute) == Viewer::none)
+        std::cerr << "einsatzbuch: kein PDF-Programm konnte gestartet werden; die Datei liegt in "
                   << absolute.toStdString() << '\n';
 }
 
 } // namespace
 
-bool OkularLauncher::open(const QString& absolute_path) {
+bool SystemViewer::start_okular(const QString& absolute_path) {
     return QProcess::startDetached(QStringLiteral("okular"), {absolute_path});
+}
+
+bool SystemViewer::open_on_desktop(const QString& absolute_path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(absolute_path));
+}
+
+SystemViewer::SystemViewer(Start okular, Start desktop)
+    : okular_(std::move(okular)), desktop_(std::move(desktop)) {}
+
+Viewer SystemViewer::open(const QString& absolute_path) {
+    if (okular_(absolute_path))
+        return Viewer::okular;
+    if (desktop_(absolute_path))
+        return Viewer::desktop;
+    return Viewer::none;
 }
 
 QString statement_dir(const QString& folder, int jahr) {
@@ -126,10 +143,12 @@ QString year_statement_file_name(const QString& user, int jahr) {
     return file_name(QStringLiteral("Jahresnachweis_%1_").arg(jahr), user, QStringLiteral(".pdf"));
 }
 
-QString csv_file_name(const QString& user, const std::optional<store::Monat>& monat) {
+QString csv_file_name(const QString& user, const std::optional<store::MonthSpan>& span) {
     const QString zeitraum =
-        monat ? QStringLiteral("%1_%2").arg(monat->jahr).arg(monat->monat, 2, 10, QLatin1Char('0'))
-              : QStringLiteral("alle");
+        !span           ? QStringLiteral("alle")
+        : span->single() ? QStringLiteral("%1_%2").arg(span->jahr()).arg(span->first().monat, 2,
+                                                                          10, QLatin1Char('0'))
+                         : QString::number(span->jahr());
     return file_name(QStringLiteral("Einsaetze_") + zeitraum + u'_', user, QStringLiteral(".csv"));
 }
 
@@ -168,15 +187,15 @@ ExportResult erstelle_jahresnachweis(const ExportSeams& seams, int jahr) {
     return {true, filename};
 }
 
-ExportResult exportiere_csv(const ExportSeams& seams, const std::optional<store::Monat>& monat,
+ExportResult exportiere_csv(const ExportSeams& seams, const std::optional<store::MonthSpan>& span,
                             int jahr) {
     const Profile profile = read_profile(seams.store);
-    const QString base_dir = make_year_dir(seams.folder, monat ? monat->jahr : jahr);
-    const QString filename = base_dir + QLatin1Char('/') + csv_file_name(profile.user, monat);
+    const QString base_dir = make_year_dir(seams.folder, span ? span->jahr() : jahr);
+    const QString filename = base_dir + QLatin1Char('/') + csv_file_name(profile.user, span);
 
     store::EinsatzListe rows;
     read_store([&] {
-        seams.store.list_entries_into(rows, monat);
+        seams.store.list_entries_into(rows, span);
         return 0;
     });
     if (rows.empty())

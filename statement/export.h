@@ -5,10 +5,11 @@
 // the program hands in the real ones.
 #pragma once
 
-#include "store/monat.h"
+#include "core/monat.h"
 #include "store/store.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace statement {
@@ -18,18 +19,38 @@ struct ExportResult {
     QString text; // the written file's full path, or the message for the user
 };
 
-// Starts the document viewer on a written statement, without waiting for it.
+// The program a statement was opened in.
+enum class Viewer {
+    none,    // none could be started
+    okular,  // okular
+    desktop, // the desktop's default program for PDF files
+};
+
+// Starts a document viewer on a written statement, without waiting for it.
 class ViewerLauncher {
 public:
     virtual ~ViewerLauncher() = default;
-    // False when the viewer cannot be started.
-    virtual bool open(const QString& absolute_path) = 0;
+    // Which viewer was started; none when no viewer could be.
+    virtual Viewer open(const QString& absolute_path) = 0;
 };
 
-// okular, looked up in the executable search path.
-class OkularLauncher : public ViewerLauncher {
+// okular, looked up in the executable search path, as the program always
+// opened its statements; where okular cannot be started, the desktop's
+// default program for PDF files (QDesktopServices, that is xdg-open). Both
+// ways of starting can be handed in.
+class SystemViewer : public ViewerLauncher {
 public:
-    bool open(const QString& absolute_path) override;
+    // Starts a program on the file; false when it cannot be started.
+    using Start = std::function<bool(const QString& absolute_path)>;
+    static bool start_okular(const QString& absolute_path);
+    static bool open_on_desktop(const QString& absolute_path);
+
+    explicit SystemViewer(Start okular = start_okular, Start desktop = open_on_desktop);
+    Viewer open(const QString& absolute_path) override;
+
+private:
+    Start okular_;
+    Start desktop_;
 };
 
 // What one export works with, borrowed from the caller for the call.
@@ -62,14 +83,14 @@ QString statement_file_name(const QString& user, int monat, int jahr);
 // "Jahresnachweis_<jahr>_<name>.pdf".
 QString year_statement_file_name(const QString& user, int jahr);
 
-// "Einsaetze_<jahr>_<MM>_<name>.csv" for a month, "Einsaetze_alle_<name>.csv"
-// for all entries.
-QString csv_file_name(const QString& user, const std::optional<store::Monat>& monat);
+// "Einsaetze_<jahr>_<MM>_<name>.csv" for a month, "Einsaetze_<jahr>_<name>.csv"
+// for a year, "Einsaetze_alle_<name>.csv" for all entries.
+QString csv_file_name(const QString& user, const std::optional<store::MonthSpan>& span);
 
 // Exports the statement of `monat` (1..12) of `jahr`. Returns {false,
 // "Keine Daten gefunden."} when the month has no entries and {true, path}
 // once the statement is written. A viewer that cannot be started is logged,
-// not an error. Every other failure throws StatementError whose message says
+// not an error (the seams' viewer tells its caller which one started). Every other failure throws StatementError whose message says
 // why in German (the date that cannot be printed, the folder that cannot be
 // made, the disk, the database) and leaves no new statement file behind.
 ExportResult erstelle_und_oeffne_pdf(const ExportSeams& seams, int monat, int jahr);
@@ -79,11 +100,11 @@ ExportResult erstelle_und_oeffne_pdf(const ExportSeams& seams, int monat, int ja
 // entries.
 ExportResult erstelle_jahresnachweis(const ExportSeams& seams, int jahr);
 
-// The entries of a month, or all entries for nullopt, as CSV
-// (csv_file_name) in the folder of the month's year, or of `jahr` for all
+// The entries of a month or a year, or all entries for nullopt, as CSV
+// (csv_file_name) in the folder of their year, or of `jahr` for all
 // entries. Not opened in the viewer. {false, "Keine Daten gefunden."} when
 // there are no entries; failures throw as above.
-ExportResult exportiere_csv(const ExportSeams& seams, const std::optional<store::Monat>& monat,
+ExportResult exportiere_csv(const ExportSeams& seams, const std::optional<store::MonthSpan>& span,
                             int jahr);
 
 } // namespace statement

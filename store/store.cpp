@@ -1,10 +1,8 @@
 #include "store/store.h"
 
 #include "store/month_index.h"
-#include "store/zahlen.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -58,31 +56,10 @@ CountedHours counted_hours(int type, double number, std::string_view text) {
     case SQLITE_FLOAT:
         return {number, HoursKind::number};
     case SQLITE_TEXT:
-        if (const std::optional<double> read = parse_hours(text))
-            return {*read, HoursKind::text};
-        return {0.0, HoursKind::none};
+        return counted_hours_of_text(text);
     default:
         return {0.0, HoursKind::none};
     }
-}
-
-CountedHours counted_hours(const Value& value) {
-    if (const auto* real = std::get_if<double>(&value))
-        return {*real, HoursKind::number};
-    if (const auto* integer = std::get_if<std::int64_t>(&value))
-        return {static_cast<double>(*integer), HoursKind::number};
-    if (const auto* text = std::get_if<std::string>(&value))
-        return counted_hours(SQLITE_TEXT, 0.0, *text);
-    return {0.0, HoursKind::none};
-}
-
-std::string datum_text(const Datum& datum) {
-    struct Visitor {
-        std::string operator()(const std::string& text) const { return text; }
-        std::string operator()(std::int64_t value) const { return std::to_string(value); }
-        std::string operator()(double value) const { return shortest_text(value); }
-    };
-    return std::visit(Visitor{}, datum);
 }
 
 Store::Store(std::string path, std::chrono::milliseconds busy_timeout)
@@ -255,12 +232,13 @@ std::int64_t Store::delete_entry(std::int64_t id) const {
 }
 
 template <typename OnRow>
-void Store::read_entries(const std::optional<Monat>& monat, bool descending, OnRow&& on_row) const {
+void Store::read_entries(const std::optional<MonthSpan>& span, bool descending,
+                         OnRow&& on_row) const {
     using namespace month_index;
     const std::string order = descending ? order_descending : order_ascending;
     const Link link(*this);
     sql::Connection& db = *link;
-    if (!monat) {
+    if (!span) {
         sql::Statement stmt(db, select_entries + order);
         while (stmt.step())
             on_row(stmt);
@@ -269,10 +247,11 @@ void Store::read_entries(const std::optional<Monat>& monat, bool descending, OnR
 
     // Several statements, one snapshot: as one statement would see the file.
     sql::Transaction snapshot(db, sql::Transaction::Begin::read);
-    if (!indexable(*monat) || !has_row(db, month_index::exists)) {
+    if (!indexable(*span) || !has_row(db, month_index::exists)) {
         sql::Statement scan(db, select_entries + (where_scan + order));
-        scan.bind(1, monat->monat_text());
-        scan.bind(2, monat->jahr_text());
+        scan.bind(1, span->first().monat_text());
+        scan.bind(2, span->first().jahr_text());
+        scan.bind(3, span->last().monat_text());
         while (scan.step())
             on_row(scan);
         snapshot.commit();
@@ -280,8 +259,8 @@ void Store::read_entries(const std::optional<Monat>& monat, bool descending, OnR
     }
 
     ProbeStatements statements(db, select_entries, order);
-    statements.set_month(*monat);
-    std::vector<Probe> all = probes(*monat);
+    statements.set_months(*span);
+    std::vector<Probe> all = probes(*span);
     if (descending)
         std::reverse(all.begin(), all.end());
     for (const Probe& probe : all) {
@@ -293,9 +272,9 @@ void Store::read_entries(const std::optional<Monat>& monat, bool descending, OnR
     snapshot.commit();
 }
 
-std::vector<Arbeitseinsatz> Store::list_entries(const std::optional<Monat>& monat) const {
+std::vector<Arbeitseinsatz> Store::list_entries(const std::optional<MonthSpan>& span) const {
     std::vector<Arbeitseinsatz> rows;
-    read_entries(monat, true, [&rows](const sql::Statement& stmt) {
+    read_entries(span, true, [&rows](const sql::Statement& stmt) {
         const CountedHours stunden = read_stunden(stmt, 3);
         rows.push_back({stmt.column_int64(0), read_datum(stmt, 1), stmt.column_text(2),
                         stunden.value, stunden.kind});
@@ -303,9 +282,9 @@ std::vector<Arbeitseinsatz> Store::list_entries(const std::optional<Monat>& mona
     return rows;
 }
 
-void Store::list_entries_into(EinsatzListe& rows, const std::optional<Monat>& monat) const {
+void Store::list_entries_into(EinsatzListe& rows, const std::optional<MonthSpan>& span) const {
     rows.clear();
-    read_entries(monat, true, [&rows](const sql::Statement& stmt) { rows.add(stmt); });
+    read_entries(span, true, [&rows](const sql::Statement& stmt) { rows.add(stmt); });
 }
 
 std::vector<MonatsEintrag> Store::month_entries(const Monat& monat) const {
@@ -315,19 +294,6 @@ std::vector<MonatsEintrag> Store::month_entries(const Monat& monat) const {
         rows.push_back({read_datum(stmt, 1), stmt.column_text(2), stunden.value, stunden.kind});
     });
     return rows;
-}
-
-bool operator==(const StoredEntry& a, const StoredEntry& b) {
-    // Doubles by their bits: -0.0 is not 0.0 here, and equal means identical.
-    const auto same = [](const Value& x, const Value& y) {
-        const auto* dx = std::get_if<double>(&x);
-        const auto* dy = std::get_if<double>(&y);
-        if (dx && dy)
-            return std::bit_cast<std::uint64_t>(*dx) == std::bit_cast<std::uint64_t>(*dy);
-        return x == y;
-    };
-    return a.id == b.id && same(a.datum, b.datum) && same(a.taetigkeit, b.taetigkeit) &&
-           same(a.stunden, b.stunden);
 }
 
 namespace {
@@ -483,7 +449,7 @@ std::int64_t update_entry(std::int64_t id, std::string_view datum, std::string_v
 void delete_entry(std::int64_t id) {
     Store().delete_entry(id);
 }
-std::vector<Arbeitseinsatz> list_entries(const std::optional<Monat>& monat) {
+std::vector<Arbeitseinsatz> list_entries(const std::optional<MonthSpan>& monat) {
     return Store().list_entries(monat);
 }
 std::vector<MonatsEintrag> month_entries(const Monat& monat) {

@@ -4,14 +4,16 @@
 // first page and sum; a save in either view beside a bare insert followed by
 // the rows the view shows; scrolling the whole list to its end beside the
 // bare ordered scan, which reads each column in its own type; painting rows
-// with a 10 MB activity beside rows with a short one; and a save and a
-// refresh of "Alle anzeigen" beside a 10 MB date against the same beside a
-// 10 MB activity. The window is shown (offscreen unless QT_QPA_PLATFORM says
+// with a 10 MB activity beside rows with a short one; a save and a refresh of
+// "Alle anzeigen" beside a 10 MB date against the same beside a 10 MB
+// activity; and typing while the day's copy runs beside typing without. The
+// window is shown (offscreen unless QT_QPA_PLATFORM says
 // otherwise) and each change is painted before the next one.
 #include "app/app.h"
 #include "app/entry_model.h"
 #include "app/entry_view.h"
 #include "app/period.h"
+#include "backup/daily.h"
 #include "store/sqlite.h"
 
 #include <QApplication>
@@ -19,9 +21,14 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QKeyEvent>
 #include <algorithm>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <pthread.h>
+#include <sched.h>
+#include <thread>
 #include <cstdlib>
 #include <malloc.h>
 #include <map>
@@ -35,11 +42,15 @@ struct NoDialogs : app::Dialogs {
     std::optional<QString> ask_text(QWidget*, const QString&, const QString&) override {
         return std::nullopt;
     }
-    void show_error(QWidget*, const QString&, const QString&) override {}
+    void show_error(QWidget*, const QString&, const QString&, const QString&) override {}
     bool ask_yes_no(QWidget*, const QString&, const QString&, const QString&) override {
         return false;
     }
     void show_info(QWidget*, const QString&, const QString&) override {}
+    std::optional<std::size_t> choose_copy(QWidget*, const std::string&,
+                                           const std::vector<backup::CopyFile>&) override {
+        return std::nullopt;
+    }
 };
 
 struct FixedClock : app::Clock {
@@ -370,6 +381,60 @@ void BM_long_text_refresh(benchmark::State& state) {
     }
 }
 
+// Typing in the form while day's copies of the database run one after
+// another, beside the same typing without them: each key pressed and
+// released in the activity field, its handlers run and the field painted,
+// wall-clock; "max_ms" is the slowest key. The copies run as the program
+// runs the day's copy (backup::DailyCopy): on a thread of their own at the
+// idle scheduling class, each for a new day into a folder of copies.
+void typing(benchmark::State& state, bool copying) {
+    const auto window = window_on(state, app::aktueller_monat);
+    const std::string& db = database(static_cast<int>(state.range(0))).path();
+    const QTemporaryDir root;
+    std::atomic<int> copies = 0;
+    std::jthread copier;
+    if (copying)
+        copier = std::jthread([&](std::stop_token stop) {
+            const sched_param idle{};
+            pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+            for (std::chrono::sys_days day = std::chrono::year{2025} / 1 / 1; !stop.stop_requested();
+                 day += std::chrono::days{1}) {
+                backup::back_up(db, root.path().toStdString(), day, {}, stop);
+                ++copies;
+            }
+        });
+    QLineEdit* field = window->ent_task;
+    field->setFocus();
+    double slowest = 0;
+    int typed = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent key(type, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            QCoreApplication::sendEvent(field, &key);
+        }
+        QCoreApplication::processEvents();
+        field->repaint();
+        slowest = std::max(slowest, std::chrono::duration<double, std::milli>(
+                                        std::chrono::steady_clock::now() - start)
+                                        .count());
+        if (++typed % 40 == 0) {
+            state.PauseTiming();
+            field->clear();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["max_ms"] = slowest;
+    state.counters["copies"] = copies.load();
+}
+
+void BM_typing(benchmark::State& state) {
+    typing(state, false);
+}
+void BM_typing_while_copying(benchmark::State& state) {
+    typing(state, true);
+}
+
 constexpr std::int64_t small_db = 10'000;
 constexpr std::int64_t large_db = 1'000'000;
 
@@ -399,6 +464,12 @@ BENCHMARK(BM_paint_activity)->Arg(100)->Arg(10'000'000)->Unit(benchmark::kMillis
 // 0: a 10 MB date, 1: a 10 MB activity.
 BENCHMARK(BM_long_text_save)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_long_text_refresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_typing)->Arg(large_db)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_typing_while_copying)
+    ->Arg(large_db)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
 
 } // namespace
 

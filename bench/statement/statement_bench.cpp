@@ -9,7 +9,7 @@
 #include "statement/export.h"
 #include "statement/statement.h"
 #include "store/store.h"
-#include "store/zahlen.h"
+#include "core/zahlen.h"
 
 #include <QFile>
 #include <QFont>
@@ -95,7 +95,7 @@ void write_long_activity(benchmark::State& state) {
 // A viewer that is never started.
 class NoViewer : public statement::ViewerLauncher {
 public:
-    bool open(const QString&) override { return true; }
+    statement::Viewer open(const QString&) override { return statement::Viewer::okular; }
 };
 
 // March 2025 with the 30 entries of month_of(30), among range(0) entries in

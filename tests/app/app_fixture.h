@@ -1,6 +1,7 @@
 // A window on a temporary database in a temporary folder, with dialogs that
 // answer from a script, a clock that says what it is told, a home folder in
-// the temporary folder and a viewer that only records what it is to open.
+// the temporary folder, and a viewer and a file manager that only record
+// what they are to open.
 #pragma once
 
 #include "app/app.h"
@@ -20,6 +21,7 @@
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -62,8 +64,9 @@ struct FakeDialogs : app::Dialogs {
         answers.pop_front();
         return answer;
     }
-    void show_error(QWidget*, const QString& title, const QString& text) override {
-        errors.push_back({title, text});
+    void show_error(QWidget*, const QString& title, const QString& text,
+                    const QString& detail) override {
+        errors.push_back({title, text, detail});
     }
     bool ask_yes_no(QWidget*, const QString& title, const QString& text,
                     const QString& detail) override {
@@ -72,6 +75,13 @@ struct FakeDialogs : app::Dialogs {
     }
     void show_info(QWidget*, const QString& title, const QString& text) override {
         infos.push_back({title, text});
+    }
+    std::optional<std::size_t> copy_choice; // what the restore dialog answers
+    std::vector<std::vector<backup::CopyFile>> offered_copies;
+    std::optional<std::size_t> choose_copy(QWidget*, const std::string&,
+                                           const std::vector<backup::CopyFile>& copies) override {
+        offered_copies.push_back(copies);
+        return copy_choice;
     }
 };
 
@@ -88,6 +98,15 @@ struct FakeClock : app::Clock {
 };
 
 using testing_support::RecordingViewer;
+
+struct RecordingFileManager : app::FileManager {
+    QStringList opened; // every folder it was asked to show, in order
+    bool starts = true; // false: as if there were no file manager
+    bool open_folder(const QString& absolute_path) override {
+        opened << absolute_path;
+        return starts;
+    }
+};
 
 inline QApplication& qt_application() {
     static int argc = 1;
@@ -120,6 +139,10 @@ protected:
     // The home folder whose Einsatzbelege folder the window's export writes
     // into; made by the export.
     QString home() const { return dir_.filePath(QStringLiteral("home")); }
+    // The database's folder of copies; made by the first copy.
+    std::filesystem::path copies() const {
+        return (home() + QStringLiteral("/Einsatzbelege/Sicherungen/db")).toStdString();
+    }
 
     void store_profile(const std::string& name = "Erika Muster",
                        const std::string& verein = "TSV Beispiel") {
@@ -133,9 +156,11 @@ protected:
         auto fake_dialogs = std::make_unique<FakeDialogs>();
         auto fake_clock = std::make_unique<FakeClock>();
         auto recording_viewer = std::make_unique<RecordingViewer>();
+        auto recording_files = std::make_unique<RecordingFileManager>();
         dialogs = fake_dialogs.get();
         clock = fake_clock.get();
         viewer = recording_viewer.get();
+        file_manager = recording_files.get();
         fake_clock->day = today;
         fake_dialogs->answers = std::move(next_answers);
         fake_dialogs->on_ask = std::move(next_on_ask);
@@ -144,7 +169,8 @@ protected:
         window_ = std::make_unique<app::App>(app::Environment{
             std::move(fake_dialogs), std::move(fake_clock),
             store::Store(db_file().toStdString(), busy_timeout), std::move(logo_file),
-            home() + QStringLiteral("/Einsatzbelege"), std::move(recording_viewer)});
+            home() + QStringLiteral("/Einsatzbelege"), std::move(recording_viewer),
+            std::move(recording_files), copies()});
         clock->reads = 0;
         return *window_;
     }
@@ -179,6 +205,7 @@ protected:
     FakeDialogs* dialogs = nullptr;
     FakeClock* clock = nullptr;
     RecordingViewer* viewer = nullptr;
+    RecordingFileManager* file_manager = nullptr;
 
 private:
     std::unique_ptr<app::App> window_;

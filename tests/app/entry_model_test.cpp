@@ -102,6 +102,9 @@ TEST_F(EntryModelTest, ListIsTheDatabaseAfterEachOfAThousandActions) {
     const QStringList dates = {"2025-03-01",       "2025-03-15", "2025-03-15", "2025-03-31",
                                "2025-03-15 10:00", "2025-02-10", "2025-02-28", "2024-12-24",
                                "15.03.2025",       "",           "2025",       "12.5"};
+    // What the form takes: the same days, also typed the German way.
+    const QStringList typed = {"2025-03-01", "2025-03-15", "15.03.2025", "31.3.25",
+                               "2025-02-10", "28.02.2025", "2024-12-24"};
     const QStringList hours = {"1", "0,1", "0.2", "2.675", "-1.5", "0", "1e-5", "0.375"};
     store_profile();
     std::mt19937 random(20250315);
@@ -118,7 +121,8 @@ TEST_F(EntryModelTest, ListIsTheDatabaseAfterEachOfAThousandActions) {
     app::EntryModel& model = window.entries();
     const ModelChecks checks(&model);
     auto* period = window.findChild<QComboBox*>("period");
-    const QStringList periods = {app::alle_anzeigen, app::aktueller_monat, app::letzter_monat};
+    const QStringList periods = {app::alle_anzeigen, app::aktueller_monat, app::letzter_monat,
+                                 "Jahr 2025", "Jahr 2024"};
     const auto listed_row = [&] { return static_cast<int>(random() % model.rowCount()); };
 
     for (int action = 0; action < 1000; ++action) {
@@ -126,14 +130,14 @@ TEST_F(EntryModelTest, ListIsTheDatabaseAfterEachOfAThousandActions) {
         std::string what;
         if (kind < 5 || model.rowCount() == 0) {
             what = "save";
-            window.ent_date->setText(pick(dates));
+            window.ent_date->setText(pick(typed));
             window.ent_task->setText(QStringLiteral("neu %1").arg(action));
             window.ent_hours->setText(pick(hours));
             window.save();
         } else if (kind < 8) {
             what = "update";
             window.edit(model.row(listed_row()));
-            window.ent_date->setText(pick(dates));
+            window.ent_date->setText(pick(typed));
             window.ent_hours->setText(pick(hours));
             window.save();
         } else if (kind < 10) {

@@ -4,8 +4,8 @@
 #include "app/date_hint.h"
 #include "app/period.h"
 #include "app/row_delegate.h"
-#include "store/datum.h"
-#include "store/zahlen.h"
+#include "core/datum.h"
+#include "core/zahlen.h"
 #include "tests/app/app_fixture.h"
 
 #include <QAccessible>
@@ -156,8 +156,8 @@ TEST_F(KeyboardTest, DialogsAnnounceTheirTextsAndButtons) {
 
     seen.clear();
     inspect_then("OK");
-    dialogs.show_error(nullptr, "Fehler", "Daten prüfen!");
-    EXPECT_EQ(seen, (QStringList{"Daten prüfen!", "OK"}));
+    dialogs.show_error(nullptr, "Fehler", "Daten prüfen!", "Keine Stunden eingegeben");
+    EXPECT_EQ(seen, (QStringList{"Daten prüfen!", "Keine Stunden eingegeben", "OK"}));
 
     seen.clear();
     inspect_then("Abbrechen");
@@ -182,10 +182,17 @@ TEST_F(KeyboardTest, ReturnInEveryFieldSavesAsTheButtonDoes) {
             EXPECT_TRUE(window.ent_task->text().isEmpty());
         }
     }
-    // Return with nothing in the hours field is the save's error, as a click is.
+    // Return with nothing in the hours field is the save's error, as a click
+    // is; the box says why, and the field at fault takes the keyboard, framed
+    // until its text changes.
     press(window.ent_task, Qt::Key_Return);
-    EXPECT_EQ(dialogs->errors.size(), 1u);
+    ASSERT_EQ(dialogs->errors.size(), 1u);
+    EXPECT_EQ(dialogs->errors[0].detail, "Keine Stunden eingegeben");
     EXPECT_EQ(db().list_entries().size(), std::size_t(saved));
+    EXPECT_TRUE(window.ent_hours->hasFocus());
+    EXPECT_TRUE(window.ent_hours->property(app::warning_property).toBool());
+    QTest::keyClicks(window.ent_hours, "2");
+    EXPECT_FALSE(window.ent_hours->property(app::warning_property).toBool());
 }
 
 TEST_F(KeyboardTest, ReturnPressesTheFocusedButton) {
@@ -331,7 +338,9 @@ TEST_F(KeyboardTest, MenusOfferTheActionsWithTheirKeys) {
     }
     EXPECT_EQ(menus, (QStringList{
                          "&Datei: PDF &Export (Okular), &Jahresnachweis erstellen, &CSV "
-                         "exportieren, &Profil bearbeiten, &Beenden Ctrl+Q",
+                         "exportieren, &Ordner Einsatzbelege öffnen, &Profil bearbeiten, "
+                         "Sicherung &wiederherstellen…, "
+                         "&Beenden Ctrl+Q",
                          "&Bearbeiten: &Rückgängig (aus) Ctrl+Z, &Wiederholen (aus) "
                          "Ctrl+Shift+Z, &Neu laden F5",
                      }));
@@ -366,7 +375,7 @@ TEST_F(KeyboardTest, CtrlQClosesTheWindow) {
     EXPECT_FALSE(window.isVisible());
 }
 
-TEST_F(KeyboardTest, DatesThatMissAMonthOrTheStatementAreMarked) {
+TEST_F(KeyboardTest, StoredDatesThatMissAMonthOrTheStatementAreMarked) {
     struct Case {
         const char* datum;
         store::DatumArt art;
@@ -391,17 +400,6 @@ TEST_F(KeyboardTest, DatesThatMissAMonthOrTheStatementAreMarked) {
         SCOPED_TRACE(c.datum);
         const QString hint = app::date_hint(c.art);
         EXPECT_EQ(hint.isEmpty(), c.art == store::DatumArt::tag);
-
-        window.ent_date->setText(c.datum);
-        EXPECT_EQ(window.ent_date->toolTip(), hint);
-        if (!hint.isEmpty()) // without a warning the field describes itself as usual
-            EXPECT_EQ(accessible(window.ent_date, QAccessible::Description), hint);
-        else
-            EXPECT_FALSE(accessible(window.ent_date, QAccessible::Description).contains("JJJJ"));
-        // Framed in amber and said in words under the field, not only in the tooltip.
-        EXPECT_EQ(window.ent_date->property(app::warning_property).toBool(), !hint.isEmpty());
-        EXPECT_EQ(window.lbl_date_hint->isVisible(), !hint.isEmpty());
-        EXPECT_EQ(window.lbl_date_hint->text(), hint);
 
         int row = 0;
         while (row < model.rowCount() &&

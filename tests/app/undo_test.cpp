@@ -312,6 +312,7 @@ TEST_F(UndoTest, UndoRestoresTheStoredValuesWithTheirTypes) {
             window.delete_(id);
         } else {
             window.edit(window.entries().row(0));
+            window.ent_date->setText("2025-03-05"); // the form takes a day only
             window.ent_hours->setText("2");
             window.save();
         }
@@ -321,7 +322,7 @@ TEST_F(UndoTest, UndoRestoresTheStoredValuesWithTheirTypes) {
         EXPECT_EQ(window.lbl_status->text(),
                   deleting ? "Rückgängig gemacht: Löschen von 2461024 · Platz \uFFFD · 1,5 h — "
                              "Strg+Umschalt+Z wiederholt"
-                           : "Rückgängig gemacht: Änderung an 2461024 · Platz \uFFFD · 2.00 h — "
+                           : "Rückgängig gemacht: Änderung an 05.03.2025 · Platz \uFFFD · 2.00 h — "
                              "Strg+Umschalt+Z wiederholt");
         window.redo();
         window.undo();

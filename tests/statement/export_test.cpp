@@ -2,7 +2,7 @@
 // folder, with a viewer that records what it is to open.
 #include "statement/export.h"
 #include "statement/statement.h"
-#include "store/monat.h"
+#include "core/monat.h"
 #include "store/store.h"
 #include "tests/statement/pdf_reader.h"
 #include "tests/statement/recording_viewer.h"
@@ -66,6 +66,8 @@ TEST(StatementFileName, ReplacesBlanksSlashesAndControlCharacters) {
               "Jahresnachweis_2025_Anna_B.pdf");
     EXPECT_EQ(statement::csv_file_name("Anna B", store::Monat{2025, 3}),
               "Einsaetze_2025_03_Anna_B.csv");
+    EXPECT_EQ(statement::csv_file_name("Anna B", store::MonthSpan::year(2025)),
+              "Einsaetze_2025_Anna_B.csv");
     EXPECT_EQ(statement::csv_file_name("Anna B", std::nullopt), "Einsaetze_alle_Anna_B.csv");
 }
 
@@ -192,10 +194,36 @@ TEST_F(ExportTest, EmptyMonthLeavesTheFolderOnly) {
 
 TEST_F(ExportTest, AViewerThatCannotStartLeavesTheFileAllTheSame) {
     store.insert_entry("2025-03-05", "Platzpflege", 1.0);
-    viewer.starts = false;
+    viewer.starts = statement::Viewer::none;
     const auto result = export_month(3, 2025);
     EXPECT_TRUE(result.success);
     EXPECT_TRUE(QFile::exists(year_dir(2025) + "/Abrechnung_2025_03_Unbekannt.pdf"));
+}
+
+// okular first, as always; the desktop's PDF program only when okular
+// cannot be started.
+TEST(SystemViewer, OkularFirstThenTheDesktopsProgram) {
+    struct Case {
+        bool okular_starts, desktop_starts;
+        statement::Viewer opened;
+        QStringList tried;
+    };
+    for (const Case& c : {Case{true, true, statement::Viewer::okular, {"okular"}},
+                          Case{false, true, statement::Viewer::desktop, {"okular", "desktop"}},
+                          Case{false, false, statement::Viewer::none, {"okular", "desktop"}}}) {
+        QStringList tried;
+        const auto start = [&](const char* name, bool starts) {
+            return [&tried, name, starts](const QString& path) {
+                EXPECT_EQ(path, "/home/erika/Einsatzbelege/2025/Abrechnung.pdf");
+                tried << name;
+                return starts;
+            };
+        };
+        statement::SystemViewer viewer(start("okular", c.okular_starts),
+                                       start("desktop", c.desktop_starts));
+        EXPECT_EQ(viewer.open("/home/erika/Einsatzbelege/2025/Abrechnung.pdf"), c.opened);
+        EXPECT_EQ(tried, c.tried);
+    }
 }
 
 TEST_F(ExportTest, AnUnprintableMonthKeepsTheEarlierFileAndStartsNoViewer) {
