@@ -3,6 +3,7 @@
 #include "app/accessible.h"
 #include "app/dark_mode.h"
 #include "app/date_input.h"
+#include "app/day_picker.h"
 #include "app/elided_label.h"
 #include "app/entry_model.h"
 #include "app/entry_text.h"
@@ -198,7 +199,7 @@ void App::refresh_table() {
     }
     const QDate today = env_.clock->today();
     describe_export(today);
-    const std::optional<store::MonthSpan> span = list_filter(period(), today);
+    const std::optional<core::MonthSpan> span = list_filter(period(), today);
     model_->show(env_.store, span); // the total comes with its signal
     listed_period_ = span ? span_name(*span) : QStringLiteral("Alle Einträge");
     scroll->set_empty_text(span ? QStringLiteral("Keine Einträge im %1").arg(listed_period_)
@@ -207,7 +208,7 @@ void App::refresh_table() {
         std::rethrow_exception(months_failure);
 }
 
-void App::entry_changed(const EntryModel::Before& before, const store::StoredChange& change) {
+void App::entry_changed(const EntryModel::Before& before, const core::StoredChange& change) {
     try {
         update_month_items(change); // may choose another period when the chosen month emptied
     } catch (const std::exception&) {
@@ -277,7 +278,7 @@ bool App::hours_confirmed(double stunden) {
     // into the form were asked about when they were saved.
     if (!(stunden > 24.0) ||
         (edit_id && std::bit_cast<std::uint64_t>(stunden) ==
-                        std::bit_cast<std::uint64_t>(store::counted_hours(loaded_.stunden).value)))
+                        std::bit_cast<std::uint64_t>(core::counted_hours(loaded_.stunden).value)))
         return true;
     return env_.dialogs->ask_yes_no(
         this, QStringLiteral("Speichern"),
@@ -294,7 +295,7 @@ void App::save() {
             if (datum.iso.isEmpty())
                 throw Refused(ent_date, datum.reason);
             const QString taetigkeit = ent_task->text();
-            const std::optional<double> stunden = store::parse_hours(utf8(ent_hours->text()));
+            const std::optional<double> stunden = core::parse_hours(utf8(ent_hours->text()));
             if (!stunden)
                 throw Refused(ent_hours,
                               ent_hours->text().trimmed().isEmpty()
@@ -391,33 +392,33 @@ namespace {
 // A stored value as a field shows it: a text as it stands (a BLOB's bytes
 // read as text), a number as the shortest text that reads back the same,
 // NULL as nothing.
-QString field_text(const store::Value& value) {
+QString field_text(const core::Value& value) {
     if (const auto* text = std::get_if<std::string>(&value))
         return QString::fromStdString(*text);
-    if (const auto* blob = std::get_if<store::Blob>(&value))
+    if (const auto* blob = std::get_if<core::Blob>(&value))
         return QString::fromStdString(blob->bytes);
     if (const auto* integer = std::get_if<std::int64_t>(&value))
         return QString::number(*integer);
     if (const auto* real = std::get_if<double>(&value))
-        return QString::fromStdString(store::shortest_text(*real));
+        return QString::fromStdString(core::shortest_text(*real));
     return {};
 }
 
 // Hours as the field shows them: a number as the shortest text that reads
 // back the same (2 hours as "2.0"), anything else as field_text().
-QString hours_field_text(const store::Value& value) {
+QString hours_field_text(const core::Value& value) {
     if (const auto* integer = std::get_if<std::int64_t>(&value))
-        return QString::fromStdString(store::shortest_text(static_cast<double>(*integer)));
+        return QString::fromStdString(core::shortest_text(static_cast<double>(*integer)));
     return field_text(value);
 }
 
 } // namespace
 
-void App::edit(const store::Arbeitseinsatz& row) {
+void App::edit(const core::Arbeitseinsatz& row) {
     handle("Bearbeiten", [&] {
         // The list may show the entry older than the file holds it.
         follow_outside_changes();
-        const std::optional<store::StoredEntry> stored = env_.store.stored_entry(row.id);
+        const std::optional<core::StoredEntry> stored = env_.store.stored_entry(row.id);
         if (!stored) {
             const Werte listed = Werte::of(row);
             tell(QStringLiteral("Eintrag wurde inzwischen gelöscht: %1")
@@ -430,7 +431,7 @@ void App::edit(const store::Arbeitseinsatz& row) {
     });
 }
 
-void App::load_into_form(const store::StoredEntry& entry, const QString& what) {
+void App::load_into_form(const core::StoredEntry& entry, const QString& what) {
     ent_date->setText(field_text(entry.datum));
     ent_task->setText(field_text(entry.taetigkeit));
     ent_hours->setText(hours_field_text(entry.stunden));
@@ -440,6 +441,11 @@ void App::load_into_form(const store::StoredEntry& entry, const QString& what) {
     ent_task->setFocus(Qt::OtherFocusReason);
     tell(
         QStringLiteral("%1: %2 — Return speichert, Escape bricht ab").arg(what, entry_text(entry)));
+}
+
+void App::open_calendar() {
+    pick_day(ent_date, env_.clock->today(),
+             [this](const QString& day) { announcer_->announce(day); });
 }
 
 void App::cancel_edit() {
@@ -460,7 +466,7 @@ void App::reload() {
             return;
         }
         follow_outside_changes();
-        const std::optional<store::StoredEntry> stored = env_.store.stored_entry(*edit_id);
+        const std::optional<core::StoredEntry> stored = env_.store.stored_entry(*edit_id);
         if (!stored) {
             set_edit_id(std::nullopt); // the next save stores the form as a new entry
             tell(QStringLiteral(

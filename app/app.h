@@ -58,7 +58,7 @@ public:
     void save();
     // Loads an entry into the form for changing, as the file holds it now
     // (the row as listed may be older: another program may have changed it).
-    void edit(const store::Arbeitseinsatz& row);
+    void edit(const core::Arbeitseinsatz& row);
     // Asks, then deletes the entry with id `idx`.
     void delete_(std::int64_t idx);
     // Writes the statement of the chosen month or year (of this or last
@@ -76,6 +76,8 @@ public:
     // Shows the statements' folder in the desktop's file manager, made first
     // when it is missing.
     void open_statements_folder();
+    // Drops a month's calendar down under the date field to pick the day.
+    void open_calendar();
     // Leaves edit mode without saving: the form adds a new entry again,
     // activity and hours are emptied, the date stays. Nothing in new-entry mode.
     void cancel_edit();
@@ -135,11 +137,11 @@ private:
     // The same after `change`, asking only for the months of its dates
     // before and after; everything is read again once a month has begun
     // since the last reading.
-    void update_month_items(const store::StoredChange& change);
+    void update_month_items(const core::StoredChange& change);
     // update_month_items() when the file was changed from elsewhere since
     // the last reading, or a month has begun since; else nothing.
     void update_month_items_if_changed();
-    void show_month_items(std::vector<store::Monat> months);
+    void show_month_items(std::vector<core::Monat> months);
     // "Alle anzeigen", "Aktueller Monat", "Letzter Monat".
     static constexpr int fixed_period_count = 3;
     // The undo (back) or redo action of the menu, disabled when there is no
@@ -153,7 +155,7 @@ private:
     void show_entry(std::optional<std::int64_t> id);
     // Puts the entry as the file holds it into the form, in edit mode, and
     // says so with `what` ("Bearbeiten").
-    void load_into_form(const store::StoredEntry& entry, const QString& what);
+    void load_into_form(const core::StoredEntry& entry, const QString& what);
     // Reads the list again when the file was changed from elsewhere since
     // it was read.
     void follow_outside_changes();
@@ -167,7 +169,7 @@ private:
     // by row while it shows the period of today, else read afresh; and the
     // drop-down's months by the dates `change` touched. Throws as
     // refresh_table does.
-    void entry_changed(const EntryModel::Before& before, const store::StoredChange& change);
+    void entry_changed(const EntryModel::Before& before, const core::StoredChange& change);
     // What the status line says after an export: `empty` when there was
     // nothing to write, `written` (%1: the file) or `failed` (%1: why).
     struct ExportTexts {
@@ -211,15 +213,15 @@ private:
     History history_{env_.store};
     // The entry loaded into the form, exactly as the file held it then: the
     // update writes only while it still holds this.
-    store::StoredEntry loaded_;
+    core::StoredEntry loaded_;
     // An undo or redo key in a field took its typing back, and no other key
     // or focus change came since: the keys stay the field's.
     bool field_took_typing_ = false;
     QString date_before_edit_; // the date field's text before the first entry was loaded
     // The months with entries as last shown in the drop-down, and the month
     // in which they were last read whole.
-    std::vector<store::Monat> months_;
-    std::optional<store::Monat> months_read_in_;
+    std::vector<core::Monat> months_;
+    std::optional<core::Monat> months_read_in_;
     // The file's data_version on the window's connection when they were read
     // whole: another program's change since makes the next refresh read them
     // again.

@@ -13,6 +13,6 @@ namespace app {
 inline const QColor warning_colour{0xf1, 0xc4, 0x0f};
 
 // The German explanation for a date of this kind; empty for a plain day.
-QString date_hint(store::DatumArt art);
+QString date_hint(core::DatumArt art);
 
 } // namespace app

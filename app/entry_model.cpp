@@ -30,7 +30,7 @@ private:
 
 } // namespace
 
-void EntryModel::show(const store::Store& store, const std::optional<store::MonthSpan>& span) {
+void EntryModel::show(const store::Store& store, const std::optional<core::MonthSpan>& span) {
     const Changing changing(changing_);
     beginResetModel();
     store_ = store;
@@ -42,7 +42,7 @@ void EntryModel::show(const store::Store& store, const std::optional<store::Mont
         if (!store_.keeps_connection())
             store_.keep_connection();
         const store::Store::Snapshot snapshot(store_);
-        store::ExactSum total;
+        core::ExactSum total;
         if (span) {
             store_.list_entries_into(entries_, span);
         } else {
@@ -220,7 +220,7 @@ void EntryModel::entry_changed(const Before& before) {
     store::EinsatzListe now;
     const bool in_period = store_.read_entry_into(now, before.id, span_);
 
-    store::ExactSum total = total_;
+    core::ExactSum total = total_;
     if (before.stunden)
         total.subtract(*before.stunden);
     if (in_period)
@@ -339,9 +339,9 @@ std::int64_t EntryModel::id_at(int row) const {
     return row >= 0 && row < rowCount() ? entries_.id(static_cast<std::size_t>(row)) : 0;
 }
 
-store::HoursKind EntryModel::hours_kind(int row) const {
+core::HoursKind EntryModel::hours_kind(int row) const {
     return row >= 0 && row < rowCount() ? entries_.hours_kind(static_cast<std::size_t>(row))
-                                        : store::HoursKind::number;
+                                        : core::HoursKind::number;
 }
 
 QColor row_colour(int row) {
@@ -362,7 +362,7 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
         case taetigkeit_column:
             return prefix(entries_.taetigkeit(row), display_bytes);
         case stunden_column:
-            return QString::fromStdString(store::two_decimals(entries_.stunden(row)));
+            return QString::fromStdString(core::two_decimals(entries_.stunden(row)));
         default:
             return column_text(column, &ColumnTexts::glyph);
         }
@@ -371,8 +371,8 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
         // A date that misses a month view or the statement says so.
         if (column == datum_column) {
-            const store::DatumArt art = store::datum_art(entries_.datum_text(row));
-            if (art == store::DatumArt::tag)
+            const core::DatumArt art = core::datum_art(entries_.datum_text(row));
+            if (art == core::DatumArt::tag)
                 return {};
             return role == Qt::ForegroundRole ? QVariant(warning_colour) : QVariant(date_hint(art));
         }

@@ -49,7 +49,7 @@ public:
     // whole list. When a read throws, the model is left empty, the total
     // stays as it was, and the exception passes on. A store that keeps no
     // connection is given one (Store::keep_connection).
-    void show(const store::Store& store, const std::optional<store::MonthSpan>& span);
+    void show(const store::Store& store, const std::optional<core::MonthSpan>& span);
     // When the file was changed from elsewhere since the list was read,
     // reads the shown period again up to the place it was listed to, keeping
     // the rows the view shows where they are; emits reread(). Returns
@@ -63,9 +63,9 @@ public:
 
     // The exact sum of the hours of every entry of the period, listed or
     // still to be fetched.
-    const store::ExactSum& total() const { return total_; }
+    const core::ExactSum& total() const { return total_; }
     // The month or year shown, or nothing for the whole list.
-    const std::optional<store::MonthSpan>& span() const { return span_; }
+    const std::optional<core::MonthSpan>& span() const { return span_; }
 
     // What the list knows of an entry before a change: whether it belongs to
     // the period, with which hours. Reads the entry only when the list
@@ -88,7 +88,7 @@ public:
     void entry_saved(std::int64_t id) { entry_changed(Before{id, std::nullopt}); }
 
     // A copy of the whole entry; throws std::out_of_range for a row it lacks.
-    store::Arbeitseinsatz row(int index) const {
+    core::Arbeitseinsatz row(int index) const {
         return entries_.at(static_cast<std::size_t>(index));
     }
     // The row of the entry with this id, or nothing when it is not listed.
@@ -96,7 +96,7 @@ public:
     // The id of a listed row; 0 for a row it lacks.
     std::int64_t id_at(int row) const;
     // What a listed row's hours are stored as; a number for a row it lacks.
-    store::HoursKind hours_kind(int row) const;
+    core::HoursKind hours_kind(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -122,7 +122,7 @@ private:
     // The period read again in `snapshot`, up to the last listed row.
     struct Reread {
         store::EinsatzListe rows;
-        store::ExactSum total;
+        core::ExactSum total;
         bool more = false;
         std::int64_t version = 0;
     };
@@ -131,10 +131,10 @@ private:
     void take(Reread&& fresh);
 
     store::Store store_;
-    std::optional<store::MonthSpan> span_;
+    std::optional<core::MonthSpan> span_;
     store::EinsatzListe entries_;
     store::EinsatzListe scratch_; // one entry read by id
-    store::ExactSum total_;
+    core::ExactSum total_;
     bool more_ = false; // entries of the whole list wait to be fetched
     bool fetch_failed_ = false;
     // The kept connection's data_version when the list was last read.

@@ -70,7 +70,7 @@ void App::describe_export(QDate today) {
     // The tooltip is also the button's accessible description; setting the
     // description itself would send Qt 6.4's description-change event, which
     // reaches Orca 43 without its text.
-    const store::MonthSpan span = export_span(period(), today);
+    const core::MonthSpan span = export_span(period(), today);
     export_button_->setToolTip(
         span.single()
             ? QStringLiteral("Schreibt die Abrechnung für %1 und öffnet sie")
@@ -79,10 +79,10 @@ void App::describe_export(QDate today) {
 }
 
 void App::export_pdf() {
-    const store::MonthSpan span = export_span(period(), env_.clock->today());
+    const core::MonthSpan span = export_span(period(), env_.clock->today());
     if (!span.single())
         return write_year_statement(span.jahr());
-    const store::Monat monat = span.first();
+    const core::Monat monat = span.first();
     const QString month = month_name(monat);
     run_export(
         {QStringLiteral("Keine Einträge im %1: kein PDF geschrieben").arg(month),
@@ -95,7 +95,7 @@ void App::export_pdf() {
 
 void App::export_year() {
     const QDate today = env_.clock->today();
-    const std::optional<store::MonthSpan> span = list_filter(period(), today);
+    const std::optional<core::MonthSpan> span = list_filter(period(), today);
     write_year_statement(span ? span->jahr() : today.year());
 }
 
@@ -112,7 +112,7 @@ void App::write_year_statement(int jahr) {
 
 void App::export_csv() {
     const QDate today = env_.clock->today();
-    const std::optional<store::MonthSpan> span = list_filter(period(), today);
+    const std::optional<core::MonthSpan> span = list_filter(period(), today);
     const QString what = !span           ? QStringLiteral("aller Einträge")
                          : span->single() ? QStringLiteral("für ") + month_name(span->first())
                                           : QStringLiteral("für das Jahr %1").arg(span->jahr());

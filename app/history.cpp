@@ -10,22 +10,22 @@ namespace app {
 
 using Outcome = StepResult::Outcome;
 
-Werte Werte::of(const store::Arbeitseinsatz& entry) {
+Werte Werte::of(const core::Arbeitseinsatz& entry) {
     // A date the database holds as a number goes back as its decimal text,
     // which the database reads as the same number again.
-    return {store::datum_text(entry.datum), entry.taetigkeit, entry.stunden};
+    return {core::datum_text(entry.datum), entry.taetigkeit, entry.stunden};
 }
 
 namespace {
 
-store::StoredChange reversed(const store::StoredChange& change) {
+core::StoredChange reversed(const core::StoredChange& change) {
     return {change.id, change.after, change.before};
 }
 
 // The step under its name in the menu and the status line: "Änderung an
 // 14.12.2026 · Platzpflege · 2.50 h", the entry as the change left it, or as
 // it stood before when the change removed it.
-QString step_text(const store::StoredChange& change) {
+QString step_text(const core::StoredChange& change) {
     if (!change.before)
         return QStringLiteral("neuer Eintrag %1").arg(entry_text(*change.after));
     if (change.after)
@@ -34,7 +34,7 @@ QString step_text(const store::StoredChange& change) {
 }
 
 // What a change the user just made did.
-QString message_made(const store::StoredChange& change) {
+QString message_made(const core::StoredChange& change) {
     if (!change.before)
         return QStringLiteral("Gespeichert: %1").arg(entry_text(*change.after));
     if (change.after)
@@ -48,7 +48,7 @@ StepResult said(Outcome outcome, const QString& message, const QString& keys = {
     return {outcome, message, keys, std::nullopt, {}};
 }
 
-std::optional<std::int64_t> focus_after(const store::StoredChange& change) {
+std::optional<std::int64_t> focus_after(const core::StoredChange& change) {
     return change.after ? std::optional(change.id) : std::nullopt;
 }
 
@@ -102,7 +102,7 @@ StepResult History::save(const Werte& v) {
     }
 }
 
-StepResult History::update(const store::StoredEntry& loaded, const Werte& v) {
+StepResult History::update(const core::StoredEntry& loaded, const Werte& v) {
     try {
         const store::CheckedChange result =
             store_.change_entry_if(loaded, v.datum, v.taetigkeit, v.stunden);
@@ -126,7 +126,7 @@ StepResult History::update(const store::StoredEntry& loaded, const Werte& v) {
 
 StepResult History::remove(std::int64_t id) {
     try {
-        if (const std::optional<store::StoredChange> change = store_.remove_entry(id))
+        if (const std::optional<core::StoredChange> change = store_.remove_entry(id))
             return record(*change);
         return said(Outcome::gone, QStringLiteral("Eintrag wurde inzwischen gelöscht"));
     } catch (const std::exception& error) {
@@ -134,13 +134,13 @@ StepResult History::remove(std::int64_t id) {
     }
 }
 
-StepResult History::record(const store::StoredChange& change) {
+StepResult History::record(const core::StoredChange& change) {
     // The steps taken back stay reachable: each is kept, followed by its
     // taking back as a step of its own, the last taken back first. The
     // database holds what the steps below the new one add up to.
     const std::size_t done = index_;
     for (std::size_t step = steps_.size(); step-- > done;) {
-        const store::StoredChange back = reversed(steps_[step].change);
+        const core::StoredChange back = reversed(steps_[step].change);
         steps_.push_back({back, step_text(back)});
     }
     steps_.push_back({change, step_text(change)});
@@ -163,7 +163,7 @@ StepResult History::take(bool back) {
                                            : QStringLiteral("Nichts zu wiederholen"));
     const std::size_t at = back ? index_ - 1 : index_;
     const Step step = steps_[at];
-    const store::StoredChange change = back ? reversed(step.change) : step.change;
+    const core::StoredChange change = back ? reversed(step.change) : step.change;
     const QString action = back ? QStringLiteral("Rückgängig") : QStringLiteral("Wiederholen");
     try {
         const store::Checked checked = store_.apply_change(change);

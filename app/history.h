@@ -35,7 +35,7 @@ struct Werte {
     std::string taetigkeit;
     double stunden = 0.0;
 
-    static Werte of(const store::Arbeitseinsatz& entry);
+    static Werte of(const core::Arbeitseinsatz& entry);
 };
 
 // What a change, an undo or a redo did.
@@ -60,7 +60,7 @@ struct StepResult {
     // What an applied step wrote: its entry (also one it removed) before and
     // after, as stored; id 0 for none. For a refused update, `before` is what
     // the entry holds now.
-    store::StoredChange change{};
+    core::StoredChange change{};
 
     bool applied() const { return outcome == Outcome::applied; }
 };
@@ -76,7 +76,7 @@ public:
     StepResult save(const Werte& values);
     // Changes the entry that held exactly `loaded` when it was loaded into
     // the form; refused (changed, gone) when it holds anything else now.
-    StepResult update(const store::StoredEntry& loaded, const Werte& values);
+    StepResult update(const core::StoredEntry& loaded, const Werte& values);
     StepResult remove(std::int64_t id);
 
     // Take back the last step, or make the last one taken back again.
@@ -102,10 +102,10 @@ signals:
 
 private:
     struct Step {
-        store::StoredChange change;
+        core::StoredChange change;
         QString text;
     };
-    StepResult record(const store::StoredChange& change);
+    StepResult record(const core::StoredChange& change);
     StepResult take(bool back);
 
     const store::Store& store_;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-namespace store {
+namespace core {
 
 // `datum` as SQLite hands it back under NUMERIC affinity: text in the
 // ordinary case, an integer or a real when the typed text read as a number.
@@ -82,4 +82,4 @@ struct StoredChange {
     std::optional<StoredEntry> after;
 };
 
-} // namespace store
+} // namespace core

@@ -45,7 +45,7 @@ void append_hours_cell(std::string& out, double stunden) {
     if (!std::isfinite(stunden))
         return;
     const std::size_t start = out.size();
-    out += store::two_decimals(stunden);
+    out += core::two_decimals(stunden);
     std::replace(out.begin() + std::ptrdiff_t(start), out.end(), '.', ',');
 }
 

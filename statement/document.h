@@ -46,7 +46,7 @@ public:
 std::string de_datum(std::string_view datum);
 
 // The same for a stored date; a stored number is never a day and throws.
-std::string de_datum_eintrag(const store::Datum& datum);
+std::string de_datum_eintrag(const core::Datum& datum);
 
 // The longest activity a statement prints, in characters: a longer one is cut
 // at a grapheme boundary before this many and ends in "…". A row of this
@@ -78,12 +78,12 @@ struct StatementContent {
 // a date that is no real YYYY-MM-DD day, hours that are no finite number or
 // a total beyond the range of a double.
 StatementContent compose_statement(const QString& user, const QString& verein, int monat, int jahr,
-                                   const std::vector<store::MonatsEintrag>& entries);
+                                   const std::vector<core::MonatsEintrag>& entries);
 
 // One month's entries of a year, as the store's month filter selects them.
 struct MonatsEintraege {
     int monat = 1; // 1..12
-    std::vector<store::MonatsEintrag> entries;
+    std::vector<core::MonatsEintrag> entries;
 };
 
 // A month's line of the year's overview.

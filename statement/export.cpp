@@ -77,8 +77,8 @@ QString make_year_dir(const QString& folder, int jahr) {
     return base_dir;
 }
 
-std::vector<store::MonatsEintrag> month_entries(const store::Store& store, int monat, int jahr) {
-    return read_store([&] { return store.month_entries(store::Monat{jahr, monat}); });
+std::vector<core::MonatsEintrag> month_entries(const store::Store& store, int monat, int jahr) {
+    return read_store([&] { return store.month_entries(core::Monat{jahr, monat}); });
 }
 
 void open_in_viewer(ViewerLauncher& viewer, const QString& filename) {
@@ -143,7 +143,7 @@ QString year_statement_file_name(const QString& user, int jahr) {
     return file_name(QStringLiteral("Jahresnachweis_%1_").arg(jahr), user, QStringLiteral(".pdf"));
 }
 
-QString csv_file_name(const QString& user, const std::optional<store::MonthSpan>& span) {
+QString csv_file_name(const QString& user, const std::optional<core::MonthSpan>& span) {
     const QString zeitraum =
         !span           ? QStringLiteral("alle")
         : span->single() ? QStringLiteral("%1_%2").arg(span->jahr()).arg(span->first().monat, 2,
@@ -158,7 +158,7 @@ ExportResult erstelle_und_oeffne_pdf(const ExportSeams& seams, int monat, int ja
     const QString filename =
         base_dir + QLatin1Char('/') + statement_file_name(profile.user, monat, jahr);
 
-    const std::vector<store::MonatsEintrag> entries = month_entries(seams.store, monat, jahr);
+    const std::vector<core::MonatsEintrag> entries = month_entries(seams.store, monat, jahr);
     if (entries.empty())
         return {false, keine_daten};
 
@@ -175,7 +175,7 @@ ExportResult erstelle_jahresnachweis(const ExportSeams& seams, int jahr) {
 
     std::vector<MonatsEintraege> months;
     for (int monat = 1; monat <= 12; ++monat) {
-        std::vector<store::MonatsEintrag> entries = month_entries(seams.store, monat, jahr);
+        std::vector<core::MonatsEintrag> entries = month_entries(seams.store, monat, jahr);
         if (!entries.empty())
             months.push_back({monat, std::move(entries)});
     }
@@ -187,7 +187,7 @@ ExportResult erstelle_jahresnachweis(const ExportSeams& seams, int jahr) {
     return {true, filename};
 }
 
-ExportResult exportiere_csv(const ExportSeams& seams, const std::optional<store::MonthSpan>& span,
+ExportResult exportiere_csv(const ExportSeams& seams, const std::optional<core::MonthSpan>& span,
                             int jahr) {
     const Profile profile = read_profile(seams.store);
     const QString base_dir = make_year_dir(seams.folder, span ? span->jahr() : jahr);

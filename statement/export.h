@@ -85,7 +85,7 @@ QString year_statement_file_name(const QString& user, int jahr);
 
 // "Einsaetze_<jahr>_<MM>_<name>.csv" for a month, "Einsaetze_<jahr>_<name>.csv"
 // for a year, "Einsaetze_alle_<name>.csv" for all entries.
-QString csv_file_name(const QString& user, const std::optional<store::MonthSpan>& span);
+QString csv_file_name(const QString& user, const std::optional<core::MonthSpan>& span);
 
 // Exports the statement of `monat` (1..12) of `jahr`. Returns {false,
 // "Keine Daten gefunden."} when the month has no entries and {true, path}
@@ -104,7 +104,7 @@ ExportResult erstelle_jahresnachweis(const ExportSeams& seams, int jahr);
 // (csv_file_name) in the folder of their year, or of `jahr` for all
 // entries. Not opened in the viewer. {false, "Keine Daten gefunden."} when
 // there are no entries; failures throw as above.
-ExportResult exportiere_csv(const ExportSeams& seams, const std::optional<store::MonthSpan>& span,
+ExportResult exportiere_csv(const ExportSeams& seams, const std::optional<core::MonthSpan>& span,
                             int jahr);
 
 } // namespace statement

@@ -59,7 +59,7 @@ void save_file(const QString& filename, const QByteArray& bytes) {
 }
 
 void write_statement(const QString& filename, const QString& user, const QString& verein, int monat,
-                     int jahr, const std::vector<store::MonatsEintrag>& entries,
+                     int jahr, const std::vector<core::MonatsEintrag>& entries,
                      const QString& logo) {
     const StatementContent content = compose_statement(user, verein, monat, jahr, entries);
     const QImage image = read_logo(logo);

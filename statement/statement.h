@@ -22,7 +22,7 @@ namespace statement {
 // new file exists and an earlier file at `filename` is unchanged. Needs a
 // QGuiApplication.
 void write_statement(const QString& filename, const QString& user, const QString& verein, int monat,
-                     int jahr, const std::vector<store::MonatsEintrag>& entries,
+                     int jahr, const std::vector<core::MonatsEintrag>& entries,
                      const QString& logo);
 
 // The same for the year's statement of `jahr` from its months with entries,

@@ -48,9 +48,9 @@ std::string_view EinsatzListe::taetigkeit(std::size_t row) const {
     return std::string_view(texts_).substr(r.texts_begin() + r.datum_size, r.taetigkeit_size);
 }
 
-Arbeitseinsatz EinsatzListe::at(std::size_t row) const {
+core::Arbeitseinsatz EinsatzListe::at(std::size_t row) const {
     const Row& r = rows_.at(row);
-    Arbeitseinsatz entry{r.id, {}, std::string(taetigkeit(row)), r.stunden, r.hours_kind()};
+    core::Arbeitseinsatz entry{r.id, {}, std::string(taetigkeit(row)), r.stunden, r.hours_kind()};
     switch (r.kind()) {
     case Kind::integer:
         entry.datum = r.number.integer;
@@ -67,7 +67,7 @@ Arbeitseinsatz EinsatzListe::at(std::size_t row) const {
 
 EinsatzListe::Row EinsatzListe::make_row(std::int64_t id, Kind kind, std::string_view datum,
                                          std::string_view taetigkeit, double stunden,
-                                         HoursKind hours_kind) {
+                                         core::HoursKind hours_kind) {
     Row row{id,
             stunden,
             {},
@@ -81,19 +81,19 @@ EinsatzListe::Row EinsatzListe::make_row(std::int64_t id, Kind kind, std::string
 }
 
 void EinsatzListe::add(std::int64_t id, std::string_view datum, std::string_view taetigkeit,
-                       double stunden, HoursKind hours_kind) {
+                       double stunden, core::HoursKind hours_kind) {
     rows_.push_back(make_row(id, Kind::text, datum, taetigkeit, stunden, hours_kind));
 }
 
-void EinsatzListe::add(std::int64_t id, const Datum& datum, std::string_view taetigkeit,
-                       double stunden, HoursKind hours_kind) {
+void EinsatzListe::add(std::int64_t id, const core::Datum& datum, std::string_view taetigkeit,
+                       double stunden, core::HoursKind hours_kind) {
     if (const auto* text = std::get_if<std::string>(&datum)) {
         add(id, std::string_view(*text), taetigkeit, stunden, hours_kind);
         return;
     }
     // A number's text is short; making it here keeps datum_text() a plain view.
     const bool integer = std::holds_alternative<std::int64_t>(datum);
-    Row row = make_row(id, integer ? Kind::integer : Kind::real, store::datum_text(datum),
+    Row row = make_row(id, integer ? Kind::integer : Kind::real, core::datum_text(datum),
                        taetigkeit, stunden, hours_kind);
     if (integer)
         row.number.integer = std::get<std::int64_t>(datum);
@@ -105,18 +105,18 @@ void EinsatzListe::add(std::int64_t id, const Datum& datum, std::string_view tae
 void EinsatzListe::add(const sql::Statement& stmt) {
     const std::int64_t id = stmt.column_int64(0);
     const int stunden_type = stmt.column_type(3);
-    const CountedHours stunden =
+    const core::CountedHours stunden =
         stunden_type == SQLITE_INTEGER || stunden_type == SQLITE_FLOAT
-            ? CountedHours{stmt.column_double(3), HoursKind::number}
+            ? core::CountedHours{stmt.column_double(3), core::HoursKind::number}
             : counted_hours(stunden_type, 0.0,
                             stunden_type == SQLITE_TEXT ? stmt.column_view(3) : std::string_view());
     const std::string_view taetigkeit = stmt.column_view(2);
     switch (stmt.column_type(1)) {
     case SQLITE_INTEGER:
-        add(id, Datum(stmt.column_int64(1)), taetigkeit, stunden.value, stunden.kind);
+        add(id, core::Datum(stmt.column_int64(1)), taetigkeit, stunden.value, stunden.kind);
         return;
     case SQLITE_FLOAT:
-        add(id, Datum(stmt.column_double(1)), taetigkeit, stunden.value, stunden.kind);
+        add(id, core::Datum(stmt.column_double(1)), taetigkeit, stunden.value, stunden.kind);
         return;
     case SQLITE_NULL:
         rows_.push_back(make_row(id, Kind::null, {}, taetigkeit, stunden.value, stunden.kind));

@@ -76,7 +76,7 @@ std::size_t Store::list_page_into(EinsatzListe& rows, std::size_t count) const {
 }
 
 bool Store::read_entry_into(EinsatzListe& rows, std::int64_t id,
-                            const std::optional<MonthSpan>& span) const {
+                            const std::optional<core::MonthSpan>& span) const {
     const Link link(*this);
     sql::Connection& db = *link;
     std::string text(columns);
@@ -96,22 +96,22 @@ bool Store::read_entry_into(EinsatzListe& rows, std::int64_t id,
     return true;
 }
 
-ExactSum Store::total_hours() const {
+core::ExactSum Store::total_hours() const {
     const Link link(*this);
     sql::Connection& db = *link;
     // The hours are added inside SQLite's scan of the table, one call per row,
     // instead of handing every row out of it, each as it counts.
-    ExactSum total;
+    core::ExactSum total;
     const auto add_hours = [](sqlite3_context* context, int, sqlite3_value** values) {
         const int type = sqlite3_value_type(values[0]);
         const bool text = type == SQLITE_TEXT;
         const auto* bytes = text ? sqlite3_value_text(values[0]) : nullptr;
-        const CountedHours hours = counted_hours(
+        const core::CountedHours hours = counted_hours(
             type, text ? 0.0 : sqlite3_value_double(values[0]),
             bytes ? std::string_view(reinterpret_cast<const char*>(bytes),
                                      static_cast<std::size_t>(sqlite3_value_bytes(values[0])))
                   : std::string_view());
-        static_cast<ExactSum*>(sqlite3_user_data(context))->add(hours.value);
+        static_cast<core::ExactSum*>(sqlite3_user_data(context))->add(hours.value);
     };
     const auto done = [](sqlite3_context* context) { sqlite3_result_null(context); };
     const char* name = "einsatzbuch_add_hours";

@@ -31,7 +31,7 @@ bool has_row(sql::Connection& db, const char* query) {
     return stmt.step();
 }
 
-Datum read_datum(const sql::Statement& stmt, int column) {
+core::Datum read_datum(const sql::Statement& stmt, int column) {
     switch (stmt.column_type(column)) {
     case SQLITE_INTEGER:
         return stmt.column_int64(column);
@@ -42,7 +42,7 @@ Datum read_datum(const sql::Statement& stmt, int column) {
     }
 }
 
-CountedHours read_stunden(const sql::Statement& stmt, int column) {
+core::CountedHours read_stunden(const sql::Statement& stmt, int column) {
     const int type = stmt.column_type(column);
     return counted_hours(type, type == SQLITE_TEXT ? 0.0 : stmt.column_double(column),
                          type == SQLITE_TEXT ? stmt.column_view(column) : std::string_view());
@@ -50,15 +50,15 @@ CountedHours read_stunden(const sql::Statement& stmt, int column) {
 
 } // namespace
 
-CountedHours counted_hours(int type, double number, std::string_view text) {
+core::CountedHours counted_hours(int type, double number, std::string_view text) {
     switch (type) {
     case SQLITE_INTEGER:
     case SQLITE_FLOAT:
-        return {number, HoursKind::number};
+        return {number, core::HoursKind::number};
     case SQLITE_TEXT:
-        return counted_hours_of_text(text);
+        return core::counted_hours_of_text(text);
     default:
-        return {0.0, HoursKind::none};
+        return {0.0, core::HoursKind::none};
     }
 }
 
@@ -232,7 +232,7 @@ std::int64_t Store::delete_entry(std::int64_t id) const {
 }
 
 template <typename OnRow>
-void Store::read_entries(const std::optional<MonthSpan>& span, bool descending,
+void Store::read_entries(const std::optional<core::MonthSpan>& span, bool descending,
                          OnRow&& on_row) const {
     using namespace month_index;
     const std::string order = descending ? order_descending : order_ascending;
@@ -272,25 +272,27 @@ void Store::read_entries(const std::optional<MonthSpan>& span, bool descending,
     snapshot.commit();
 }
 
-std::vector<Arbeitseinsatz> Store::list_entries(const std::optional<MonthSpan>& span) const {
-    std::vector<Arbeitseinsatz> rows;
+std::vector<core::Arbeitseinsatz>
+Store::list_entries(const std::optional<core::MonthSpan>& span) const {
+    std::vector<core::Arbeitseinsatz> rows;
     read_entries(span, true, [&rows](const sql::Statement& stmt) {
-        const CountedHours stunden = read_stunden(stmt, 3);
+        const core::CountedHours stunden = read_stunden(stmt, 3);
         rows.push_back({stmt.column_int64(0), read_datum(stmt, 1), stmt.column_text(2),
                         stunden.value, stunden.kind});
     });
     return rows;
 }
 
-void Store::list_entries_into(EinsatzListe& rows, const std::optional<MonthSpan>& span) const {
+void Store::list_entries_into(EinsatzListe& rows,
+                              const std::optional<core::MonthSpan>& span) const {
     rows.clear();
     read_entries(span, true, [&rows](const sql::Statement& stmt) { rows.add(stmt); });
 }
 
-std::vector<MonatsEintrag> Store::month_entries(const Monat& monat) const {
-    std::vector<MonatsEintrag> rows;
+std::vector<core::MonatsEintrag> Store::month_entries(const core::Monat& monat) const {
+    std::vector<core::MonatsEintrag> rows;
     read_entries(monat, false, [&rows](const sql::Statement& stmt) {
-        const CountedHours stunden = read_stunden(stmt, 3);
+        const core::CountedHours stunden = read_stunden(stmt, 3);
         rows.push_back({read_datum(stmt, 1), stmt.column_text(2), stunden.value, stunden.kind});
     });
     return rows;
@@ -298,7 +300,7 @@ std::vector<MonatsEintrag> Store::month_entries(const Monat& monat) const {
 
 namespace {
 
-Value read_value(const sql::Statement& stmt, int column) {
+core::Value read_value(const sql::Statement& stmt, int column) {
     switch (stmt.column_type(column)) {
     case SQLITE_NULL:
         return std::monostate{};
@@ -307,18 +309,18 @@ Value read_value(const sql::Statement& stmt, int column) {
     case SQLITE_FLOAT:
         return stmt.column_double(column);
     case SQLITE_BLOB:
-        return Blob{stmt.column_blob(column)};
+        return core::Blob{stmt.column_blob(column)};
     default:
         return stmt.column_text(column);
     }
 }
 
-std::optional<StoredEntry> read_stored(sql::Connection& db, std::int64_t id) {
+std::optional<core::StoredEntry> read_stored(sql::Connection& db, std::int64_t id) {
     sql::Statement stmt(db, "SELECT datum, taetigkeit, stunden FROM arbeitseinsaetze WHERE id=?");
     stmt.bind(1, id);
     if (!stmt.step())
         return std::nullopt;
-    return StoredEntry{id, read_value(stmt, 0), read_value(stmt, 1), read_value(stmt, 2)};
+    return core::StoredEntry{id, read_value(stmt, 0), read_value(stmt, 1), read_value(stmt, 2)};
 }
 
 void run_by_id(sql::Connection& db, const char* text, std::int64_t id) {
@@ -329,7 +331,7 @@ void run_by_id(sql::Connection& db, const char* text, std::int64_t id) {
 
 } // namespace
 
-void bind_value(sql::Statement& stmt, int index, const Value& value) {
+void bind_value(sql::Statement& stmt, int index, const core::Value& value) {
     struct Binder {
         sql::Statement& stmt;
         int index;
@@ -337,35 +339,35 @@ void bind_value(sql::Statement& stmt, int index, const Value& value) {
         void operator()(std::int64_t v) const { stmt.bind(index, v); }
         void operator()(double v) const { stmt.bind(index, v); }
         void operator()(const std::string& v) const { stmt.bind(index, std::string_view(v)); }
-        void operator()(const Blob& v) const { stmt.bind_blob(index, v.bytes); }
+        void operator()(const core::Blob& v) const { stmt.bind_blob(index, v.bytes); }
     };
     std::visit(Binder{stmt, index}, value);
 }
 
-std::optional<StoredEntry> Store::stored_entry(std::int64_t id) const {
+std::optional<core::StoredEntry> Store::stored_entry(std::int64_t id) const {
     const Link link(*this);
     sql::Connection& db = *link;
     return read_stored(db, id);
 }
 
-StoredChange Store::add_entry(std::string_view datum, std::string_view taetigkeit,
+core::StoredChange Store::add_entry(std::string_view datum, std::string_view taetigkeit,
                               double stunden) const {
     const Link link(*this);
     sql::Connection& db = *link;
     sql::Transaction tx(db, sql::Transaction::Begin::immediate);
-    StoredChange change;
+    core::StoredChange change;
     change.id = insert_row(db, datum, taetigkeit, stunden);
     change.after = read_stored(db, change.id);
     tx.commit();
     return change;
 }
 
-std::optional<StoredChange> Store::change_entry(std::int64_t id, std::string_view datum,
+std::optional<core::StoredChange> Store::change_entry(std::int64_t id, std::string_view datum,
                                                 std::string_view taetigkeit, double stunden) const {
     const Link link(*this);
     sql::Connection& db = *link;
     sql::Transaction tx(db, sql::Transaction::Begin::immediate);
-    StoredChange change{id, read_stored(db, id), std::nullopt};
+    core::StoredChange change{id, read_stored(db, id), std::nullopt};
     if (!change.before)
         return std::nullopt;
     update_row(db, id, datum, taetigkeit, stunden);
@@ -374,7 +376,7 @@ std::optional<StoredChange> Store::change_entry(std::int64_t id, std::string_vie
     return change;
 }
 
-CheckedChange Store::change_entry_if(const StoredEntry& loaded, std::string_view datum,
+CheckedChange Store::change_entry_if(const core::StoredEntry& loaded, std::string_view datum,
                                      std::string_view taetigkeit, double stunden) const {
     const Link link(*this);
     sql::Connection& db = *link;
@@ -391,11 +393,11 @@ CheckedChange Store::change_entry_if(const StoredEntry& loaded, std::string_view
     return result;
 }
 
-std::optional<StoredChange> Store::remove_entry(std::int64_t id) const {
+std::optional<core::StoredChange> Store::remove_entry(std::int64_t id) const {
     const Link link(*this);
     sql::Connection& db = *link;
     sql::Transaction tx(db, sql::Transaction::Begin::immediate);
-    StoredChange change{id, read_stored(db, id), std::nullopt};
+    core::StoredChange change{id, read_stored(db, id), std::nullopt};
     if (!change.before)
         return std::nullopt;
     run_by_id(db, "DELETE FROM arbeitseinsaetze WHERE id=?", id);
@@ -403,11 +405,11 @@ std::optional<StoredChange> Store::remove_entry(std::int64_t id) const {
     return change;
 }
 
-Checked Store::apply_change(const StoredChange& change) const {
+Checked Store::apply_change(const core::StoredChange& change) const {
     const Link link(*this);
     sql::Connection& db = *link;
     sql::Transaction tx(db, sql::Transaction::Begin::immediate);
-    const std::optional<StoredEntry> now = read_stored(db, change.id);
+    const std::optional<core::StoredEntry> now = read_stored(db, change.id);
     if (now != change.before)
         return now ? Checked::changed : Checked::gone;
     if (!change.after) {
@@ -449,10 +451,10 @@ std::int64_t update_entry(std::int64_t id, std::string_view datum, std::string_v
 void delete_entry(std::int64_t id) {
     Store().delete_entry(id);
 }
-std::vector<Arbeitseinsatz> list_entries(const std::optional<MonthSpan>& monat) {
+std::vector<core::Arbeitseinsatz> list_entries(const std::optional<core::MonthSpan>& monat) {
     return Store().list_entries(monat);
 }
-std::vector<MonatsEintrag> month_entries(const Monat& monat) {
+std::vector<core::MonatsEintrag> month_entries(const core::Monat& monat) {
     return Store().month_entries(monat);
 }
 

@@ -43,7 +43,7 @@ public:
     std::int64_t id(std::size_t row) const { return rows_[row].id; }
     // The hours as they count, and what the row holds there.
     double stunden(std::size_t row) const { return rows_[row].stunden; }
-    HoursKind hours_kind(std::size_t row) const { return rows_[row].hours_kind(); }
+    core::HoursKind hours_kind(std::size_t row) const { return rows_[row].hours_kind(); }
     Kind kind(std::size_t row) const { return rows_[row].kind(); }
     std::int64_t datum_integer(std::size_t row) const { return rows_[row].number.integer; }
     double datum_real(std::size_t row) const { return rows_[row].number.real; }
@@ -52,13 +52,13 @@ public:
     std::string_view datum_text(std::size_t row) const;
     std::string_view taetigkeit(std::size_t row) const;
     // The whole entry, as list_entries gives it; throws std::out_of_range.
-    Arbeitseinsatz at(std::size_t row) const;
+    core::Arbeitseinsatz at(std::size_t row) const;
 
     // Adds a row at the end; the texts are copied.
-    void add(std::int64_t id, const Datum& datum, std::string_view taetigkeit, double stunden,
-             HoursKind hours_kind = HoursKind::number);
+    void add(std::int64_t id, const core::Datum& datum, std::string_view taetigkeit, double stunden,
+             core::HoursKind hours_kind = core::HoursKind::number);
     void add(std::int64_t id, std::string_view datum, std::string_view taetigkeit, double stunden,
-             HoursKind hours_kind = HoursKind::number);
+             core::HoursKind hours_kind = core::HoursKind::number);
     // Adds the row id, datum, taetigkeit, stunden that `stmt` stands on.
     void add(const sql::Statement& stmt);
     // Moves row `row` of `from` to position `at` of this list (0..size()).
@@ -98,14 +98,14 @@ private:
         std::uint32_t taetigkeit_size;
 
         Kind kind() const { return static_cast<Kind>(texts_begin_kind & 7); }
-        HoursKind hours_kind() const { return static_cast<HoursKind>((texts_begin_kind >> 3) & 3); }
+        core::HoursKind hours_kind() const { return static_cast<core::HoursKind>((texts_begin_kind >> 3) & 3); }
         std::size_t texts_begin() const { return static_cast<std::size_t>(texts_begin_kind >> 5); }
         void set_texts_begin(std::size_t begin) {
             texts_begin_kind = (std::uint64_t{begin} << 5) | (texts_begin_kind & 31);
         }
     };
     Row make_row(std::int64_t id, Kind kind, std::string_view datum, std::string_view taetigkeit,
-                 double stunden, HoursKind hours_kind);
+                 double stunden, core::HoursKind hours_kind);
     void compact();
 
     std::vector<Row> rows_;
@@ -114,12 +114,12 @@ private:
 };
 
 // Binds `value` to parameter `index` of `stmt` with its storage class.
-void bind_value(sql::Statement& stmt, int index, const Value& value);
+void bind_value(sql::Statement& stmt, int index, const core::Value& value);
 
 // The hours a value of SQLite's storage class `type` (SQLITE_INTEGER ...)
 // counts as (counted_hours in core/entry.h): `number` is its value as a
 // double, `text` its bytes, read only for a TEXT.
-CountedHours counted_hours(int type, double number, std::string_view text);
+core::CountedHours counted_hours(int type, double number, std::string_view text);
 
 // What a checked write found.
 enum class Checked {
@@ -132,7 +132,7 @@ enum class Checked {
 // is what the row holds now (nullopt: gone), `after` set once written.
 struct CheckedChange {
     Checked checked = Checked::gone;
-    StoredChange change;
+    core::StoredChange change;
 };
 
 // The store bound to one database path. The path is resolved by SQLite each
@@ -192,23 +192,25 @@ public:
     // The entries of one month or year (all entries without one), newest
     // first: by date, and among equal dates the newest entry (highest id)
     // first. A few searches in the index, however many entries there are.
-    std::vector<Arbeitseinsatz> list_entries(const std::optional<MonthSpan>& span = {}) const;
+    std::vector<core::Arbeitseinsatz>
+    list_entries(const std::optional<core::MonthSpan>& span = {}) const;
     // The same rows in the same order, held compactly for a long list, in
     // `rows`, which is emptied first and keeps its capacity: a list read
     // again and again allocates only when it grows.
     // On a failure `rows` holds the rows read so far.
-    void list_entries_into(EinsatzListe& rows, const std::optional<MonthSpan>& span = {}) const;
+    void list_entries_into(EinsatzListe& rows,
+                           const std::optional<core::MonthSpan>& span = {}) const;
     // The entries of one month oldest first: by date, and among equal dates
     // in the order they were entered (lowest id first).
-    std::vector<MonatsEintrag> month_entries(const Monat& monat) const;
+    std::vector<core::MonatsEintrag> month_entries(const core::Monat& monat) const;
     // Every month in which month_entries finds at least one entry, newest
     // first. A few searches in the index per month, not a read of every row.
-    std::vector<Monat> months_with_entries() const;
+    std::vector<core::Monat> months_with_entries() const;
     // `months`, as months_with_entries gave them before `change`, brought up
     // to date after it: the months of the entry's date before and after are
     // asked again, the others kept. Newest first. A few searches in the index.
-    std::vector<Monat> months_after_change(const std::vector<Monat>& months,
-                                           const StoredChange& change) const;
+    std::vector<core::Monat> months_after_change(const std::vector<core::Monat>& months,
+                                                 const core::StoredChange& change) const;
 
     // The list of every entry a page at a time: appends to `rows` up to
     // `count` entries that follow its last row in the list's order (newest
@@ -219,9 +221,9 @@ public:
     // Appends entry `id` to `rows` when it exists and, given months, belongs
     // to one of them. Returns whether it was appended.
     bool read_entry_into(EinsatzListe& rows, std::int64_t id,
-                         const std::optional<MonthSpan>& span = {}) const;
+                         const std::optional<core::MonthSpan>& span = {}) const;
     // The exact sum of every entry's hours.
-    ExactSum total_hours() const;
+    core::ExactSum total_hours() const;
 
     // Exact writes, for changes that must be taken back and made again. Each
     // runs as one immediate transaction: it waits for the write lock at
@@ -230,26 +232,26 @@ public:
     //
     // The entry with `id` exactly as its row holds it; nullopt when there is
     // no such row.
-    std::optional<StoredEntry> stored_entry(std::int64_t id) const;
+    std::optional<core::StoredEntry> stored_entry(std::int64_t id) const;
     // insert_entry, update_entry and delete_entry, each returning the entry
     // before and after as stored (the store's types may differ from the
     // values given: a date text that reads as a number is stored as one).
     // change_entry and remove_entry return nullopt when no entry has `id`.
-    StoredChange add_entry(std::string_view datum, std::string_view taetigkeit,
+    core::StoredChange add_entry(std::string_view datum, std::string_view taetigkeit,
                            double stunden) const;
-    std::optional<StoredChange> change_entry(std::int64_t id, std::string_view datum,
+    std::optional<core::StoredChange> change_entry(std::int64_t id, std::string_view datum,
                                              std::string_view taetigkeit, double stunden) const;
     // change_entry for an entry loaded earlier: writes only when the row
     // still holds exactly `loaded`, so that a change made elsewhere since it
     // was loaded is never overwritten.
-    CheckedChange change_entry_if(const StoredEntry& loaded, std::string_view datum,
+    CheckedChange change_entry_if(const core::StoredEntry& loaded, std::string_view datum,
                                   std::string_view taetigkeit, double stunden) const;
-    std::optional<StoredChange> remove_entry(std::int64_t id) const;
+    std::optional<core::StoredChange> remove_entry(std::int64_t id) const;
     // Compare-and-set on the entry `change.id`: when it holds exactly
     // `change.before` (nullopt: there is no such row), it is made to hold
     // exactly `change.after` (nullopt: the row is removed), types included;
     // a row that comes back keeps its id. Otherwise nothing is written.
-    Checked apply_change(const StoredChange& change) const;
+    Checked apply_change(const core::StoredChange& change) const;
 
     const std::string& path() const noexcept { return path_; }
 
@@ -276,7 +278,8 @@ private:
 
     // The rows of `span` (every row without one) in (datum, id) order.
     template <typename OnRow>
-    void read_entries(const std::optional<MonthSpan>& span, bool descending, OnRow&& on_row) const;
+    void read_entries(const std::optional<core::MonthSpan>& span, bool descending,
+                      OnRow&& on_row) const;
 
     std::string path_;
     int busy_timeout_ms_;
@@ -291,7 +294,7 @@ void insert_entry(std::string_view datum, std::string_view taetigkeit, double st
 std::int64_t update_entry(std::int64_t id, std::string_view datum, std::string_view taetigkeit,
                           double stunden);
 void delete_entry(std::int64_t id);
-std::vector<Arbeitseinsatz> list_entries(const std::optional<MonthSpan>& monat = {});
-std::vector<MonatsEintrag> month_entries(const Monat& monat);
+std::vector<core::Arbeitseinsatz> list_entries(const std::optional<core::MonthSpan>& monat = {});
+std::vector<core::MonatsEintrag> month_entries(const core::Monat& monat);
 
 } // namespace store

@@ -48,13 +48,13 @@ protected:
         other.exec(sql.c_str());
     }
     // Adds entries in one transaction: far quicker than one store call each.
-    void seed(const std::vector<store::Arbeitseinsatz>& entries) {
+    void seed(const std::vector<core::Arbeitseinsatz>& entries) {
         store::sql::Connection connection(db().path(), 1000);
         store::sql::Transaction tx(connection);
-        for (const store::Arbeitseinsatz& e : entries) {
+        for (const core::Arbeitseinsatz& e : entries) {
             store::sql::Statement insert(connection, "INSERT INTO arbeitseinsaetze "
                                                      "(datum, taetigkeit, stunden) VALUES (?,?,?)");
-            insert.bind(1, store::datum_text(e.datum));
+            insert.bind(1, core::datum_text(e.datum));
             insert.bind(2, e.taetigkeit);
             insert.bind(3, e.stunden);
             insert.run();
@@ -71,7 +71,7 @@ protected:
             db().list_entries_into(fresh, filter);
         else
             db().list_page_into(fresh, 1'000'000);
-        store::ExactSum total;
+        core::ExactSum total;
         for (std::size_t row = 0; row < fresh.size(); ++row)
             total.add(fresh.stunden(row));
 
@@ -81,9 +81,9 @@ protected:
             ASSERT_EQ(rows, fresh.size()) << after;
         }
         for (std::size_t row = 0; row < rows; ++row) {
-            const store::Arbeitseinsatz shown = model.row(static_cast<int>(row));
+            const core::Arbeitseinsatz shown = model.row(static_cast<int>(row));
             ASSERT_EQ(shown.id, fresh.id(row)) << after << ", row " << row;
-            ASSERT_EQ(store::datum_text(shown.datum), fresh.datum_text(row)) << after;
+            ASSERT_EQ(core::datum_text(shown.datum), fresh.datum_text(row)) << after;
             ASSERT_EQ(shown.taetigkeit, fresh.taetigkeit(row)) << after;
             ASSERT_EQ(std::bit_cast<std::uint64_t>(shown.stunden),
                       std::bit_cast<std::uint64_t>(fresh.stunden(row)))
@@ -111,7 +111,7 @@ TEST_F(EntryModelTest, ListIsTheDatabaseAfterEachOfAThousandActions) {
     const auto pick = [&](const QStringList& from) {
         return from[static_cast<int>(random() % static_cast<unsigned>(from.size()))];
     };
-    std::vector<store::Arbeitseinsatz> old; // more than a first page of the whole list
+    std::vector<core::Arbeitseinsatz> old; // more than a first page of the whole list
     for (int i = 0; i < 250; ++i)
         old.push_back({0, pick(dates).toStdString(), "alt " + std::to_string(i),
                        pick(hours).replace(',', '.').toDouble()});
@@ -166,14 +166,14 @@ TEST_F(EntryModelTest, ListIsTheDatabaseAfterEachOfAThousandActions) {
 
 TEST_F(EntryModelTest, ModelChecksHoldAcrossRefillsAndAFailedOne) {
     store_profile();
-    std::vector<store::Arbeitseinsatz> entries;
+    std::vector<core::Arbeitseinsatz> entries;
     for (int i = 0; i < 230; ++i)
         entries.push_back({0, i % 3 ? "2025-03-05" : "2025-02-05", "T" + std::to_string(i), 0.5});
     seed(entries);
     app::EntryModel model;
     const ModelChecks checks(&model);
 
-    model.show(db(), store::Monat{2025, 3});
+    model.show(db(), core::Monat{2025, 3});
     EXPECT_EQ(model.rowCount(), 153);
     EXPECT_FALSE(model.canFetchMore({}));
     model.show(db(), std::nullopt);
@@ -198,7 +198,7 @@ TEST_F(EntryModelTest, ModelChecksHoldAcrossRefillsAndAFailedOne) {
 // one, and its total; the view keeps its place.
 TEST_F(EntryModelTest, TheListFollowsChangesFromElsewhereBetweenPages) {
     store_profile();
-    std::vector<store::Arbeitseinsatz> entries;
+    std::vector<core::Arbeitseinsatz> entries;
     for (int i = 0; i < 1000; ++i) // two entries a day, newest first from 2025-03-15 down
         entries.push_back({0,
                            QDate(2025, 3, 15).addDays(-i / 2).toString(Qt::ISODate).toStdString(),
@@ -210,9 +210,9 @@ TEST_F(EntryModelTest, TheListFollowsChangesFromElsewhereBetweenPages) {
     model.fetchMore({});
     model.fetchMore({});
     ASSERT_EQ(model.rowCount(), 400);
-    const store::Arbeitseinsatz last = model.row(model.rowCount() - 1);
+    const core::Arbeitseinsatz last = model.row(model.rowCount() - 1);
     window.scroll->setCurrentIndex(model.index(200, 0));
-    const QString day = QString::fromStdString(store::datum_text(last.datum));
+    const QString day = QString::fromStdString(core::datum_text(last.datum));
     const auto days_from_last = [&](int days) {
         return QDate::fromString(day, Qt::ISODate).addDays(days).toString(Qt::ISODate);
     };

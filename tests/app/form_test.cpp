@@ -44,7 +44,7 @@ protected:
         return !window.edit_id && window.btn_save->text() == "Speichern" &&
                fill_of(window.btn_save) == QColor("#2ecc71");
     }
-    std::vector<store::Arbeitseinsatz> stored() const { return db().list_entries(); }
+    std::vector<core::Arbeitseinsatz> stored() const { return db().list_entries(); }
     // The box, with the reason under its text.
     void expect_error_box(const QString& reason = {}) {
         ASSERT_EQ(dialogs->errors.size(), 1u);
@@ -253,7 +253,7 @@ TEST_F(FormTest, MoreThanADaysHoursAreSavedOnlyWhenConfirmed) {
             if (window.entries().row(row).stunden == 1000.0)
                 return window.entries().row(row);
         ADD_FAILURE() << "no entry of 1000 hours";
-        return store::Arbeitseinsatz{};
+        return core::Arbeitseinsatz{};
     };
     window.edit(thousand());
     ASSERT_EQ(window.ent_hours->text(), "1000.0");
@@ -304,7 +304,7 @@ TEST_F(FormTest, LoadedEntryShowsItsHoursAndUpdateWritesItBackUnchanged) {
         db().insert_entry(c.datum, "Kasse prüfen", c.hours);
         auto& window = open();
         window.findChild<QComboBox*>("period")->setCurrentText(app::alle_anzeigen);
-        const store::Arbeitseinsatz before = window.entries().row(0);
+        const core::Arbeitseinsatz before = window.entries().row(0);
         window.edit(before);
         EXPECT_EQ(window.edit_id, before.id);
         EXPECT_EQ(form_of(window), (Form{c.shown_date, "Kasse prüfen", c.shown_hours}));
@@ -341,9 +341,9 @@ TEST_F(FormTest, TheNextEntryAfterAnUpdateGetsTheDateFromBeforeTheLoading) {
     const auto rows = stored(); // newest date first
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].taetigkeit, "C");
-    EXPECT_EQ(rows[0].datum, store::Datum{"2025-03-10"});
+    EXPECT_EQ(rows[0].datum, core::Datum{"2025-03-10"});
     EXPECT_EQ(rows[1].taetigkeit, "B");
-    EXPECT_EQ(rows[1].datum, store::Datum{"2025-03-02"}) << "B keeps its own date";
+    EXPECT_EQ(rows[1].datum, core::Datum{"2025-03-02"}) << "B keeps its own date";
 }
 
 TEST_F(FormTest, SaveChangesOnlyTheLastLoadedEntry) {
@@ -460,10 +460,10 @@ TEST_F(FormTest, LongTextsAreStoredWhole) {
     EXPECT_EQ(form_of(window), (Form{date, activity, "1" + QString(99999, QChar(' '))}));
     window.save();
     EXPECT_TRUE(dialogs->errors.empty());
-    const std::vector<store::Arbeitseinsatz> rows = stored();
+    const std::vector<core::Arbeitseinsatz> rows = stored();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(QString::fromStdString(rows[0].taetigkeit), activity);
-    EXPECT_EQ(QString::fromStdString(store::datum_text(rows[0].datum)), "2025-03-05");
+    EXPECT_EQ(QString::fromStdString(core::datum_text(rows[0].datum)), "2025-03-05");
     EXPECT_EQ(rows[0].stunden, 1.0);
 }
 

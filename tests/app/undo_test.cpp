@@ -27,8 +27,8 @@ class UndoTest : public AppTest {
 protected:
     Rows rows() const {
         Rows all;
-        for (const store::Arbeitseinsatz& e : db().list_entries())
-            all.push_back(row(store::datum_text(e.datum), e.taetigkeit, e.stunden));
+        for (const core::Arbeitseinsatz& e : db().list_entries())
+            all.push_back(row(core::datum_text(e.datum), e.taetigkeit, e.stunden));
         std::sort(all.begin(), all.end());
         return all;
     }
@@ -206,7 +206,7 @@ TEST_F(UndoTest, AChangeFromElsewhereIsNeverOverwritten) {
         for (std::size_t at; (at = sql.find("?1")) != std::string::npos;)
             sql.replace(at, 2, std::to_string(id));
         from_elsewhere(sql);
-        const std::optional<store::StoredEntry> theirs = db().stored_entry(id);
+        const std::optional<core::StoredEntry> theirs = db().stored_entry(id);
         const Rows before = rows();
 
         k.redo ? window.redo() : window.undo();
@@ -302,11 +302,11 @@ TEST_F(UndoTest, UndoRestoresTheStoredValuesWithTheirTypes) {
         window.findChild<QComboBox*>("period")->setCurrentText(app::alle_anzeigen);
         ASSERT_EQ(window.entries().rowCount(), 1);
         const std::int64_t id = window.entries().row(0).id;
-        const std::optional<store::StoredEntry> stored = db().stored_entry(id);
+        const std::optional<core::StoredEntry> stored = db().stored_entry(id);
         ASSERT_TRUE(stored);
-        ASSERT_EQ(stored->datum, store::Value(std::int64_t{2461024}));
-        ASSERT_EQ(stored->taetigkeit, store::Value(store::Blob{std::string("Platz\0\xff", 7)}));
-        ASSERT_EQ(stored->stunden, store::Value(std::string("1,5")));
+        ASSERT_EQ(stored->datum, core::Value(std::int64_t{2461024}));
+        ASSERT_EQ(stored->taetigkeit, core::Value(core::Blob{std::string("Platz\0\xff", 7)}));
+        ASSERT_EQ(stored->stunden, core::Value(std::string("1,5")));
 
         if (deleting) {
             window.delete_(id);
@@ -505,7 +505,7 @@ TEST_F(UndoTest, UpdateNeverOverwritesAChangeMadeElsewhere) {
 // holds it.
 TEST_F(UndoTest, EditLoadsTheEntryAsTheFileHoldsItNow) {
     app::App& window = open_with_a_and_b();
-    const store::Arbeitseinsatz listed = window.entries().row(row_of(window, "A"));
+    const core::Arbeitseinsatz listed = window.entries().row(row_of(window, "A"));
     from_elsewhere("UPDATE arbeitseinsaetze SET taetigkeit = 'A2', stunden = '1,5' WHERE id = " +
                    std::to_string(listed.id));
     window.edit(listed);

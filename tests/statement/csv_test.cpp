@@ -44,7 +44,7 @@ TEST(Csv, TheFileHasABomAHeaderAndCrlfRowsOldestFirst) {
     store::EinsatzListe rows; // as the store lists them: newest first
     rows.add(4, std::string_view("2025-03-07"), "=SUMME(A1)", 1e-5);
     rows.add(3, std::string_view("2025-03-06"), "Kasse; \"Heimspiel\"\nzweite Zeile", -2.0);
-    rows.add(2, store::Datum(std::int64_t{2024}), "Größe", 1.5);
+    rows.add(2, core::Datum(std::int64_t{2024}), "Größe", 1.5);
     rows.add(1, std::string_view("-1"), "", 0.0);
     EXPECT_EQ(statement::csv_bytes(rows),
               "\xEF\xBB\xBF"

@@ -1,8 +1,8 @@
 // The month export on a database and a statements' folder in a temporary
 // folder, with a viewer that records what it is to open.
+#include "core/monat.h"
 #include "statement/export.h"
 #include "statement/statement.h"
-#include "core/monat.h"
 #include "store/store.h"
 #include "tests/statement/pdf_reader.h"
 #include "tests/statement/recording_viewer.h"
@@ -64,9 +64,9 @@ TEST(StatementFileName, ReplacesBlanksSlashesAndControlCharacters) {
               "/home/anna/Einsatzbelege/2025");
     EXPECT_EQ(statement::year_statement_file_name("Anna B", 2025),
               "Jahresnachweis_2025_Anna_B.pdf");
-    EXPECT_EQ(statement::csv_file_name("Anna B", store::Monat{2025, 3}),
+    EXPECT_EQ(statement::csv_file_name("Anna B", core::Monat{2025, 3}),
               "Einsaetze_2025_03_Anna_B.csv");
-    EXPECT_EQ(statement::csv_file_name("Anna B", store::MonthSpan::year(2025)),
+    EXPECT_EQ(statement::csv_file_name("Anna B", core::MonthSpan::year(2025)),
               "Einsaetze_2025_Anna_B.csv");
     EXPECT_EQ(statement::csv_file_name("Anna B", std::nullopt), "Einsaetze_alle_Anna_B.csv");
 }
@@ -238,7 +238,7 @@ TEST_F(ExportTest, AnUnprintableMonthKeepsTheEarlierFileAndStartsNoViewer) {
     };
     for (const Case& c : cases) {
         QFile::remove(year_dir(2025) + "/Abrechnung_2025_03_Unbekannt.pdf");
-        for (const store::Arbeitseinsatz& entry : store.list_entries())
+        for (const core::Arbeitseinsatz& entry : store.list_entries())
             store.delete_entry(entry.id);
         store.insert_entry("2025-03-05", "Platzpflege", 1.0);
         viewer.opened.clear();
@@ -290,7 +290,7 @@ TEST_F(ExportTest, CsvOfAMonthOrOfAllEntriesIsWrittenButNotOpened) {
     store.insert_entry("2025-03-05", "Platzpflege", 2.5);
     store.insert_entry("2025-03-06", "=SUMME(A1)", 1.0);
     store.insert_entry("2024-12-24", "Weihnachtsfeier", 4.0);
-    const auto month = statement::exportiere_csv(seams(), store::Monat{2025, 3}, 2026);
+    const auto month = statement::exportiere_csv(seams(), core::Monat{2025, 3}, 2026);
     ASSERT_TRUE(month.success);
     EXPECT_EQ(month.text, year_dir(2025) + "/Einsaetze_2025_03_Vorname_Nachname.csv");
     EXPECT_EQ(pdf::bytes(month.text), "\xEF\xBB\xBF"
@@ -303,7 +303,7 @@ TEST_F(ExportTest, CsvOfAMonthOrOfAllEntriesIsWrittenButNotOpened) {
     EXPECT_EQ(all.text, year_dir(2026) + "/Einsaetze_alle_Vorname_Nachname.csv");
     EXPECT_TRUE(pdf::bytes(all.text).contains("2024-12-24;Weihnachtsfeier;4,00\r\n2025-03-05;"));
 
-    const auto empty = statement::exportiere_csv(seams(), store::Monat{2025, 4}, 2026);
+    const auto empty = statement::exportiere_csv(seams(), core::Monat{2025, 4}, 2026);
     EXPECT_FALSE(empty.success);
     EXPECT_EQ(empty.text, "Keine Daten gefunden.");
     EXPECT_TRUE(viewer.opened.isEmpty());

@@ -90,7 +90,7 @@ TEST_F(ListPage, TheListOrdersAndPlacesRowsAsSQLiteDoes) {
 }
 
 TEST(CompactList, RemovedRowsLeaveTheOthersTextsIntactAcrossACompaction) {
-    const auto hours_kind = [](std::int64_t id) { return store::HoursKind(id % 3); };
+    const auto hours_kind = [](std::int64_t id) { return core::HoursKind(id % 3); };
     store::EinsatzListe rows;
     for (int i = 0; i < 50; ++i) {
         const std::string datum = std::to_string(i);

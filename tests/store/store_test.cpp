@@ -15,8 +15,8 @@
 
 namespace {
 
-using store::Datum;
-using store::Monat;
+using core::Datum;
+using core::Monat;
 using namespace store_test;
 
 std::vector<std::int64_t> ids(const store::Store& s) {
@@ -109,14 +109,14 @@ TEST(StoreEntries, ValuesComeBackWithTheColumnsAffinity) {
     for (std::size_t i = 0; i < cases.size(); ++i)
         s.insert_entry(cases[i].typed, std::to_string(i), 1.0);
 
-    std::map<std::string, store::Arbeitseinsatz> by_index;
+    std::map<std::string, core::Arbeitseinsatz> by_index;
     for (auto& e : s.list_entries())
         by_index[e.taetigkeit] = e;
     ASSERT_EQ(by_index.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto& row = by_index[std::to_string(i)];
         EXPECT_EQ(row.datum, cases[i].stored) << "typed '" << cases[i].typed << "'";
-        EXPECT_EQ(store::datum_text(row.datum), cases[i].shown)
+        EXPECT_EQ(core::datum_text(row.datum), cases[i].shown)
             << "typed '" << cases[i].typed << "'";
     }
 
@@ -135,7 +135,7 @@ TEST(StoreEntries, ValuesComeBackWithTheColumnsAffinity) {
     for (const auto& row : rows) {
         if (row.taetigkeit == "0042") {
             EXPECT_EQ(row.stunden, 0.0);
-            EXPECT_EQ(row.hours_kind, store::HoursKind::none);
+            EXPECT_EQ(row.hours_kind, core::HoursKind::none);
         } else if (row.taetigkeit == "inf") {
             EXPECT_EQ(row.stunden, std::numeric_limits<double>::infinity());
         }
@@ -162,11 +162,11 @@ TEST(StoreEntries, CompactListHoldsWhatListEntriesReturnsInTheSameOrder) {
         const auto rows = s.list_entries(filter);
         ASSERT_EQ(table.size(), rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            const store::Arbeitseinsatz entry = table.at(i);
+            const core::Arbeitseinsatz entry = table.at(i);
             EXPECT_EQ(entry.id, rows[i].id);
             EXPECT_EQ(table.id(i), rows[i].id);
             EXPECT_EQ(entry.datum, rows[i].datum) << "row " << i;
-            EXPECT_EQ(table.datum_text(i), store::datum_text(rows[i].datum));
+            EXPECT_EQ(table.datum_text(i), core::datum_text(rows[i].datum));
             EXPECT_EQ(entry.taetigkeit, rows[i].taetigkeit);
             EXPECT_EQ(table.taetigkeit(i), rows[i].taetigkeit);
             for (const double stunden : {entry.stunden, table.stunden(i)}) {
@@ -192,15 +192,15 @@ TEST(StoreEntries, OddStoredHoursCountAsTheFormReadsThemAndNeverPoisonATotal) {
     const struct {
         const char* stored;
         double counts;
-        store::HoursKind kind;
+        core::HoursKind kind;
     } cases[] = {
-        {"2.5", 2.5, store::HoursKind::number},       {"3", 3.0, store::HoursKind::number},
-        {"NULL", 0.0, store::HoursKind::none},        {"'1,5'", 1.5, store::HoursKind::text},
-        {"' -0,25 '", -0.25, store::HoursKind::text}, {"'2h'", 0.0, store::HoursKind::none},
-        {"''", 0.0, store::HoursKind::none},          {"'1,2,3'", 0.0, store::HoursKind::none},
-        {"x'31'", 0.0, store::HoursKind::none}, // the BLOB of "1"
+        {"2.5", 2.5, core::HoursKind::number},       {"3", 3.0, core::HoursKind::number},
+        {"NULL", 0.0, core::HoursKind::none},        {"'1,5'", 1.5, core::HoursKind::text},
+        {"' -0,25 '", -0.25, core::HoursKind::text}, {"'2h'", 0.0, core::HoursKind::none},
+        {"''", 0.0, core::HoursKind::none},          {"'1,2,3'", 0.0, core::HoursKind::none},
+        {"x'31'", 0.0, core::HoursKind::none}, // the BLOB of "1"
     };
-    store::ExactSum expected;
+    core::ExactSum expected;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         exec(db, "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
                  "VALUES ('2024-03-05', '" +
@@ -211,7 +211,7 @@ TEST(StoreEntries, OddStoredHoursCountAsTheFormReadsThemAndNeverPoisonATotal) {
               std::vector<std::string>{"5"})
         << "the texts that SQLite reads as no number stay texts";
 
-    const auto check = [&](const std::string& taetigkeit, double stunden, store::HoursKind kind,
+    const auto check = [&](const std::string& taetigkeit, double stunden, core::HoursKind kind,
                            const char* where) {
         const auto& c = cases[std::stoul(taetigkeit)];
         EXPECT_EQ(stunden, c.counts) << where << " " << c.stored;
@@ -260,11 +260,11 @@ TEST(StoreEntries, ACheckedUpdateWritesOnlyOverWhatWasLoaded) {
         SCOPED_TRACE(c.label);
         exec(db, "DELETE FROM arbeitseinsaetze; INSERT INTO arbeitseinsaetze VALUES "
                  "(1, '2026-12-05', 'Rasen mähen', 2.0)");
-        const std::optional<store::StoredEntry> loaded = s.stored_entry(1);
+        const std::optional<core::StoredEntry> loaded = s.stored_entry(1);
         ASSERT_TRUE(loaded);
         if (*c.elsewhere)
             exec(db, c.elsewhere);
-        const std::optional<store::StoredEntry> theirs = s.stored_entry(1);
+        const std::optional<core::StoredEntry> theirs = s.stored_entry(1);
 
         const store::CheckedChange result =
             s.change_entry_if(*loaded, "2026-12-05", "Rasen mähen und Hecke", 2.0);
@@ -293,7 +293,7 @@ TEST(StoreEntries, DatumTextWritesEachStoredKind) {
         {std::numeric_limits<double>::infinity(), "inf"},
     };
     for (const auto& [datum, text] : cases)
-        EXPECT_EQ(store::datum_text(datum), text);
+        EXPECT_EQ(core::datum_text(datum), text);
 }
 
 // Which month a stored date belongs to, "" for none. SQLite's date rules.
@@ -396,21 +396,21 @@ TEST(StoreOrder, ListIsNewestFirstWithNumbersLastAndMonthIsOldestFirst) {
 
     std::vector<std::string> listed;
     for (const auto& e : s.list_entries())
-        listed.push_back(store::datum_text(e.datum));
+        listed.push_back(core::datum_text(e.datum));
     EXPECT_EQ(listed, (std::vector<std::string>{"5.3.2024", "2024-10-01", "2024-03-31",
                                                 "2024-03-05T10:00", "2024-03-05 10:00",
                                                 "2024-03-05", "2024-02-30", "2024", "12.5"}));
 
     std::vector<std::string> month;
     for (const auto& e : s.month_entries(Monat{2024, 3}))
-        month.push_back(store::datum_text(e.datum));
+        month.push_back(core::datum_text(e.datum));
     const std::vector<std::string> ascending = {"2024-03-05", "2024-03-05 10:00",
                                                 "2024-03-05T10:00", "2024-03-31"};
     EXPECT_EQ(month, ascending);
 
     std::vector<std::string> filtered;
     for (const auto& e : s.list_entries(Monat{2024, 3}))
-        filtered.push_back(store::datum_text(e.datum));
+        filtered.push_back(core::datum_text(e.datum));
     EXPECT_EQ(filtered, std::vector<std::string>(ascending.rbegin(), ascending.rend()));
 }
 
