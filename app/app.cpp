@@ -9,6 +9,7 @@
 #include "app/entry_text.h"
 #include "app/entry_view.h"
 #include "app/flat_button.h"
+#include "app/message.h"
 #include "app/period.h"
 #include "app/row_delegate.h"
 #include "app/status_line.h"
@@ -147,30 +148,51 @@ void App::set_window_icon(QImage logo) {
 
 void App::change_settings() {
     handle("Profil", [this] {
-        if (ask_profile())
-            tell(QStringLiteral("Profil gespeichert: %1 · %2")
-                     .arg(lbl_user->text(), lbl_verein->text()));
-        else
-            tell(QStringLiteral(
-                "Profil nicht geändert: Name und Verein müssen beide ausgefüllt sein"));
+        switch (ask_profile()) {
+        case ProfileAnswer::stored:
+            tell(Message(QStringLiteral("Profil gespeichert: %1 · %2"))
+                     .arg(Message::verbatim(lbl_user->text()), Message::verbatim(lbl_verein->text())));
+            break;
+        case ProfileAnswer::cancelled:
+            tell(Message(QStringLiteral("Profil nicht geändert")));
+            break;
+        case ProfileAnswer::empty:
+            tell(Message(QStringLiteral(
+                "Profil nicht geändert: Name und Verein müssen beide ausgefüllt sein")));
+            break;
+        case ProfileAnswer::quit:
+            close();
+            break;
+        }
     });
 }
 
-bool App::ask_profile() {
+App::ProfileAnswer App::ask_profile() {
     const QString title = QStringLiteral("Einstellungen");
     const std::optional<QString> name =
         env_.dialogs->ask_text(this, title, QStringLiteral("Dein Name:"));
+    // Ctrl+Q in the dialog closes it and quits: no second question.
+    if (env_.dialogs->quit_asked()) {
+        quit_asked_ = true;
+        return ProfileAnswer::quit;
+    }
     const std::optional<QString> verein =
         env_.dialogs->ask_text(this, title, QStringLiteral("Dein Verein:"));
-    if (!name || !verein || name->isEmpty() || verein->isEmpty())
-        return false;
+    if (env_.dialogs->quit_asked()) {
+        quit_asked_ = true;
+        return ProfileAnswer::quit;
+    }
+    if (!name || !verein)
+        return ProfileAnswer::cancelled;
+    if (name->isEmpty() || verein->isEmpty())
+        return ProfileAnswer::empty;
     env_.store.save_profile(utf8(*name), utf8(*verein));
     if (lbl_user && lbl_verein) {
         lbl_user->setText(*name);
         lbl_verein->setText(*verein);
         name_sidebar();
     }
-    return true;
+    return ProfileAnswer::stored;
 }
 
 // A screen reader says the sidebar's name whenever the focus comes into it
@@ -200,6 +222,7 @@ void App::refresh_table() {
     const QDate today = env_.clock->today();
     describe_export(today);
     const std::optional<core::MonthSpan> span = list_filter(period(), today);
+    model_->set_today(today);
     model_->show(env_.store, span); // the total comes with its signal
     listed_period_ = span ? span_name(*span) : QStringLiteral("Alle Einträge");
     scroll->set_empty_text(span ? QStringLiteral("Keine Einträge im %1").arg(listed_period_)
@@ -239,16 +262,20 @@ void App::period_changed() {
     });
 }
 
-void App::tell(const QString& text) {
+void App::tell(const Message& message) {
     if (lbl_status)
-        lbl_status->say(text);
+        lbl_status->say(message);
+}
+
+Message App::total() const {
+    return total_message(model_->total());
 }
 
 void App::tell_period() {
     if (model_->rowCount() == 0)
-        tell(scroll->empty_text());
+        tell(Message(scroll->empty_text()));
     else
-        tell(QStringLiteral("%1 · %2").arg(listed_period_, lbl_total->text()));
+        tell(Message(QStringLiteral("%1 · %2")).arg(Message::verbatim(listed_period_), total()));
 }
 
 namespace {
@@ -256,12 +283,14 @@ namespace {
 // A text in the form that cannot be saved: why, and the field that holds it.
 class Refused : public std::invalid_argument {
 public:
-    Refused(QLineEdit* field, const QString& why)
-        : std::invalid_argument(why.toStdString()), field_(field) {}
+    Refused(QLineEdit* field, Message why)
+        : std::invalid_argument(why.shown().toStdString()), field_(field), why_(std::move(why)) {}
     QLineEdit* field() const { return field_; }
+    const Message& message() const { return why_; }
 
 private:
     QLineEdit* field_;
+    Message why_;
 };
 
 // Hours as a German reads them: "24,5", "1000".
@@ -286,22 +315,22 @@ bool App::hours_confirmed(double stunden) {
 }
 
 void App::save() {
-    QString failure;
+    Message failure;
     QLineEdit* at_fault = nullptr;
     std::optional<double> declined; // hours whose question was answered no
     const bool saved = handle("Speichern", [&] {
         try {
             const DateInput datum = read_date(ent_date->text());
             if (datum.iso.isEmpty())
-                throw Refused(ent_date, datum.reason);
+                throw Refused(ent_date, Message(datum.reason, datum.spoken_reason));
             const QString taetigkeit = ent_task->text();
             const std::optional<double> stunden = core::parse_hours(utf8(ent_hours->text()));
             if (!stunden)
                 throw Refused(ent_hours,
                               ent_hours->text().trimmed().isEmpty()
-                                  ? QStringLiteral("Keine Stunden eingegeben")
-                                  : QStringLiteral("Stunden %1 sind keine Zahl")
-                                        .arg(quoted(ent_hours->text())));
+                                  ? Message(QStringLiteral("Keine Stunden eingegeben"))
+                                  : Message(QStringLiteral("Stunden %1 sind keine Zahl"))
+                                        .arg(Message::verbatim(quoted(ent_hours->text()))));
             if (!hours_confirmed(*stunden)) {
                 declined = stunden;
                 return;
@@ -318,19 +347,19 @@ void App::save() {
             // written, and what was typed stays in the form.
             if (result.outcome == StepResult::Outcome::changed && result.change.before) {
                 follow_outside_changes();
-                tell(QStringLiteral("Eintrag wurde inzwischen geändert: jetzt %1 — neu laden? F5")
-                         .arg(entry_text(*result.change.before)));
+                tell(Message(QStringLiteral("Eintrag wurde inzwischen geändert: jetzt %1 — neu laden? F5"))
+                         .arg(entry_words(*result.change.before, model_->today()).line()));
                 return;
             }
             if (result.outcome == StepResult::Outcome::gone) {
                 follow_outside_changes();
                 set_edit_id(std::nullopt); // the next save stores the form as a new entry
-                tell(QStringLiteral(
-                    "Eintrag wurde inzwischen gelöscht — Return speichert ihn als neuen Eintrag"));
+                tell(Message(QStringLiteral("Eintrag wurde inzwischen gelöscht — Eingabetaste speichert "
+                                             "ihn als neuen Eintrag")));
                 return;
             }
             if (!result.applied())
-                throw std::runtime_error(result.message.toStdString());
+                throw std::runtime_error(result.message.shown().toStdString());
             before.id = result.focus.value_or(0);
 
             set_edit_id(std::nullopt);
@@ -348,25 +377,28 @@ void App::save() {
 
             // The whole list holds every entry, fetched or still to come.
             const bool listed = model_->row_of(before.id) || !model_->span();
-            const QString what = entry_text(values.datum, values.taetigkeit, values.stunden);
-            const QString where = listed
-                                      ? lbl_total->text()
-                                      : QStringLiteral("nicht in der Liste „%1“").arg(filter_var);
-            tell(QStringLiteral("%1: %2 — %3")
-                     .arg(updated ? QStringLiteral("Geändert") : QStringLiteral("Gespeichert"),
-                          what, where));
+            const EntryWords what = entry_words(values.datum, values.taetigkeit, values.stunden,
+                                                model_->today());
+            const Message done(updated ? QStringLiteral("Geändert") : QStringLiteral("Gespeichert"));
+            // Heard with the entry's day only when the list does not show it.
+            if (listed)
+                tell(Message(QStringLiteral("%1: %2 — %3")).arg(done, what.brief(), total()));
+            else
+                tell(Message(QStringLiteral("%1: %2 — nicht in der Liste „%3“"),
+                             QStringLiteral("%1: %2, nicht in der Liste"))
+                         .arg(done, what.line(), Message::verbatim(filter_var)));
         } catch (const Refused& refused) {
-            failure = QString::fromUtf8(refused.what());
+            failure = refused.message();
             at_fault = refused.field();
             throw;
         } catch (const std::exception& error) {
-            failure = QString::fromUtf8(error.what());
+            failure = failure_reason(error);
             throw;
         }
     });
     if (declined) {
-        tell(QStringLiteral("Nicht gespeichert: %1 Stunden nicht bestätigt")
-                 .arg(german_hours(*declined)));
+        tell(Message(QStringLiteral("Nicht gespeichert: %1 Stunden nicht bestätigt"))
+                 .arg(Message::verbatim(german_hours(*declined))));
         ent_hours->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -374,7 +406,7 @@ void App::save() {
         return;
     // Every failure, wherever it happened, gets the same box with the reason
     // under it; the status line says it too.
-    tell(QStringLiteral("Nicht gespeichert: %1").arg(failure));
+    tell(Message(QStringLiteral("Nicht gespeichert: %1")).arg(failure));
     handle("Speichern", [&] {
         env_.dialogs->show_error(this, QStringLiteral("Fehler"), QStringLiteral("Daten prüfen!"),
                                  failure);
@@ -421,8 +453,10 @@ void App::edit(const core::Arbeitseinsatz& row) {
         const std::optional<core::StoredEntry> stored = env_.store.stored_entry(row.id);
         if (!stored) {
             const Werte listed = Werte::of(row);
-            tell(QStringLiteral("Eintrag wurde inzwischen gelöscht: %1")
-                     .arg(entry_text(listed.datum, listed.taetigkeit, listed.stunden)));
+            tell(Message(QStringLiteral("Eintrag wurde inzwischen gelöscht: %1"))
+                     .arg(entry_words(listed.datum, listed.taetigkeit, listed.stunden,
+                                      model_->today())
+                              .line()));
             return;
         }
         if (!edit_id)
@@ -439,8 +473,10 @@ void App::load_into_form(const core::StoredEntry& entry, const QString& what) {
     set_edit_id(entry.id);
     field_took_typing_ = false;
     ent_task->setFocus(Qt::OtherFocusReason);
-    tell(
-        QStringLiteral("%1: %2 — Return speichert, Escape bricht ab").arg(what, entry_text(entry)));
+    const EntryWords words = entry_words(entry, model_->today());
+    tell(Message(QStringLiteral("%1: %2 — Eingabetaste speichert, Escape bricht ab"),
+                 QStringLiteral("%1: %3. Eingabetaste speichert, Escape bricht ab"))
+             .arg(Message(what), words.line(), words.activity));
 }
 
 void App::open_calendar() {
@@ -455,7 +491,10 @@ void App::cancel_edit() {
     ent_date->setText(date_before_edit_);
     ent_task->setText(QString());
     ent_hours->setText(QString());
-    tell(QStringLiteral("Bearbeiten abgebrochen: %1 bleibt unverändert").arg(entry_text(loaded_)));
+    const EntryWords what = entry_words(loaded_, model_->today());
+    tell(Message(QStringLiteral("Bearbeiten abgebrochen: %1 bleibt unverändert"),
+                 QStringLiteral("Bearbeiten abgebrochen, %2 bleibt unverändert"))
+             .arg(what.line(), what.activity));
 }
 
 void App::reload() {
@@ -469,8 +508,8 @@ void App::reload() {
         const std::optional<core::StoredEntry> stored = env_.store.stored_entry(*edit_id);
         if (!stored) {
             set_edit_id(std::nullopt); // the next save stores the form as a new entry
-            tell(QStringLiteral(
-                "Eintrag wurde inzwischen gelöscht — Return speichert ihn als neuen Eintrag"));
+            tell(Message(QStringLiteral("Eintrag wurde inzwischen gelöscht — Eingabetaste speichert "
+                                         "ihn als neuen Eintrag")));
             return;
         }
         load_into_form(*stored, QStringLiteral("Neu geladen"));
@@ -484,8 +523,8 @@ void App::follow_outside_changes() {
 
 void App::list_reread() {
     handle("Liste", [this] { update_month_items(); });
-    tell(QStringLiteral("Datei wurde anderswo geändert: Liste neu gelesen — %1")
-             .arg(lbl_total->text()));
+    tell(Message(QStringLiteral("Datei wurde anderswo geändert: Liste neu gelesen — %1"))
+             .arg(total()));
 }
 
 void App::changeEvent(QEvent* event) {
@@ -496,11 +535,11 @@ void App::changeEvent(QEvent* event) {
         QMetaObject::invokeMethod(this, &App::follow_outside_changes, Qt::QueuedConnection);
 }
 
-QString App::where_in_list(const EntryModel::Before& before, std::int64_t id) const {
+Message App::where_in_list(const EntryModel::Before& before, std::int64_t id) const {
     // The whole list holds every entry, fetched or still to come.
     if (!model_->span() || before.stunden || model_->row_of(id))
         return {};
-    return QStringLiteral(" — nicht in der Liste „%1“").arg(filter_var);
+    return Message(QStringLiteral(" — nicht in der Liste „%1“")).arg(Message::verbatim(filter_var));
 }
 
 void App::undo() {
@@ -532,13 +571,18 @@ void App::go_in_history(bool back) {
             entry_changed(*before, result.change);
         else
             refresh_table();
-        QString said = result.message;
-        if (result.applied())
-            said += where_in_list(before.value_or(EntryModel::Before{id, std::nullopt}), id);
-        if (!result.keys.isEmpty())
-            said += QStringLiteral(" — ") + result.keys;
-        tell(said);
         show_entry(result.focus);
+        // With the list's new total once it is up to date, and whether the
+        // entry is in the list at all.
+        Message said = result.message;
+        if (result.applied())
+            said = Message(QStringLiteral("%1%2")).arg(
+                said, where_in_list(before.value_or(EntryModel::Before{id, std::nullopt}), id));
+        if (!result.keys.isEmpty())
+            said = Message(QStringLiteral("%1 — %2"), QStringLiteral("%1")).arg(said, result.keys);
+        if (result.applied())
+            said = Message(QStringLiteral("%1 — %2")).arg(said, total());
+        tell(said);
     });
 }
 
@@ -555,24 +599,32 @@ void App::delete_(std::int64_t idx) {
     handle("Löschen", [&] {
         // The entry as the list shows it, for the question.
         const std::optional<int> row = model_->row_of(idx);
-        QString what;
+        EntryWords what;
         if (row) {
             const Werte shown = Werte::of(model_->row(*row));
-            what = entry_text(shown.datum, shown.taetigkeit, shown.stunden);
+            what = entry_words(shown.datum, shown.taetigkeit, shown.stunden, model_->today());
         }
         if (!env_.dialogs->ask_yes_no(this, QStringLiteral("Löschen"),
-                                      QStringLiteral("Eintrag entfernen?"), what)) {
-            tell(QStringLiteral("Nicht gelöscht: %1").arg(what));
+                                      QStringLiteral("Eintrag entfernen?"), what.line())) {
+            tell(Message(QStringLiteral("Nicht gelöscht: %1"), QStringLiteral("Nicht gelöscht: %2"))
+                     .arg(what.line(), what.activity));
             return;
         }
         const EntryModel::Before listed = model_->before_change(idx);
         const StepResult result = history_.remove(idx);
         if (result.outcome == StepResult::Outcome::failed) {
-            tell(QStringLiteral("Nicht gelöscht: %1").arg(result.message));
-            throw std::runtime_error(result.message.toStdString());
+            tell(Message(QStringLiteral("Nicht gelöscht: %1")).arg(result.message));
+            throw std::runtime_error(result.message.shown().toStdString());
         }
         entry_changed(listed, result.change);
-        tell(result.message);
+        if (!result.applied()) { // gone meanwhile
+            tell(result.message);
+            return;
+        }
+        const EntryWords gone = entry_words(*result.change.before, model_->today());
+        tell(Message(QStringLiteral("Gelöscht: %1 — %2 — Strg+Z holt den Eintrag zurück"),
+                     QStringLiteral("Gelöscht: %3, %2. Strg+Z holt ihn zurück"))
+                 .arg(gone.line(), total(), gone.activity));
     });
 }
 

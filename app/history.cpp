@@ -1,10 +1,9 @@
 #include "app/history.h"
 
 #include "app/entry_text.h"
-#include "store/sqlite.h"
 
 #include <iostream>
-#include <sqlite3.h>
+#include <utility>
 
 namespace app {
 
@@ -24,27 +23,30 @@ core::StoredChange reversed(const core::StoredChange& change) {
 
 // The step under its name in the menu and the status line: "Änderung an
 // 14.12.2026 · Platzpflege · 2.50 h", the entry as the change left it, or as
-// it stood before when the change removed it.
-QString step_text(const core::StoredChange& change) {
+// it stood before when the change removed it; spoken by its activity alone.
+Message step_text(const core::StoredChange& change) {
     if (!change.before)
-        return QStringLiteral("neuer Eintrag %1").arg(entry_text(*change.after));
+        return Message(QStringLiteral("neuer Eintrag %1")).arg(entry_words(*change.after).brief());
     if (change.after)
-        return QStringLiteral("Änderung an %1").arg(entry_text(*change.after));
-    return QStringLiteral("Löschen von %1").arg(entry_text(*change.before));
+        return Message(QStringLiteral("Änderung an %1"), QStringLiteral("Änderung an %2"))
+            .arg(entry_words(*change.after).line(), entry_words(*change.after).activity);
+    return Message(QStringLiteral("Löschen von %1"), QStringLiteral("Löschen von %2"))
+        .arg(entry_words(*change.before).line(), entry_words(*change.before).activity);
 }
 
 // What a change the user just made did.
-QString message_made(const core::StoredChange& change) {
+Message message_made(const core::StoredChange& change) {
     if (!change.before)
-        return QStringLiteral("Gespeichert: %1").arg(entry_text(*change.after));
+        return Message(QStringLiteral("Gespeichert: %1")).arg(entry_words(*change.after).brief());
     if (change.after)
-        return QStringLiteral("Geändert: %1").arg(entry_text(*change.after));
-    return QStringLiteral("Gelöscht: %1 — Strg+Z holt den Eintrag zurück")
-        .arg(entry_text(*change.before));
+        return Message(QStringLiteral("Geändert: %1")).arg(entry_words(*change.after).brief());
+    return Message(QStringLiteral("Gelöscht: %1 — Strg+Z holt den Eintrag zurück"),
+                   QStringLiteral("Gelöscht: %2. Steuerung Z holt ihn zurück"))
+        .arg(entry_words(*change.before).line(), entry_words(*change.before).activity);
 }
 
 // An outcome with nothing written, only said.
-StepResult said(Outcome outcome, const QString& message, const QString& keys = {}) {
+StepResult said(Outcome outcome, const Message& message, const Message& keys = {}) {
     return {outcome, message, keys, std::nullopt, {}};
 }
 
@@ -54,28 +56,10 @@ std::optional<std::int64_t> focus_after(const core::StoredChange& change) {
 
 } // namespace
 
-QString failure_reason(const std::exception& error) {
-    if (const auto* failure = dynamic_cast<const store::StoreError*>(&error)) {
-        switch (failure->code() & 0xff) { // the primary code of an extended one
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-            return QStringLiteral("die Datenbank ist von einem anderen Programm gesperrt");
-        case SQLITE_READONLY:
-            return QStringLiteral("die Datenbank ist schreibgeschützt");
-        case SQLITE_CANTOPEN:
-            return QStringLiteral("die Datenbank lässt sich nicht öffnen");
-        case SQLITE_FULL:
-            return QStringLiteral("der Datenträger ist voll");
-        case SQLITE_IOERR:
-            return QStringLiteral("die Datenbank lässt sich nicht lesen oder schreiben");
-        case SQLITE_CORRUPT:
-        case SQLITE_NOTADB:
-            return QStringLiteral("die Datenbank ist beschädigt");
-        default:
-            break;
-        }
-    }
-    return QString::fromUtf8(error.what());
+Message failure_reason(const std::exception& error) {
+    if (const auto* failure = dynamic_cast<const store::Error*>(&error))
+        return reason_message(QString::fromStdString(failure->reason()));
+    return reason_message(QString::fromUtf8(error.what()));
 }
 
 History::History(const store::Store& store, QObject* parent) : QObject(parent), store_(store) {}
@@ -86,12 +70,10 @@ void History::clear() {
     emit changed();
 }
 
-QString History::undo_text() const {
-    return can_undo() ? steps_[index_ - 1].text : QString();
-}
-
-QString History::redo_text() const {
-    return can_redo() ? steps_[index_].text : QString();
+Message History::next_step(bool back) const {
+    if (back ? !can_undo() : !can_redo())
+        return {};
+    return steps_[back ? index_ - 1 : index_].text;
 }
 
 StepResult History::save(const Werte& v) {
@@ -111,14 +93,14 @@ StepResult History::update(const core::StoredEntry& loaded, const Werte& v) {
             return record(result.change);
         case store::Checked::changed:
             return {Outcome::changed,
-                    QStringLiteral("Eintrag wurde inzwischen geändert"),
+                    Message(QStringLiteral("Eintrag wurde inzwischen geändert")),
                     {},
                     loaded.id,
                     result.change};
         case store::Checked::gone:
             break;
         }
-        return said(Outcome::gone, QStringLiteral("Eintrag wurde inzwischen gelöscht"));
+        return said(Outcome::gone, Message(QStringLiteral("Eintrag wurde inzwischen gelöscht")));
     } catch (const std::exception& error) {
         return said(Outcome::failed, failure_reason(error));
     }
@@ -128,7 +110,7 @@ StepResult History::remove(std::int64_t id) {
     try {
         if (const std::optional<core::StoredChange> change = store_.remove_entry(id))
             return record(*change);
-        return said(Outcome::gone, QStringLiteral("Eintrag wurde inzwischen gelöscht"));
+        return said(Outcome::gone, Message(QStringLiteral("Eintrag wurde inzwischen gelöscht")));
     } catch (const std::exception& error) {
         return said(Outcome::failed, failure_reason(error));
     }
@@ -159,8 +141,8 @@ StepResult History::redo() {
 
 StepResult History::take(bool back) {
     if (back ? !can_undo() : !can_redo())
-        return said(Outcome::nothing, back ? QStringLiteral("Nichts rückgängig zu machen")
-                                           : QStringLiteral("Nichts zu wiederholen"));
+        return said(Outcome::nothing, Message(back ? QStringLiteral("Nichts rückgängig zu machen")
+                                                   : QStringLiteral("Nichts zu wiederholen")));
     const std::size_t at = back ? index_ - 1 : index_;
     const Step step = steps_[at];
     const core::StoredChange change = back ? reversed(step.change) : step.change;
@@ -171,10 +153,12 @@ StepResult History::take(bool back) {
             index_ = back ? at : at + 1;
             emit changed();
             return {Outcome::applied,
-                    back ? QStringLiteral("Rückgängig gemacht: %1").arg(step.text)
-                         : QStringLiteral("Wiederholt: %1").arg(step.text),
-                    back ? QStringLiteral("Strg+Umschalt+Z wiederholt")
-                         : QStringLiteral("Strg+Z macht es rückgängig"),
+                    Message(back ? QStringLiteral("Rückgängig gemacht: %1")
+                                 : QStringLiteral("Wiederholt: %1"),
+                            back ? QStringLiteral("Rückgängig: %1") : QStringLiteral("Wiederholt: %1"))
+                        .arg(step.text),
+                    Message(back ? QStringLiteral("Strg+Umschalt+Z wiederholt")
+                                 : QStringLiteral("Strg+Z macht es rückgängig")),
                     focus_after(change), change};
         }
         // Changed or removed elsewhere: this step can never be taken again,
@@ -186,10 +170,13 @@ StepResult History::take(bool back) {
         const bool changed_elsewhere = checked == store::Checked::changed;
         return {
             changed_elsewhere ? Outcome::changed : Outcome::gone,
-            QStringLiteral("%1 nicht möglich: Eintrag wurde inzwischen %2 — %3 — Schritt "
-                           "aus dem Verlauf genommen")
-                .arg(action,
-                     changed_elsewhere ? QStringLiteral("geändert") : QStringLiteral("gelöscht"),
+            Message(QStringLiteral("%1 nicht möglich: Eintrag wurde inzwischen %2 — %3 — Schritt "
+                                   "aus dem Verlauf genommen"),
+                    QStringLiteral("%1 nicht möglich: %3 wurde inzwischen %2, Schritt aus dem "
+                                   "Verlauf genommen"))
+                .arg(Message::verbatim(action),
+                     Message::verbatim(changed_elsewhere ? QStringLiteral("geändert")
+                                                         : QStringLiteral("gelöscht")),
                      step.text),
             {},
             changed_elsewhere ? std::optional(change.id) : std::nullopt,
@@ -197,10 +184,10 @@ StepResult History::take(bool back) {
     } catch (const std::exception& error) {
         std::cerr << "einsatzbuch: " << action.toStdString() << ": " << error.what() << '\n';
         return said(Outcome::failed,
-                    QStringLiteral("%1 fehlgeschlagen: %2 — nichts geändert")
-                        .arg(action, failure_reason(error)),
-                    back ? QStringLiteral("Strg+Z versucht es erneut")
-                         : QStringLiteral("Strg+Umschalt+Z versucht es erneut"));
+                    Message(QStringLiteral("%1 fehlgeschlagen: %2 — nichts geändert"))
+                        .arg(Message::verbatim(action), failure_reason(error)),
+                    Message(back ? QStringLiteral("Strg+Z versucht es erneut")
+                                 : QStringLiteral("Strg+Umschalt+Z versucht es erneut")));
     }
 }
 

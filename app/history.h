@@ -17,6 +17,7 @@
 // in one line for the status line.
 #pragma once
 
+#include "app/message.h"
 #include "store/store.h"
 
 #include <QObject>
@@ -48,13 +49,13 @@ struct StepResult {
         failed,  // the database refused (locked, read-only, ...)
     };
     Outcome outcome = Outcome::nothing;
-    // One line in German for the status line: what was done, or why nothing
-    // was done.
-    QString message;
+    // One line in German for the status line, with its spoken form: what
+    // was done, or why nothing was done.
+    Message message;
     // Which key takes an applied undo or redo back, or tries a failed one
     // again ("Strg+Umschalt+Z wiederholt"); the window puts it after what
     // it says of the list.
-    QString keys;
+    Message keys;
     // The entry to show in the list: the one saved, changed or brought back.
     std::optional<std::int64_t> focus;
     // What an applied step wrote: its entry (also one it removed) before and
@@ -85,10 +86,10 @@ public:
 
     bool can_undo() const { return index_ > 0; }
     bool can_redo() const { return index_ < steps_.size(); }
-    // The step undo() or redo() would take, by name ("neuer Eintrag
-    // 14.12.2026 · Platzpflege · 2.50 h"); empty when there is none.
-    QString undo_text() const;
-    QString redo_text() const;
+    // The step undo (back) or redo would take, by name ("neuer Eintrag
+    // 14.12.2026 · Platzpflege · 2.50 h") with its spoken form; empty when
+    // there is none.
+    Message next_step(bool back) const;
     // How many steps there are, and how many of them are done.
     int count() const { return static_cast<int>(steps_.size()); }
     int index() const { return static_cast<int>(index_); }
@@ -103,7 +104,7 @@ signals:
 private:
     struct Step {
         core::StoredChange change;
-        QString text;
+        Message text;
     };
     StepResult record(const core::StoredChange& change);
     StepResult take(bool back);
@@ -114,6 +115,6 @@ private:
 };
 
 // Why a database operation failed, in German ("die Datenbank ist gesperrt").
-QString failure_reason(const std::exception& error);
+Message failure_reason(const std::exception& error);
 
 } // namespace app

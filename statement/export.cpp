@@ -3,7 +3,6 @@
 #include "statement/csv.h"
 #include "statement/resource_path.h"
 #include "statement/statement.h"
-#include "store/sqlite.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -29,9 +28,9 @@ const QString keine_daten = QStringLiteral("Keine Daten gefunden.");
 template <typename Read> auto read_store(Read&& read) {
     try {
         return read();
-    } catch (const store::StoreError& error) {
+    } catch (const store::Error& error) {
         fail(QStringLiteral("Die Datenbank kann nicht gelesen werden: %1.")
-                 .arg(QString::fromUtf8(error.what())));
+                 .arg(QString::fromStdString(error.reason())));
     }
 }
 

@@ -1,9 +1,7 @@
 #include "store/store.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <sqlite3.h>
 #include <stdexcept>
 
 namespace store {
@@ -81,14 +79,14 @@ EinsatzListe::Row EinsatzListe::make_row(std::int64_t id, Kind kind, std::string
 }
 
 void EinsatzListe::add(std::int64_t id, std::string_view datum, std::string_view taetigkeit,
-                       double stunden, core::HoursKind hours_kind) {
-    rows_.push_back(make_row(id, Kind::text, datum, taetigkeit, stunden, hours_kind));
+                       double stunden, Kind kind, core::HoursKind hours_kind) {
+    rows_.push_back(make_row(id, kind, datum, taetigkeit, stunden, hours_kind));
 }
 
 void EinsatzListe::add(std::int64_t id, const core::Datum& datum, std::string_view taetigkeit,
                        double stunden, core::HoursKind hours_kind) {
     if (const auto* text = std::get_if<std::string>(&datum)) {
-        add(id, std::string_view(*text), taetigkeit, stunden, hours_kind);
+        add(id, std::string_view(*text), taetigkeit, stunden, Kind::text, hours_kind);
         return;
     }
     // A number's text is short; making it here keeps datum_text() a plain view.
@@ -100,35 +98,6 @@ void EinsatzListe::add(std::int64_t id, const core::Datum& datum, std::string_vi
     else
         row.number.real = std::get<double>(datum);
     rows_.push_back(row);
-}
-
-void EinsatzListe::add(const sql::Statement& stmt) {
-    const std::int64_t id = stmt.column_int64(0);
-    const int stunden_type = stmt.column_type(3);
-    const core::CountedHours stunden =
-        stunden_type == SQLITE_INTEGER || stunden_type == SQLITE_FLOAT
-            ? core::CountedHours{stmt.column_double(3), core::HoursKind::number}
-            : counted_hours(stunden_type, 0.0,
-                            stunden_type == SQLITE_TEXT ? stmt.column_view(3) : std::string_view());
-    const std::string_view taetigkeit = stmt.column_view(2);
-    switch (stmt.column_type(1)) {
-    case SQLITE_INTEGER:
-        add(id, core::Datum(stmt.column_int64(1)), taetigkeit, stunden.value, stunden.kind);
-        return;
-    case SQLITE_FLOAT:
-        add(id, core::Datum(stmt.column_double(1)), taetigkeit, stunden.value, stunden.kind);
-        return;
-    case SQLITE_NULL:
-        rows_.push_back(make_row(id, Kind::null, {}, taetigkeit, stunden.value, stunden.kind));
-        return;
-    case SQLITE_BLOB:
-        rows_.push_back(
-            make_row(id, Kind::blob, stmt.column_view(1), taetigkeit, stunden.value, stunden.kind));
-        return;
-    default: // the common case, without a copy of the date on the way
-        add(id, stmt.column_view(1), taetigkeit, stunden.value, stunden.kind);
-        return;
-    }
 }
 
 void EinsatzListe::insert(std::size_t at, const EinsatzListe& from, std::size_t row) {

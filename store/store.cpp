@@ -1,6 +1,7 @@
 #include "store/store.h"
 
 #include "store/month_index.h"
+#include "store/rows.h"
 
 #include <algorithm>
 #include <climits>
@@ -31,36 +32,7 @@ bool has_row(sql::Connection& db, const char* query) {
     return stmt.step();
 }
 
-core::Datum read_datum(const sql::Statement& stmt, int column) {
-    switch (stmt.column_type(column)) {
-    case SQLITE_INTEGER:
-        return stmt.column_int64(column);
-    case SQLITE_FLOAT:
-        return stmt.column_double(column);
-    default:
-        return stmt.column_text(column);
-    }
-}
-
-core::CountedHours read_stunden(const sql::Statement& stmt, int column) {
-    const int type = stmt.column_type(column);
-    return counted_hours(type, type == SQLITE_TEXT ? 0.0 : stmt.column_double(column),
-                         type == SQLITE_TEXT ? stmt.column_view(column) : std::string_view());
-}
-
 } // namespace
-
-core::CountedHours counted_hours(int type, double number, std::string_view text) {
-    switch (type) {
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-        return {number, core::HoursKind::number};
-    case SQLITE_TEXT:
-        return core::counted_hours_of_text(text);
-    default:
-        return {0.0, core::HoursKind::none};
-    }
-}
 
 Store::Store(std::string path, std::chrono::milliseconds busy_timeout)
     : path_(std::move(path)), busy_timeout_ms_(sql::busy_timeout_ms(busy_timeout)) {}
@@ -106,7 +78,7 @@ Store::Snapshot::Snapshot(const Store& store)
         // with it the state of the file that every later read here sees.
         sql::Statement version(db_, "PRAGMA data_version");
         if (!version.step())
-            throw StoreError(SQLITE_ERROR, "PRAGMA data_version ohne Ergebnis");
+            throw Error(Error::Kind::other, "PRAGMA data_version ohne Ergebnis");
         // A fresh opening starts its own count: it counts as a change.
         version_ = (store.kept_->openings << 40) + version.column_int64(0);
     } catch (...) {
@@ -134,8 +106,8 @@ void Store::init_db() const {
         return;
     try {
         db.exec(month_index::create);
-    } catch (const StoreError& error) {
-        if ((error.code() & 0xff) != SQLITE_READONLY)
+    } catch (const Error& error) {
+        if (error.kind() != Error::Kind::read_only)
             throw;
     }
 }
@@ -286,7 +258,7 @@ Store::list_entries(const std::optional<core::MonthSpan>& span) const {
 void Store::list_entries_into(EinsatzListe& rows,
                               const std::optional<core::MonthSpan>& span) const {
     rows.clear();
-    read_entries(span, true, [&rows](const sql::Statement& stmt) { rows.add(stmt); });
+    read_entries(span, true, [&rows](const sql::Statement& stmt) { add_row(rows, stmt); });
 }
 
 std::vector<core::MonatsEintrag> Store::month_entries(const core::Monat& monat) const {
@@ -299,21 +271,6 @@ std::vector<core::MonatsEintrag> Store::month_entries(const core::Monat& monat) 
 }
 
 namespace {
-
-core::Value read_value(const sql::Statement& stmt, int column) {
-    switch (stmt.column_type(column)) {
-    case SQLITE_NULL:
-        return std::monostate{};
-    case SQLITE_INTEGER:
-        return stmt.column_int64(column);
-    case SQLITE_FLOAT:
-        return stmt.column_double(column);
-    case SQLITE_BLOB:
-        return core::Blob{stmt.column_blob(column)};
-    default:
-        return stmt.column_text(column);
-    }
-}
 
 std::optional<core::StoredEntry> read_stored(sql::Connection& db, std::int64_t id) {
     sql::Statement stmt(db, "SELECT datum, taetigkeit, stunden FROM arbeitseinsaetze WHERE id=?");
@@ -330,19 +287,6 @@ void run_by_id(sql::Connection& db, const char* text, std::int64_t id) {
 }
 
 } // namespace
-
-void bind_value(sql::Statement& stmt, int index, const core::Value& value) {
-    struct Binder {
-        sql::Statement& stmt;
-        int index;
-        void operator()(std::monostate) const { stmt.bind_null(index); }
-        void operator()(std::int64_t v) const { stmt.bind(index, v); }
-        void operator()(double v) const { stmt.bind(index, v); }
-        void operator()(const std::string& v) const { stmt.bind(index, std::string_view(v)); }
-        void operator()(const core::Blob& v) const { stmt.bind_blob(index, v.bytes); }
-    };
-    std::visit(Binder{stmt, index}, value);
-}
 
 std::optional<core::StoredEntry> Store::stored_entry(std::int64_t id) const {
     const Link link(*this);

@@ -1,13 +1,13 @@
 // The work log store: the database file, its schema and the only operations
 // through which entries and the profile are read and written. Each operation
 // opens its own connection, runs its writes as one transaction and closes the
-// connection before it returns; failures arrive as store::StoreError.
+// connection before it returns; failures arrive as store::Error.
 #pragma once
 
 #include "core/entry.h"
 #include "core/exact_sum.h"
 #include "core/monat.h"
-#include "store/sqlite.h"
+#include "store/error.h"
 
 #include <chrono>
 #include <cstdint>
@@ -19,6 +19,10 @@
 #include <vector>
 
 namespace store {
+
+namespace sql {
+class Connection;
+}
 
 // Relative on purpose: resolved against the working directory at each open.
 inline constexpr const char* DB_NAME = "ehrenamt_daten.db";
@@ -57,10 +61,9 @@ public:
     // Adds a row at the end; the texts are copied.
     void add(std::int64_t id, const core::Datum& datum, std::string_view taetigkeit, double stunden,
              core::HoursKind hours_kind = core::HoursKind::number);
+    // A date given as bytes is a text, or a BLOB or NULL (no bytes) as `kind` says.
     void add(std::int64_t id, std::string_view datum, std::string_view taetigkeit, double stunden,
-             core::HoursKind hours_kind = core::HoursKind::number);
-    // Adds the row id, datum, taetigkeit, stunden that `stmt` stands on.
-    void add(const sql::Statement& stmt);
+             Kind kind = Kind::text, core::HoursKind hours_kind = core::HoursKind::number);
     // Moves row `row` of `from` to position `at` of this list (0..size()).
     void insert(std::size_t at, const EinsatzListe& from, std::size_t row);
     void erase(std::size_t row);
@@ -112,14 +115,6 @@ private:
     std::string texts_;
     std::size_t garbage_ = 0; // bytes of texts_ that no row refers to
 };
-
-// Binds `value` to parameter `index` of `stmt` with its storage class.
-void bind_value(sql::Statement& stmt, int index, const core::Value& value);
-
-// The hours a value of SQLite's storage class `type` (SQLITE_INTEGER ...)
-// counts as (counted_hours in core/entry.h): `number` is its value as a
-// double, `text` its bytes, read only for a TEXT.
-core::CountedHours counted_hours(int type, double number, std::string_view text);
 
 // What a checked write found.
 enum class Checked {
@@ -256,22 +251,11 @@ public:
     const std::string& path() const noexcept { return path_; }
 
 private:
-    // The connection an operation works through: the kept one, or its own,
-    // opened here and closed at its end.
-    class Link {
-    public:
-        explicit Link(const Store& store);
-        sql::Connection& operator*() const { return *db_; }
-
-    private:
-        std::optional<sql::Connection> own_;
-        sql::Connection* db_ = nullptr;
-    };
+    // The connection an operation works through: the kept one, or its own
+    // (store/rows.h).
+    class Link;
     // The kept connection, and how often the path was opened afresh.
-    struct Kept {
-        std::optional<sql::Connection> db;
-        std::int64_t openings = 0;
-    };
+    struct Kept;
     // The kept connection, opened afresh first when its file was removed or
     // renamed and no transaction is open.
     sql::Connection& kept_connection() const;

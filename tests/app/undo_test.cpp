@@ -64,7 +64,7 @@ protected:
     // What the history offers, to see that it stays as it was.
     static std::tuple<int, int, QString, QString> history_of(app::App& window) {
         const app::History& history = window.history();
-        return {history.count(), history.index(), history.undo_text(), history.redo_text()};
+        return {history.count(), history.index(), history.next_step(true).shown(), history.next_step(false).shown()};
     }
 
     const Row a = row("2025-03-01", "A", 1.0);
@@ -143,7 +143,7 @@ TEST_F(UndoTest, AnUndoneDeleteBringsTheEntryBackUnderItsId) {
     EXPECT_EQ(window.scroll->currentIndex().row(), row_of(window, "A")) << "the focus follows";
     EXPECT_EQ(window.lbl_status->text(),
               "Rückgängig gemacht: Löschen von 01.03.2025 · A · 1.00 h — Strg+Umschalt+Z "
-              "wiederholt");
+              "wiederholt — Gesamtstunden: 1.30 h");
 
     window.redo();
     window.redo();
@@ -241,8 +241,9 @@ TEST_F(UndoTest, ARefusedStepGivesWayToTheOneBeforeIt) {
     window.undo();
     EXPECT_EQ(rows(), (Rows{a, row("2025-03-02", "B2", 5.0)}));
     EXPECT_EQ(window.lbl_status->text(),
-              "Rückgängig gemacht: Löschen von 01.03.2025 · A · 1.00 h — Strg+Umschalt+Z "
-              "wiederholt");
+              QString("Rückgängig gemacht: Löschen von 01.03.2025 · A · 1.00 h — Strg+Umschalt+Z "
+                      "wiederholt — ")
+                  .append(window.lbl_total->text()));
     window.redo();
     EXPECT_EQ(rows(), Rows{row("2025-03-02", "B2", 5.0)});
     window.redo();
@@ -320,10 +321,12 @@ TEST_F(UndoTest, UndoRestoresTheStoredValuesWithTheirTypes) {
         window.undo();
         EXPECT_EQ(db().stored_entry(id), stored);
         EXPECT_EQ(window.lbl_status->text(),
-                  deleting ? "Rückgängig gemacht: Löschen von 2461024 · Platz \uFFFD · 1,5 h — "
-                             "Strg+Umschalt+Z wiederholt"
-                           : "Rückgängig gemacht: Änderung an 05.03.2025 · Platz \uFFFD · 2.00 h — "
-                             "Strg+Umschalt+Z wiederholt");
+                  (deleting ? QString("Rückgängig gemacht: Löschen von 2461024 · Platz \uFFFD · "
+                                      "1,5 h — Strg+Umschalt+Z wiederholt")
+                            : QString("Rückgängig gemacht: Änderung an 05.03.2025 · Platz \uFFFD · "
+                                      "2.00 h — Strg+Umschalt+Z wiederholt"))
+                      .append(" — ")
+                      .append(window.lbl_total->text()));
         window.redo();
         window.undo();
         EXPECT_EQ(db().stored_entry(id), stored);
@@ -440,8 +443,9 @@ TEST_F(UndoTest, AHeldCtrlZInAFieldLeavesTheSavedEntriesAlone) {
     hold(window.ent_hours, 6);
     EXPECT_EQ(rows().size(), 4u);
     EXPECT_EQ(window.lbl_status->text(),
-              "Rückgängig gemacht: neuer Eintrag 23.02.2025 · Februar · 1.00 h — nicht in der "
-              "Liste „Aktueller Monat“ — Strg+Umschalt+Z wiederholt");
+              QString("Rückgängig gemacht: neuer Eintrag 23.02.2025 · Februar · 1.00 h — nicht in "
+                      "der Liste „Aktueller Monat“ — Strg+Umschalt+Z wiederholt — ")
+                  .append(window.lbl_total->text()));
 
     // The list: one step per press, none by the repeats.
     window.scroll->setFocus();
@@ -493,7 +497,7 @@ TEST_F(UndoTest, UpdateNeverOverwritesAChangeMadeElsewhere) {
     QTest::keyClick(window.ent_hours, Qt::Key_Return);
     EXPECT_EQ(rows(), Rows{});
     EXPECT_EQ(window.lbl_status->text(),
-              "Eintrag wurde inzwischen gelöscht — Return speichert ihn als neuen Eintrag");
+              "Eintrag wurde inzwischen gelöscht — Eingabetaste speichert ihn als neuen Eintrag");
     EXPECT_FALSE(window.edit_id);
     EXPECT_EQ(window.btn_save->text(), "Speichern");
     QTest::keyClick(window.ent_hours, Qt::Key_Return);

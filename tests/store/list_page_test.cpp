@@ -95,6 +95,7 @@ TEST(CompactList, RemovedRowsLeaveTheOthersTextsIntactAcrossACompaction) {
     for (int i = 0; i < 50; ++i) {
         const std::string datum = std::to_string(i);
         rows.add(i, std::string_view(datum), std::string(500, static_cast<char>('a' + i % 26)), i,
+                 store::EinsatzListe::Kind::text,
                  hours_kind(i));
     }
     rows.resize_down(40);
@@ -142,9 +143,9 @@ TEST_F(ListPage, AKeptConnectionTellsOwnWritesFromOthers) {
         const store::Store::Snapshot snapshot(kept);
         store::EinsatzListe first, second;
         kept.list_page_into(first, 5);
-        EXPECT_THROW(s.insert_entry("2024-03-07", "fremd", 2.0), store::StoreError)
+        EXPECT_THROW(s.insert_entry("2024-03-07", "fremd", 2.0), store::Error)
             << "rollback journal mode: the commit waits for the snapshot";
-        EXPECT_THROW(kept.insert_entry("2024-03-07", "eigen", 2.0), store::StoreError);
+        EXPECT_THROW(kept.insert_entry("2024-03-07", "eigen", 2.0), store::Error);
         kept.list_page_into(second, 5);
         EXPECT_EQ(ids(first), ids(second));
     }
