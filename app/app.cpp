@@ -102,6 +102,9 @@ QSize initial_size(QSize available) {
 }
 
 App::App(Environment environment) : env_(std::move(environment)) {
+    // One connection for the window's reads and writes: SQLite then tells
+    // the list exactly when another program changed the file.
+    env_.store.keep_connection();
     env_.store.init_db();
     setWindowTitle(QStringLiteral("Einsatzbuch"));
     resize(initial_size(screen()->availableGeometry().size()));
@@ -126,7 +129,8 @@ App::~App() {
     // editingFinished. No handler of this window may run by then.
     for (QObject* child : findChildren<QObject*>())
         disconnect(child, nullptr, this, nullptr);
-    disconnect(&history_.stack(), nullptr, this, nullptr);
+    disconnect(&history_, nullptr, this, nullptr);
+    disconnect(model_, nullptr, this, nullptr);
 }
 
 void App::set_window_icon(QImage logo) {
@@ -211,7 +215,7 @@ void App::refresh_table() {
     // A failed read of the months still rebuilds (or empties) the list first.
     std::exception_ptr months_failure;
     try {
-        update_month_items();
+        update_month_items_if_changed();
     } catch (...) {
         months_failure = std::current_exception();
     }
@@ -301,8 +305,9 @@ QString german_hours(double stunden) {
 bool App::hours_confirmed(double stunden) {
     // More than a day's hours are asked about once; hours loaded unchanged
     // into the form were asked about when they were saved.
-    if (!(stunden > 24.0) || (edit_id && std::bit_cast<std::uint64_t>(stunden) ==
-                                             std::bit_cast<std::uint64_t>(edit_before_.stunden)))
+    if (!(stunden > 24.0) ||
+        (edit_id && std::bit_cast<std::uint64_t>(stunden) ==
+                        std::bit_cast<std::uint64_t>(core::counted_hours(loaded_.stunden).value)))
         return true;
     return env_.dialogs->ask_yes_no(
         this, QStringLiteral("Speichern"),
@@ -337,13 +342,21 @@ void App::save() {
             EntryModel::Before before =
                 updated ? model_->before_change(*edit_id) : EntryModel::Before{};
             const StepResult result =
-                updated ? history_.update(*edit_id, values) : history_.save(values);
+                updated ? history_.update(loaded_, values) : history_.save(values);
+            // Changed or removed elsewhere since it was loaded: nothing is
+            // written, and what was typed stays in the form.
+            if (result.outcome == StepResult::Outcome::changed && result.change.before) {
+                follow_outside_changes();
+                tell(Message(QStringLiteral("Eintrag wurde inzwischen geändert: jetzt %1 — neu laden? F5"))
+                         .arg(entry_words(*result.change.before, model_->today()).line()));
+                return;
+            }
             if (result.outcome == StepResult::Outcome::gone) {
-                // Keep what was typed, so that the next save stores it as a
-                // new entry.
-                set_edit_id(std::nullopt);
-                throw std::runtime_error("den Eintrag gibt es nicht mehr, Speichern legt ihn "
-                                         "neu an");
+                follow_outside_changes();
+                set_edit_id(std::nullopt); // the next save stores the form as a new entry
+                tell(Message(QStringLiteral("Eintrag wurde inzwischen gelöscht — Eingabetaste speichert "
+                                             "ihn als neuen Eintrag")));
+                return;
             }
             if (!result.applied())
                 throw std::runtime_error(result.message.shown().toStdString());
@@ -358,6 +371,7 @@ void App::save() {
             ent_date->setText(updated ? date_before_edit_ : datum.iso);
             ent_task->setText(QString());
             ent_hours->setText(QString());
+            field_took_typing_ = false;
             ent_task->setFocus(Qt::OtherFocusReason);
             entry_changed(before, result.change);
 
@@ -405,22 +419,64 @@ void App::save() {
     }
 }
 
+namespace {
+
+// A stored value as a field shows it: a text as it stands (a BLOB's bytes
+// read as text), a number as the shortest text that reads back the same,
+// NULL as nothing.
+QString field_text(const core::Value& value) {
+    if (const auto* text = std::get_if<std::string>(&value))
+        return QString::fromStdString(*text);
+    if (const auto* blob = std::get_if<core::Blob>(&value))
+        return QString::fromStdString(blob->bytes);
+    if (const auto* integer = std::get_if<std::int64_t>(&value))
+        return QString::number(*integer);
+    if (const auto* real = std::get_if<double>(&value))
+        return QString::fromStdString(core::shortest_text(*real));
+    return {};
+}
+
+// Hours as the field shows them: a number as the shortest text that reads
+// back the same (2 hours as "2.0"), anything else as field_text().
+QString hours_field_text(const core::Value& value) {
+    if (const auto* integer = std::get_if<std::int64_t>(&value))
+        return QString::fromStdString(core::shortest_text(static_cast<double>(*integer)));
+    return field_text(value);
+}
+
+} // namespace
+
 void App::edit(const core::Arbeitseinsatz& row) {
     handle("Bearbeiten", [&] {
+        // The list may show the entry older than the file holds it.
+        follow_outside_changes();
+        const std::optional<core::StoredEntry> stored = env_.store.stored_entry(row.id);
+        if (!stored) {
+            const Werte listed = Werte::of(row);
+            tell(Message(QStringLiteral("Eintrag wurde inzwischen gelöscht: %1"))
+                     .arg(entry_words(listed.datum, listed.taetigkeit, listed.stunden,
+                                      model_->today())
+                              .line()));
+            return;
+        }
         if (!edit_id)
             date_before_edit_ = ent_date->text();
-        ent_date->setText(QString::fromStdString(core::datum_text(row.datum)));
-        ent_task->setText(QString::fromStdString(row.taetigkeit));
-        ent_hours->setText(QString::fromStdString(core::shortest_text(row.stunden)));
-        edit_before_ = Werte::of(row);
-        set_edit_id(row.id);
-        ent_task->setFocus(Qt::OtherFocusReason);
-        const EntryWords what = entry_words(edit_before_.datum, edit_before_.taetigkeit,
-                                            edit_before_.stunden, model_->today());
-        tell(Message(QStringLiteral("Bearbeiten: %1 — Eingabetaste speichert, Escape bricht ab"),
-                     QStringLiteral("Bearbeiten: %2. Eingabetaste speichert, Escape bricht ab"))
-                 .arg(what.line(), what.activity));
+        load_into_form(*stored, QStringLiteral("Bearbeiten"));
     });
+}
+
+void App::load_into_form(const core::StoredEntry& entry, const QString& what) {
+    ent_date->setText(field_text(entry.datum));
+    ent_task->setText(field_text(entry.taetigkeit));
+    ent_hours->setText(hours_field_text(entry.stunden));
+    loaded_ = entry;
+    set_edit_id(entry.id);
+    field_took_typing_ = false;
+    ent_task->setFocus(Qt::OtherFocusReason);
+    const EntryWords words = entry_words(entry, model_->today());
+    tell(Message(QStringLiteral("%1: %2 — Eingabetaste speichert, Escape bricht ab"),
+                 QStringLiteral("%1: %3. Eingabetaste speichert, Escape bricht ab"))
+             .arg(Message(what), words.line(), words.activity));
 }
 
 void App::open_calendar() {
@@ -435,11 +491,55 @@ void App::cancel_edit() {
     ent_date->setText(date_before_edit_);
     ent_task->setText(QString());
     ent_hours->setText(QString());
-    const EntryWords what = entry_words(edit_before_.datum, edit_before_.taetigkeit,
-                                        edit_before_.stunden, model_->today());
+    const EntryWords what = entry_words(loaded_, model_->today());
     tell(Message(QStringLiteral("Bearbeiten abgebrochen: %1 bleibt unverändert"),
                  QStringLiteral("Bearbeiten abgebrochen, %2 bleibt unverändert"))
              .arg(what.line(), what.activity));
+}
+
+void App::reload() {
+    handle("Neu laden", [&] {
+        if (!edit_id) {
+            refresh_table();
+            tell_period();
+            return;
+        }
+        follow_outside_changes();
+        const std::optional<core::StoredEntry> stored = env_.store.stored_entry(*edit_id);
+        if (!stored) {
+            set_edit_id(std::nullopt); // the next save stores the form as a new entry
+            tell(Message(QStringLiteral("Eintrag wurde inzwischen gelöscht — Eingabetaste speichert "
+                                         "ihn als neuen Eintrag")));
+            return;
+        }
+        load_into_form(*stored, QStringLiteral("Neu geladen"));
+    });
+}
+
+void App::follow_outside_changes() {
+    // The model says what it read again through its reread signal.
+    handle("Liste", [this] { model_->follow_outside_changes(); });
+}
+
+void App::list_reread() {
+    handle("Liste", [this] { update_month_items(); });
+    tell(Message(QStringLiteral("Datei wurde anderswo geändert: Liste neu gelesen — %1"))
+             .arg(total()));
+}
+
+void App::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // Back from another program, which may have changed the file. Queued:
+    // the list is not reset inside the activation's handling.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        QMetaObject::invokeMethod(this, &App::follow_outside_changes, Qt::QueuedConnection);
+}
+
+Message App::where_in_list(const EntryModel::Before& before, std::int64_t id) const {
+    // The whole list holds every entry, fetched or still to come.
+    if (!model_->span() || before.stunden || model_->row_of(id))
+        return {};
+    return Message(QStringLiteral(" — nicht in der Liste „%1“")).arg(Message::verbatim(filter_var));
 }
 
 void App::undo() {
@@ -464,17 +564,25 @@ void App::go_in_history(bool back) {
             return;
         }
         // The list still shows the entry as it was before the step.
+        const std::int64_t id = result.change.id;
         const std::optional<EntryModel::Before> before =
-            result.applied() && result.change.id != 0 ? model_->listed_before(result.change.id)
-                                                      : std::nullopt;
+            result.applied() && id != 0 ? model_->listed_before(id) : std::nullopt;
         if (before)
             entry_changed(*before, result.change);
         else
             refresh_table();
         show_entry(result.focus);
-        // With the list's new total once it is up to date.
-        tell(result.applied() ? Message(QStringLiteral("%1 — %2")).arg(result.message, total())
-                              : result.message);
+        // With the list's new total once it is up to date, and whether the
+        // entry is in the list at all.
+        Message said = result.message;
+        if (result.applied())
+            said = Message(QStringLiteral("%1%2")).arg(
+                said, where_in_list(before.value_or(EntryModel::Before{id, std::nullopt}), id));
+        if (!result.keys.isEmpty())
+            said = Message(QStringLiteral("%1 — %2"), QStringLiteral("%1")).arg(said, result.keys);
+        if (result.applied())
+            said = Message(QStringLiteral("%1 — %2")).arg(said, total());
+        tell(said);
     });
 }
 

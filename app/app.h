@@ -61,7 +61,8 @@ public:
     void refresh_table();
     // Adds the entry in the form, or changes the one loaded into it.
     void save();
-    // Loads an entry into the form for changing.
+    // Loads an entry into the form for changing, as the file holds it now
+    // (the row as listed may be older: another program may have changed it).
     void edit(const core::Arbeitseinsatz& row);
     // Asks, then deletes the entry with id `idx`.
     void delete_(std::int64_t idx);
@@ -85,6 +86,9 @@ public:
     // Leaves edit mode without saving: the form adds a new entry again,
     // activity and hours are emptied, the date stays. Nothing in new-entry mode.
     void cancel_edit();
+    // F5: in edit mode loads the entry into the form again as the file holds
+    // it now (what was typed is dropped); otherwise reads the list again.
+    void reload();
     // Takes back the last save, update or delete of this window, or makes
     // the last one taken back again. Leaves edit mode first.
     void undo();
@@ -144,6 +148,9 @@ private:
     // before and after; everything is read again once a month has begun
     // since the last reading.
     void update_month_items(const core::StoredChange& change);
+    // update_month_items() when the file was changed from elsewhere since
+    // the last reading, or a month has begun since; else nothing.
+    void update_month_items_if_changed();
     void show_month_items(std::vector<core::Monat> months);
     // "Alle anzeigen", "Aktueller Monat", "Letzter Monat".
     static constexpr int fixed_period_count = 3;
@@ -156,6 +163,18 @@ private:
     void go_in_history(bool back);
     // Makes the entry with `id` the list's current row, when it is listed.
     void show_entry(std::optional<std::int64_t> id);
+    // Puts the entry as the file holds it into the form, in edit mode, and
+    // says so with `what` ("Bearbeiten").
+    void load_into_form(const core::StoredEntry& entry, const QString& what);
+    // Reads the list again when the file was changed from elsewhere since
+    // it was read.
+    void follow_outside_changes();
+    // After the list was read again: the months are read again too, and
+    // the status line says why the list changed.
+    void list_reread();
+    // " — nicht in der Liste „Aktueller Monat“" when a change to entry `id`,
+    // listed before as `before` says, left it out of the list; else empty.
+    Message where_in_list(const EntryModel::Before& before, std::int64_t id) const;
     // Brings the list up to date after a committed change to one entry: row
     // by row while it shows the period of today, else read afresh; and the
     // drop-down's months by the dates `change` touched. Throws as
@@ -197,11 +216,14 @@ private:
     // Sets the entry the form changes (none: the form adds a new one) and
     // gives the save button the matching text and colour.
     void set_edit_id(std::optional<std::int64_t> id);
-    // Lets the window's undo and redo keys pass the entry fields, which
-    // would otherwise take them for their own typing; lets a field select
-    // its text only after its focus is reported; opens a field's own menu
-    // named after the field.
+    // Undo and redo keys in an entry field: the field's own typing first;
+    // the window's history only from a fresh press in a field with nothing
+    // typed to take back, never from a held key or from the presses that
+    // took the field's typing back. Lets a field select its text only after
+    // its focus is reported; opens a field's own menu named after the field.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Follows changes from elsewhere when the window becomes active.
+    void changeEvent(QEvent* event) override;
     // F10 opens the menu bar's first menu; Shift+F10 opens the focused
     // control's context menu, as the Menu key does.
     void open_menu_bar();
@@ -210,12 +232,21 @@ private:
     Environment env_;
     backup::WindowLock window_lock_{env_.store.path()}; // for as long as the window is open
     History history_{env_.store};
-    Werte edit_before_;        // the loaded entry as the list showed it
+    // The entry loaded into the form, exactly as the file held it then: the
+    // update writes only while it still holds this.
+    core::StoredEntry loaded_;
+    // An undo or redo key in a field took its typing back, and no other key
+    // or focus change came since: the keys stay the field's.
+    bool field_took_typing_ = false;
     QString date_before_edit_; // the date field's text before the first entry was loaded
     // The months with entries as last shown in the drop-down, and the month
     // in which they were last read whole.
     std::vector<core::Monat> months_;
     std::optional<core::Monat> months_read_in_;
+    // The file's data_version on the window's connection when they were read
+    // whole: another program's change since makes the next refresh read them
+    // again.
+    std::int64_t months_version_ = 0;
     QString listed_period_; // "März 2025" or "Alle Einträge", as the list was last filled
     // More ways out of the program's data go into this menu before quit_action_.
     QMenu* file_menu_ = nullptr;

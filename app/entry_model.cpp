@@ -40,6 +40,9 @@ void EntryModel::show(const store::Store& store, const std::optional<core::Month
     more_ = false;
     fetch_failed_ = false;
     try {
+        if (!store_.keeps_connection())
+            store_.keep_connection();
+        const store::Store::Snapshot snapshot(store_);
         core::ExactSum total;
         if (span) {
             store_.list_entries_into(entries_, span);
@@ -52,6 +55,7 @@ void EntryModel::show(const store::Store& store, const std::optional<core::Month
             for (std::size_t row = 0; row < entries_.size(); ++row)
                 total.add(entries_.stunden(row));
         total_ = total;
+        version_ = snapshot.data_version();
     } catch (...) {
         entries_.clear();
         entries_.trim();
@@ -73,6 +77,59 @@ void EntryModel::clear() {
     endResetModel();
 }
 
+bool EntryModel::follow_outside_changes() {
+    if (!store_.keeps_connection())
+        return false; // nothing shown yet
+    const Changing changing(changing_);
+    std::optional<Reread> fresh;
+    {
+        const store::Store::Snapshot snapshot(store_);
+        if (snapshot.data_version() == version_)
+            return false;
+        fresh = read_again(snapshot);
+    }
+    take(std::move(*fresh)); // with the snapshot ended: receivers may read and write
+    return true;
+}
+
+EntryModel::Reread EntryModel::read_again(const store::Store::Snapshot& snapshot) const {
+    Reread fresh;
+    fresh.version = snapshot.data_version();
+    if (span_) {
+        store_.list_entries_into(fresh.rows, span_);
+    } else {
+        // Page by page, as the list was read, until the page that reaches
+        // the place of the last listed row, which may be gone by now.
+        store::EinsatzListe last;
+        if (!entries_.empty())
+            last.insert(0, entries_, entries_.size() - 1);
+        do {
+            const std::size_t wanted = std::clamp(fresh.rows.size(), first_page, largest_page);
+            fresh.more = store_.list_page_into(fresh.rows, wanted) == wanted;
+        } while (fresh.more && !last.empty() && fresh.rows.before(fresh.rows.size() - 1, last, 0));
+        if (fresh.more)
+            fresh.total = store_.total_hours();
+    }
+    if (!fresh.more)
+        for (std::size_t row = 0; row < fresh.rows.size(); ++row)
+            fresh.total.add(fresh.rows.stunden(row));
+    return fresh;
+}
+
+void EntryModel::take(Reread&& fresh) {
+    rereading_ = true;
+    beginResetModel();
+    std::swap(entries_, fresh.rows);
+    more_ = fresh.more;
+    fetch_failed_ = false;
+    total_ = fresh.total;
+    version_ = fresh.version;
+    endResetModel();
+    rereading_ = false;
+    emit total_changed();
+    emit reread();
+}
+
 bool EntryModel::canFetchMore(const QModelIndex& parent) const {
     return !parent.isValid() && more_ && !fetch_failed_ && !changing_;
 }
@@ -81,15 +138,35 @@ void EntryModel::fetchMore(const QModelIndex& parent) {
     if (!canFetchMore(parent))
         return;
     const Changing changing(changing_);
-    const std::size_t wanted = std::clamp(entries_.size(), first_page, largest_page);
-    // The page is read behind a copy of the last row, so that a failed read
-    // leaves the list untouched.
-    store::EinsatzListe page;
-    page.insert(0, entries_, entries_.size() - 1);
+    const std::size_t listed = entries_.size();
+    const std::size_t wanted = std::clamp(listed, first_page, largest_page);
     std::size_t read = 0;
     try {
-        read = store_.list_page_into(page, wanted);
+        const store::Store::Snapshot snapshot(store_);
+        if (snapshot.data_version() != version_) {
+            // The file changed under the list: it is read again as a whole,
+            // once the view's handler that asked for more has returned.
+            if (!reread_queued_) {
+                reread_queued_ = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        reread_queued_ = false;
+                        try {
+                            follow_outside_changes();
+                        } catch (const std::exception& error) {
+                            std::cerr << "einsatzbuch: Liste: " << error.what() << '\n';
+                            fetch_failed_ = true;
+                        }
+                    },
+                    Qt::QueuedConnection);
+            }
+            return;
+        }
+        // Straight into the list; a failed read takes its rows out again.
+        read = store_.list_page_into(entries_, wanted);
     } catch (const std::exception& error) {
+        entries_.resize_down(listed);
         std::cerr << "einsatzbuch: Liste: " << error.what() << '\n';
         fetch_failed_ = true;
         return;
@@ -97,10 +174,11 @@ void EntryModel::fetchMore(const QModelIndex& parent) {
     more_ = read == wanted;
     if (read == 0)
         return;
-    const int first = rowCount();
-    beginInsertRows({}, first, first + static_cast<int>(read) - 1);
-    for (std::size_t row = 1; row <= read; ++row)
-        entries_.insert(entries_.size(), page, row);
+    // The rows are in place before the view hears of them: until it does,
+    // rowCount() leaves them out.
+    unannounced_ = read;
+    beginInsertRows({}, static_cast<int>(listed), static_cast<int>(listed + read) - 1);
+    unannounced_ = 0;
     endInsertRows();
 }
 
@@ -127,6 +205,19 @@ std::optional<EntryModel::Before> EntryModel::listed_before(std::int64_t id) con
 
 void EntryModel::entry_changed(const Before& before) {
     const Changing changing(changing_);
+    {
+        std::optional<Reread> fresh;
+        {
+            const store::Store::Snapshot snapshot(store_);
+            if (snapshot.data_version() != version_)
+                fresh = read_again(snapshot);
+        }
+        if (fresh) {
+            // Changed from elsewhere too: the whole period, this change included.
+            take(std::move(*fresh));
+            return;
+        }
+    }
     store::EinsatzListe now;
     const bool in_period = store_.read_entry_into(now, before.id, span_);
 
@@ -188,7 +279,7 @@ void EntryModel::entry_changed(const Before& before) {
 }
 
 int EntryModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+    return parent.isValid() ? 0 : static_cast<int>(entries_.size() - unannounced_);
 }
 
 int EntryModel::columnCount(const QModelIndex& parent) const {
@@ -245,6 +336,15 @@ std::optional<int> EntryModel::row_of(std::int64_t id) const {
     return std::nullopt;
 }
 
+std::int64_t EntryModel::id_at(int row) const {
+    return row >= 0 && row < rowCount() ? entries_.id(static_cast<std::size_t>(row)) : 0;
+}
+
+core::HoursKind EntryModel::hours_kind(int row) const {
+    return row >= 0 && row < rowCount() ? entries_.hours_kind(static_cast<std::size_t>(row))
+                                        : core::HoursKind::number;
+}
+
 QColor row_colour(int row) {
     return row % 2 == 0 ? QColor(0x33, 0x33, 0x33) : QColor(Qt::transparent);
 }
@@ -259,7 +359,7 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         switch (column) {
         case datum_column:
-            return utf16(entries_.datum_text(row));
+            return prefix(entries_.datum_text(row), display_bytes);
         case taetigkeit_column:
             return prefix(entries_.taetigkeit(row), display_bytes);
         case stunden_column:

@@ -4,6 +4,11 @@
 // view scrolls (canFetchMore/fetchMore), its total from every entry's hours.
 // After a change to one entry the model reads that entry alone and inserts,
 // changes or removes its row, and moves the exact total by the difference.
+// Every read goes through the store's one kept connection, and each read
+// first asks SQLite whether another connection (another window, another
+// program) changed the file since the last: if so, the list is read again
+// up to where it was, so that it always shows one state of the file, never
+// a deleted row, never an entry twice, with that state's total.
 // Texts for the view are made when a cell is asked for, an activity's display
 // text from a bounded prefix, so that painting a row costs the same whatever
 // the length of its texts.
@@ -39,16 +44,25 @@ public:
     // many rows as are listed, up to this, so the end comes near quickly and
     // no fetch stalls the scrolling.
     static constexpr std::size_t largest_page = 8192;
-    // The activity's display text is cut after this many bytes (at a
-    // character's start), far more than its column shows.
+    // A text's display text (date and activity) is cut after this many
+    // bytes (at a character's start), far more than its column shows.
     static constexpr std::size_t display_bytes = 1024;
 
     explicit EntryModel(QObject* parent = nullptr);
 
     // Shows the entries of `span` (a month or a year), or without one the
     // whole list. When a read throws, the model is left empty, the total
-    // stays as it was, and the exception passes on.
+    // stays as it was, and the exception passes on. A store that keeps no
+    // connection is given one (Store::keep_connection).
     void show(const store::Store& store, const std::optional<core::MonthSpan>& span);
+    // When the file was changed from elsewhere since the list was read,
+    // reads the shown period again up to the place it was listed to, keeping
+    // the rows the view shows where they are; emits reread(). Returns
+    // whether it read. Throws as show() does, leaving the list as it was.
+    bool follow_outside_changes();
+    // Whether the model is being reset by follow_outside_changes(): the view
+    // keeps its place by entry rather than by row.
+    bool rereading() const { return rereading_; }
     // Empties the list; nothing is read until the next show().
     void clear();
 
@@ -93,6 +107,10 @@ public:
     }
     // The row of the entry with this id, or nothing when it is not listed.
     std::optional<int> row_of(std::int64_t id) const;
+    // The id of a listed row; 0 for a row it lacks.
+    std::int64_t id_at(int row) const;
+    // What a listed row's hours are stored as; a number for a row it lacks.
+    core::HoursKind hours_kind(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -109,10 +127,22 @@ public:
 signals:
     // The total has a new value.
     void total_changed();
+    // The list was read again after a change from elsewhere.
+    void reread();
 
 private:
     // Whether every entry of the period is listed.
     bool complete() const { return !more_; }
+    // The period read again in `snapshot`, up to the last listed row.
+    struct Reread {
+        store::EinsatzListe rows;
+        core::ExactSum total;
+        bool more = false;
+        std::int64_t version = 0;
+    };
+    Reread read_again(const store::Store::Snapshot& snapshot) const;
+    // Shows what was read again, in one reset, and says so.
+    void take(Reread&& fresh);
 
     store::Store store_;
     std::optional<core::MonthSpan> span_;
@@ -123,6 +153,11 @@ private:
     int current_column_ = 0;
     bool more_ = false; // entries of the whole list wait to be fetched
     bool fetch_failed_ = false;
+    // The kept connection's data_version when the list was last read.
+    std::int64_t version_ = 0;
+    bool rereading_ = false;
+    std::size_t unannounced_ = 0; // rows read by fetchMore() that the view has not heard of
+    bool reread_queued_ = false;
     // Set while the model changes: a fetch asked for by a receiver of the
     // change's signals waits for the next request.
     bool changing_ = false;

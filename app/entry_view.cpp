@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cstdint>
+#include <iostream>
 #include <optional>
 
 namespace app {
@@ -146,6 +147,18 @@ void EntryView::paintEvent(QPaintEvent* event) {
 
 void EntryView::focusInEvent(QFocusEvent* event) {
     QTableView::focusInEvent(event);
+    // Another program may have changed the file: the list follows, once
+    // this handler has returned.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            try {
+                model_->follow_outside_changes();
+            } catch (const std::exception& error) {
+                std::cerr << "einsatzbuch: Liste: " << error.what() << '\n';
+            }
+        },
+        Qt::QueuedConnection);
     if (!currentIndex().isValid() && model_->rowCount() > 0)
         setCurrentIndex(model_->index(0, EntryModel::datum_column));
     // Qt reports the view itself as focused once this handler has returned,
@@ -222,15 +235,32 @@ void EntryView::remember_current() {
     const QModelIndex current = currentIndex();
     row_before_reset_ = current.isValid() ? current.row() : -1;
     column_before_reset_ = current.isValid() ? current.column() : 0;
+    id_before_reset_ = current.isValid() ? model_->id_at(current.row()) : 0;
+    // The entry at the top edge and how far above it the view begins.
+    const QModelIndex top = indexAt(QPoint(0, 0));
+    top_id_before_reset_ = top.isValid() ? model_->id_at(top.row()) : 0;
+    top_offset_before_reset_ = top.isValid() ? -visualRect(top).top() : 0;
 }
 
 // After a rebuild, or the removal of the focused row, the focus stays on the
 // same place in the list, so that deleting row after row from the keyboard
 // needs no walk back.
 void EntryView::restore_current() {
+    // Read again after a change from elsewhere: the same entries stay where
+    // they were on the screen, and the focus on the same entry.
+    const bool same_entries = model_->rereading();
+    if (same_entries && top_id_before_reset_ != 0) {
+        if (const std::optional<int> top = model_->row_of(top_id_before_reset_)) {
+            executeDelayedItemsLayout();
+            verticalScrollBar()->setValue(rowViewportPosition(*top) + verticalScrollBar()->value() +
+                                          top_offset_before_reset_);
+        }
+    }
     if (row_before_reset_ < 0 || model_->rowCount() == 0)
         return;
-    const int row = std::min(row_before_reset_, model_->rowCount() - 1);
+    int row = std::min(row_before_reset_, model_->rowCount() - 1);
+    if (same_entries && id_before_reset_ != 0)
+        row = model_->row_of(id_before_reset_).value_or(row);
     setCurrentIndex(model_->index(row, column_before_reset_));
 }
 

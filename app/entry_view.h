@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QTableView>
+#include <cstdint>
 
 namespace app {
 
@@ -58,6 +59,9 @@ private:
     QString empty_text_;
     int row_before_reset_ = -1;
     int column_before_reset_ = 0;
+    std::int64_t id_before_reset_ = 0;
+    std::int64_t top_id_before_reset_ = 0;
+    int top_offset_before_reset_ = 0;
 };
 
 } // namespace app

@@ -2,8 +2,6 @@
 
 #include "app/entry_text.h"
 
-#include <QUndoCommand>
-#include <functional>
 #include <iostream>
 #include <utility>
 
@@ -47,6 +45,15 @@ Message message_made(const core::StoredChange& change) {
         .arg(entry_words(*change.before).line(), entry_words(*change.before).activity);
 }
 
+// An outcome with nothing written, only said.
+StepResult said(Outcome outcome, const Message& message, const Message& keys = {}) {
+    return {outcome, message, keys, std::nullopt, {}};
+}
+
+std::optional<std::int64_t> focus_after(const core::StoredChange& change) {
+    return change.after ? std::optional(change.id) : std::nullopt;
+}
+
 } // namespace
 
 Message failure_reason(const std::exception& error) {
@@ -55,170 +62,73 @@ Message failure_reason(const std::exception& error) {
     return reason_message(QString::fromUtf8(error.what()));
 }
 
-struct History::State {
-    explicit State(const store::Store& s) : store(s) {}
+History::History(const store::Store& store, QObject* parent) : QObject(parent), store_(store) {}
 
-    const store::Store& store;
-    // What the step that ran last did.
-    StepResult result;
-    // Set while the stack only moves its index: the steps do no work then.
-    bool moving_only = false;
-};
+void History::clear() {
+    steps_.clear();
+    index_ = 0;
+    emit changed();
+}
 
-namespace {
-
-struct MovingOnly {
-    explicit MovingOnly(History::State& state) : state(state) { state.moving_only = true; }
-    ~MovingOnly() { state.moving_only = false; }
-    MovingOnly(const MovingOnly&) = delete;
-    MovingOnly& operator=(const MovingOnly&) = delete;
-    History::State& state;
-};
-
-} // namespace
-
-class History::Step : public QUndoCommand {
-public:
-    // `make` makes the change as the user asked for it and returns the entry
-    // before and after as stored, or nullopt when the entry is not there.
-    using Make = std::function<std::optional<core::StoredChange>(const store::Store&)>;
-
-    Step(State& state, Make make) : state_(state), make_(std::move(make)) {}
-
-    void redo() override {
-        if (state_.moving_only)
-            return;
-        if (make_)
-            make();
-        else
-            write(change_, false);
-    }
-    void undo() override {
-        if (state_.moving_only)
-            return;
-        write(reversed(change_), true);
-    }
-
-private:
-    // The first redo(): the change itself. From then on the step holds the
-    // entry as the database stored it before and after.
-    void make() {
-        try {
-            const std::optional<core::StoredChange> change = make_(state_.store);
-            if (!change) {
-                state_.result = {Outcome::gone, Message(QStringLiteral("Eintrag wurde inzwischen gelöscht")),
-                                 std::nullopt};
-                return;
-            }
-            change_ = *change;
-            make_ = nullptr;
-            text_ = step_text(change_);
-            setText(text_.shown());
-            state_.result = {Outcome::applied, message_made(change_), focus_after(change_),
-                             change_};
-        } catch (const std::exception& error) {
-            state_.result = {Outcome::failed, failure_reason(error), std::nullopt};
-        }
-    }
-
-    // A later undo() or redo(): writes `change` if the entry holds exactly
-    // what `change.before` says.
-    void write(const core::StoredChange& change, bool back) {
-        const QString action = back ? QStringLiteral("Rückgängig") : QStringLiteral("Wiederholen");
-        const auto refused = [&](Outcome outcome, const char* why,
-                                 std::optional<std::int64_t> focus) {
-            state_.result = {outcome,
-                             Message(QStringLiteral("%1 nicht möglich: Eintrag wurde inzwischen "
-                                                    "%2 — %3"),
-                                     QStringLiteral("%1 nicht möglich: %3 wurde inzwischen %2"))
-                                 .arg(Message::verbatim(action),
-                                      Message::verbatim(QString::fromUtf8(why)), text_),
-                             focus};
-        };
-        try {
-            switch (state_.store.apply_change(change)) {
-            case store::Checked::written:
-                state_.result = {
-                    Outcome::applied,
-                    back ? Message(QStringLiteral("Rückgängig gemacht: %1 — Strg+Umschalt+Z "
-                                                  "wiederholt"),
-                                   QStringLiteral("Rückgängig: %1"))
-                               .arg(text_)
-                         : Message(QStringLiteral("Wiederholt: %1 — Strg+Z macht es rückgängig"),
-                                   QStringLiteral("Wiederholt: %1"))
-                               .arg(text_),
-                    focus_after(change), change};
-                return;
-            case store::Checked::changed:
-                refused(Outcome::changed, "geändert", change.id);
-                return;
-            case store::Checked::gone:
-                refused(Outcome::gone, "gelöscht", std::nullopt);
-                return;
-            }
-        } catch (const std::exception& error) {
-            std::cerr << "einsatzbuch: " << action.toStdString() << ": " << error.what() << '\n';
-            state_.result = {
-                Outcome::failed,
-                Message(QStringLiteral("%1 fehlgeschlagen: %2 — nichts geändert, %3 versucht es "
-                                       "erneut"))
-                    .arg(Message::verbatim(action), failure_reason(error),
-                         Message(back ? QStringLiteral("Strg+Z")
-                                      : QStringLiteral("Strg+Umschalt+Z"))),
-                std::nullopt};
-        }
-    }
-
-    static std::optional<std::int64_t> focus_after(const core::StoredChange& change) {
-        return change.after ? std::optional(change.id) : std::nullopt;
-    }
-
-public:
-    const Message& message() const { return text_; }
-
-private:
-    State& state_;
-    Make make_; // empty once the change is made
-    core::StoredChange change_;
-    Message text_; // the step's name, shown and spoken
-};
-
-History::History(const store::Store& store) : state_(std::make_unique<State>(store)) {}
-
-History::~History() {
-    stack_.clear(); // the steps refer to the state
+Message History::next_step(bool back) const {
+    if (back ? !can_undo() : !can_redo())
+        return {};
+    return steps_[back ? index_ - 1 : index_].text;
 }
 
 StepResult History::save(const Werte& v) {
-    return record(std::make_unique<Step>(*state_, [v](const store::Store& store) {
-        return std::optional(store.add_entry(v.datum, v.taetigkeit, v.stunden));
-    }));
+    try {
+        return record(store_.add_entry(v.datum, v.taetigkeit, v.stunden));
+    } catch (const std::exception& error) {
+        return said(Outcome::failed, failure_reason(error));
+    }
 }
 
-StepResult History::update(std::int64_t id, const Werte& v) {
-    return record(std::make_unique<Step>(*state_, [id, v](const store::Store& store) {
-        return store.change_entry(id, v.datum, v.taetigkeit, v.stunden);
-    }));
+StepResult History::update(const core::StoredEntry& loaded, const Werte& v) {
+    try {
+        const store::CheckedChange result =
+            store_.change_entry_if(loaded, v.datum, v.taetigkeit, v.stunden);
+        switch (result.checked) {
+        case store::Checked::written:
+            return record(result.change);
+        case store::Checked::changed:
+            return {Outcome::changed,
+                    Message(QStringLiteral("Eintrag wurde inzwischen geändert")),
+                    {},
+                    loaded.id,
+                    result.change};
+        case store::Checked::gone:
+            break;
+        }
+        return said(Outcome::gone, Message(QStringLiteral("Eintrag wurde inzwischen gelöscht")));
+    } catch (const std::exception& error) {
+        return said(Outcome::failed, failure_reason(error));
+    }
 }
 
 StepResult History::remove(std::int64_t id) {
-    return record(std::make_unique<Step>(
-        *state_, [id](const store::Store& store) { return store.remove_entry(id); }));
+    try {
+        if (const std::optional<core::StoredChange> change = store_.remove_entry(id))
+            return record(*change);
+        return said(Outcome::gone, Message(QStringLiteral("Eintrag wurde inzwischen gelöscht")));
+    } catch (const std::exception& error) {
+        return said(Outcome::failed, failure_reason(error));
+    }
 }
 
-// QUndoStack knows no step that fails. Its push() runs the step's redo() but
-// drops the steps that could be redone before it looks whether the step
-// succeeded, and its undo() and redo() move the index whatever the step did.
-// So the first redo() runs here, and the stack only records a change that
-// was made; and a step that was not applied gets the index put back, the
-// steps only moving along (moving_only).
-StepResult History::record(std::unique_ptr<Step> step) {
-    step->redo();
-    if (state_->result.applied()) {
-        const MovingOnly recording(*state_);
-        stack_.push(step.release());
+StepResult History::record(const core::StoredChange& change) {
+    // The steps taken back stay reachable: each is kept, followed by its
+    // taking back as a step of its own, the last taken back first. The
+    // database holds what the steps below the new one add up to.
+    const std::size_t done = index_;
+    for (std::size_t step = steps_.size(); step-- > done;) {
+        const core::StoredChange back = reversed(steps_[step].change);
+        steps_.push_back({back, step_text(back)});
     }
-    return state_->result;
+    steps_.push_back({change, step_text(change)});
+    index_ = steps_.size();
+    emit changed();
+    return {Outcome::applied, message_made(change), {}, focus_after(change), change};
 }
 
 StepResult History::undo() {
@@ -229,25 +139,56 @@ StepResult History::redo() {
     return take(false);
 }
 
-Message History::next_step(bool back) const {
-    const int index = back ? stack_.index() - 1 : stack_.index();
-    if (index < 0 || index >= stack_.count())
-        return {};
-    return static_cast<const Step*>(stack_.command(index))->message();
-}
-
 StepResult History::take(bool back) {
-    if (back ? !stack_.canUndo() : !stack_.canRedo())
-        return {Outcome::nothing,
-                Message(back ? QStringLiteral("Nichts rückgängig zu machen")
-                             : QStringLiteral("Nichts zu wiederholen")),
-                std::nullopt};
-    back ? stack_.undo() : stack_.redo();
-    if (!state_->result.applied()) {
-        const MovingOnly putting_back(*state_);
-        back ? stack_.redo() : stack_.undo();
+    if (back ? !can_undo() : !can_redo())
+        return said(Outcome::nothing, Message(back ? QStringLiteral("Nichts rückgängig zu machen")
+                                                   : QStringLiteral("Nichts zu wiederholen")));
+    const std::size_t at = back ? index_ - 1 : index_;
+    const Step step = steps_[at];
+    const core::StoredChange change = back ? reversed(step.change) : step.change;
+    const QString action = back ? QStringLiteral("Rückgängig") : QStringLiteral("Wiederholen");
+    try {
+        const store::Checked checked = store_.apply_change(change);
+        if (checked == store::Checked::written) {
+            index_ = back ? at : at + 1;
+            emit changed();
+            return {Outcome::applied,
+                    Message(back ? QStringLiteral("Rückgängig gemacht: %1")
+                                 : QStringLiteral("Wiederholt: %1"),
+                            back ? QStringLiteral("Rückgängig: %1") : QStringLiteral("Wiederholt: %1"))
+                        .arg(step.text),
+                    Message(back ? QStringLiteral("Strg+Umschalt+Z wiederholt")
+                                 : QStringLiteral("Strg+Z macht es rückgängig")),
+                    focus_after(change), change};
+        }
+        // Changed or removed elsewhere: this step can never be taken again,
+        // and it must not stand in the way of the others.
+        steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(at));
+        if (back)
+            index_ = at;
+        emit changed();
+        const bool changed_elsewhere = checked == store::Checked::changed;
+        return {
+            changed_elsewhere ? Outcome::changed : Outcome::gone,
+            Message(QStringLiteral("%1 nicht möglich: Eintrag wurde inzwischen %2 — %3 — Schritt "
+                                   "aus dem Verlauf genommen"),
+                    QStringLiteral("%1 nicht möglich: %3 wurde inzwischen %2, Schritt aus dem "
+                                   "Verlauf genommen"))
+                .arg(Message::verbatim(action),
+                     Message::verbatim(changed_elsewhere ? QStringLiteral("geändert")
+                                                         : QStringLiteral("gelöscht")),
+                     step.text),
+            {},
+            changed_elsewhere ? std::optional(change.id) : std::nullopt,
+            {}};
+    } catch (const std::exception& error) {
+        std::cerr << "einsatzbuch: " << action.toStdString() << ": " << error.what() << '\n';
+        return said(Outcome::failed,
+                    Message(QStringLiteral("%1 fehlgeschlagen: %2 — nichts geändert"))
+                        .arg(Message::verbatim(action), failure_reason(error)),
+                    Message(back ? QStringLiteral("Strg+Z versucht es erneut")
+                                 : QStringLiteral("Strg+Umschalt+Z versucht es erneut")));
     }
-    return state_->result;
 }
 
 } // namespace app

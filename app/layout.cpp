@@ -259,6 +259,9 @@ void App::build_main() {
     });
     lbl_total->setFont(arial(16, true));
     stack(column, lbl_total, 0, 10, 10, false);
+
+    // Read again after a change from elsewhere: the months may differ too.
+    connect(model_, &EntryModel::reread, this, &App::list_reread);
 }
 
 void App::add_period(const Period& period) {
@@ -333,29 +336,28 @@ void App::build_menus() {
     edit_menu->setAccessibleName(QStringLiteral("Bearbeiten"));
     edit_menu->addAction(history_action(true));
     edit_menu->addAction(history_action(false));
+    connect(&history_, &History::changed, this, &App::name_history_actions);
+    name_history_actions();
+    edit_menu->addSeparator();
+    QAction* reload_action = edit_menu->addAction(QStringLiteral("&Neu laden"));
+    reload_action->setShortcut(QKeySequence(Qt::Key_F5));
+    connect(reload_action, &QAction::triggered, this, [this] { reload(); });
 }
 
 QAction* App::history_action(bool back) {
-    const QUndoStack& stack = history_.stack();
-    QAction* action = back ? stack.createUndoAction(this) : stack.createRedoAction(this);
+    auto* action = new QAction(this);
     (back ? undo_action_ : redo_action_) = action;
-    // Qt's action works the stack directly; the window's step also leaves
-    // edit mode first, rebuilds the list and answers in the status line.
-    disconnect(action, &QAction::triggered, nullptr, nullptr);
+    // The window's step also leaves edit mode first, brings the list up to
+    // date and answers in the status line.
     connect(action, &QAction::triggered, this, [this, back] { go_in_history(back); });
     action->setShortcuts(back ? undo_keys() : redo_keys());
-    // These run after the stack's own renaming and enabling and so have the
-    // last word.
-    for (auto changed : {&QUndoStack::undoTextChanged, &QUndoStack::redoTextChanged})
-        connect(&stack, changed, this, &App::name_history_actions);
-    for (auto changed : {&QUndoStack::canUndoChanged, &QUndoStack::canRedoChanged})
-        connect(&stack, changed, this, &App::name_history_actions);
-    name_history_actions();
+    // A held key takes no step after the first: the key's repeats are
+    // ignored (QShortcutMap skips them for an action that does not repeat).
+    action->setAutoRepeat(false);
     return action;
 }
 
 void App::name_history_actions() {
-    const QUndoStack& stack = history_.stack();
     for (const bool back : {true, false}) {
         QAction* action = back ? undo_action_ : redo_action_;
         if (!action)
@@ -373,9 +375,19 @@ void App::name_history_actions() {
         if (!step.isEmpty())
             spoken += QStringLiteral(": ") + step.spoken();
         action->setProperty(spoken_property, spoken);
-        action->setEnabled(edit_id || (back ? stack.canUndo() : stack.canRedo()));
+        action->setEnabled(edit_id || (back ? history_.can_undo() : history_.can_redo()));
     }
 }
+
+namespace {
+
+bool is_modifier(int key) {
+    return key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt ||
+           key == Qt::Key_Meta || key == Qt::Key_AltGr || key == Qt::Key_Super_L ||
+           key == Qt::Key_Super_R;
+}
+
+} // namespace
 
 bool App::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ent_date && event->type() == QEvent::KeyPress) {
@@ -386,6 +398,8 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     auto* field = qobject_cast<QLineEdit*>(watched);
+    if (field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        field_took_typing_ = false; // a new series of keys
     // A line edit selects its text when Tab brings the focus, inside its
     // focus-in handler, and QWidget::setFocus() reports the focus to
     // assistive technology only after that handler (Qt 6.4 as every Qt 6 so
@@ -420,17 +434,48 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
         open_menu(menu, request->globalPos());
         return true;
     }
-    if (event->type() == QEvent::ShortcutOverride) {
-        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
-        const auto among = [&](const QList<QKeySequence>& keys) { return keys.contains(pressed); };
-        const bool undoes = among(undo_keys());
-        if (undoes || among(redo_keys())) {
-            // The field's own typing first, as in every editor; a field with
-            // nothing of its own to undo lets the key through to the window.
-            if (field && (undoes ? field->isUndoAvailable() : field->isRedoAvailable()))
-                return false;
-            return true; // not taken by the field: the window's action runs
+    if (!field)
+        return QMainWindow::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(key->keyCombination());
+        const bool undoes = undo_keys().contains(pressed);
+        if (!undoes && !redo_keys().contains(pressed)) {
+            if (event->type() == QEvent::KeyPress && !is_modifier(key->key()))
+                field_took_typing_ = false; // typing, or a move: a new series of keys
+            break;
         }
+        // The field takes the key, so that the window's action does not run
+        // from here; the press is decided below.
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        // The field's own typing first, as in every editor.
+        if (undoes ? field->isUndoAvailable() : field->isRedoAvailable()) {
+            undoes ? field->undo() : field->redo();
+            field_took_typing_ = true;
+            return true;
+        }
+        // A held key, or a press of the series that took the typing back,
+        // never reaches a saved change.
+        if (key->isAutoRepeat())
+            return true;
+        if (field_took_typing_) {
+            tell(Message(undoes ? QStringLiteral("Im Feld ist nichts mehr rückgängig zu machen — "
+                                                 "gespeicherte Änderungen: Strg+Z in der Liste")
+                                : QStringLiteral("Im Feld ist nichts mehr zu wiederholen — "
+                                                 "gespeicherte Änderungen: Strg+Umschalt+Z in der "
+                                                 "Liste")));
+            return true;
+        }
+        go_in_history(undoes);
+        return true;
+    }
+    default:
+        break;
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -5,22 +5,40 @@
 
 #include <QComboBox>
 #include <QSignalBlocker>
+#include <utility>
 
 namespace app {
 
 void App::update_month_items() {
     const QDate today = env_.clock->today();
     months_read_in_.reset(); // a failed reading leaves nothing to build on
+    // Read before the months: a change that comes in between is a change
+    // the next reading sees.
+    const std::int64_t version = store::Store::Snapshot(env_.store).data_version();
     show_month_items(env_.store.months_with_entries());
     months_read_in_ = core::Monat{today.year(), today.month()};
+    months_version_ = version;
+}
+
+void App::update_month_items_if_changed() {
+    const QDate today = env_.clock->today();
+    // The window's own changes keep the months up to date one by one, so
+    // they are as read unless the file was changed from elsewhere or a new
+    // month began (an entry dated "now" moves into it).
+    if (months_read_in_ == core::Monat{today.year(), today.month()} &&
+        store::Store::Snapshot(env_.store).data_version() == months_version_)
+        return;
+    update_month_items();
 }
 
 void App::update_month_items(const core::StoredChange& change) {
     const QDate today = env_.clock->today();
     // An entry dated "now" moves into the new month with the clock.
-    if (months_read_in_ != core::Monat{today.year(), today.month()})
+    const std::optional<core::Monat> read_in = std::exchange(months_read_in_, std::nullopt);
+    if (read_in != core::Monat{today.year(), today.month()})
         return update_month_items();
     show_month_items(env_.store.months_after_change(months_, change));
+    months_read_in_ = read_in; // not before: a failed step leaves the next reading whole
 }
 
 void App::show_month_items(std::vector<core::Monat> months) {

@@ -15,6 +15,22 @@ std::string datum_text(const Datum& datum) {
     return std::visit(Visitor{}, datum);
 }
 
+CountedHours counted_hours_of_text(std::string_view text) {
+    if (const std::optional<double> read = parse_hours(text))
+        return {*read, HoursKind::text};
+    return {0.0, HoursKind::none};
+}
+
+CountedHours counted_hours(const Value& value) {
+    if (const auto* real = std::get_if<double>(&value))
+        return {*real, HoursKind::number};
+    if (const auto* integer = std::get_if<std::int64_t>(&value))
+        return {static_cast<double>(*integer), HoursKind::number};
+    if (const auto* text = std::get_if<std::string>(&value))
+        return counted_hours_of_text(*text);
+    return {0.0, HoursKind::none};
+}
+
 bool operator==(const StoredEntry& a, const StoredEntry& b) {
     // Doubles by their bits: -0.0 is not 0.0 here, and equal means identical.
     const auto same = [](const Value& x, const Value& y) {

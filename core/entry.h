@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace core {
@@ -13,18 +14,38 @@ namespace core {
 // ordinary case, an integer or a real when the typed text read as a number.
 using Datum = std::variant<std::string, std::int64_t, double>;
 
+// What a row's hours value is. Only a number is written by this program;
+// another program may leave anything in the column.
+enum class HoursKind : std::uint8_t {
+    number, // an INTEGER or REAL
+    text,   // a text that reads as a number as the form reads typed hours ("1,5")
+    none,   // NULL, a BLOB or a text that is no number
+};
+
+// The hours a stored value counts as in every list, total and statement: a
+// number as itself, a text that reads as one (parse_hours) as that number,
+// anything else as 0. The stored value stays as it is.
+struct CountedHours {
+    double value = 0.0;
+    HoursKind kind = HoursKind::number;
+};
+// The hours a stored text counts as.
+CountedHours counted_hours_of_text(std::string_view text);
+
 struct Arbeitseinsatz {
     std::int64_t id = 0;
     Datum datum;
     std::string taetigkeit;
-    double stunden = 0.0; // NaN where the row holds NULL
+    double stunden = 0.0; // as it counts (CountedHours)
+    HoursKind hours_kind = HoursKind::number;
 };
 
 // One row of a month's statement, oldest first.
 struct MonatsEintrag {
     Datum datum;
     std::string taetigkeit;
-    double stunden = 0.0; // NaN where the row holds NULL
+    double stunden = 0.0; // as it counts (CountedHours)
+    HoursKind hours_kind = HoursKind::number;
 };
 
 // The text a date is shown as and put into the form: text unchanged, an
@@ -39,6 +60,9 @@ struct Blob {
     friend bool operator==(const Blob&, const Blob&) = default;
 };
 using Value = std::variant<std::monostate, std::int64_t, double, std::string, Blob>;
+
+// The hours `value` counts as.
+CountedHours counted_hours(const Value& value);
 
 // One entry exactly as its row holds it. Equal only when every value has the
 // same storage class and the same content, a REAL to the bit.

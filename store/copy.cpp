@@ -1,4 +1,5 @@
 #include "store/copy.h"
+#include "store/rows.h"
 
 #include "store/sqlite.h"
 
@@ -196,10 +197,12 @@ std::optional<Comparison> compare_entries(const std::string& copy, const std::st
         const std::int64_t now_id = in_now ? ours.column_int64(0) : INT64_MAX;
         if (in_copy && copy_id <= now_id) {
             ++result.entries;
+            // Hours as the list counts them: odd values never make the sum NaN.
             const int type = theirs.column_type(3);
-            result.hours.add(type == SQLITE_INTEGER || type == SQLITE_FLOAT
-                                 ? theirs.column_double(3)
-                                 : std::nan(""));
+            const bool text = type == SQLITE_TEXT;
+            result.hours.add(counted_hours(type, text ? 0.0 : theirs.column_double(3),
+                                           text ? theirs.column_view(3) : std::string_view())
+                                 .value);
         }
         if (copy_id < now_id) {
             ++result.more;

@@ -48,7 +48,7 @@ std::string_view EinsatzListe::taetigkeit(std::size_t row) const {
 
 core::Arbeitseinsatz EinsatzListe::at(std::size_t row) const {
     const Row& r = rows_.at(row);
-    core::Arbeitseinsatz entry{r.id, {}, std::string(taetigkeit(row)), r.stunden};
+    core::Arbeitseinsatz entry{r.id, {}, std::string(taetigkeit(row)), r.stunden, r.hours_kind()};
     switch (r.kind()) {
     case Kind::integer:
         entry.datum = r.number.integer;
@@ -64,11 +64,13 @@ core::Arbeitseinsatz EinsatzListe::at(std::size_t row) const {
 }
 
 EinsatzListe::Row EinsatzListe::make_row(std::int64_t id, Kind kind, std::string_view datum,
-                                         std::string_view taetigkeit, double stunden) {
+                                         std::string_view taetigkeit, double stunden,
+                                         core::HoursKind hours_kind) {
     Row row{id,
             stunden,
             {},
-            (std::uint64_t{texts_.size()} << 3) | static_cast<std::uint8_t>(kind),
+            (std::uint64_t{texts_.size()} << 5) | (static_cast<std::uint64_t>(hours_kind) << 3) |
+                static_cast<std::uint8_t>(kind),
             static_cast<std::uint32_t>(datum.size()),
             static_cast<std::uint32_t>(taetigkeit.size())};
     texts_.append(datum);
@@ -77,20 +79,20 @@ EinsatzListe::Row EinsatzListe::make_row(std::int64_t id, Kind kind, std::string
 }
 
 void EinsatzListe::add(std::int64_t id, std::string_view datum, std::string_view taetigkeit,
-                       double stunden, Kind kind) {
-    rows_.push_back(make_row(id, kind, datum, taetigkeit, stunden));
+                       double stunden, Kind kind, core::HoursKind hours_kind) {
+    rows_.push_back(make_row(id, kind, datum, taetigkeit, stunden, hours_kind));
 }
 
 void EinsatzListe::add(std::int64_t id, const core::Datum& datum, std::string_view taetigkeit,
-                       double stunden) {
+                       double stunden, core::HoursKind hours_kind) {
     if (const auto* text = std::get_if<std::string>(&datum)) {
-        add(id, std::string_view(*text), taetigkeit, stunden);
+        add(id, std::string_view(*text), taetigkeit, stunden, Kind::text, hours_kind);
         return;
     }
     // A number's text is short; making it here keeps datum_text() a plain view.
     const bool integer = std::holds_alternative<std::int64_t>(datum);
     Row row = make_row(id, integer ? Kind::integer : Kind::real, core::datum_text(datum),
-                       taetigkeit, stunden);
+                       taetigkeit, stunden, hours_kind);
     if (integer)
         row.number.integer = std::get<std::int64_t>(datum);
     else
@@ -103,7 +105,8 @@ void EinsatzListe::insert(std::size_t at, const EinsatzListe& from, std::size_t 
     // The texts are appended before the row goes in: `from` may be this list.
     const std::string datum(from.datum_text(row));
     const std::string taetigkeit(from.taetigkeit(row));
-    Row copy = make_row(source.id, source.kind(), datum, taetigkeit, source.stunden);
+    Row copy =
+        make_row(source.id, source.kind(), datum, taetigkeit, source.stunden, source.hours_kind());
     copy.number = source.number;
     rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(std::min(at, rows_.size())), copy);
 }
@@ -113,6 +116,18 @@ void EinsatzListe::erase(std::size_t row) {
     garbage_ += std::size_t{r.datum_size} + r.taetigkeit_size;
     rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
     if (garbage_ > 4096 && garbage_ > texts_.size() / 2)
+        compact();
+}
+
+void EinsatzListe::resize_down(std::size_t size) {
+    while (rows_.size() > size) {
+        const Row& r = rows_.back();
+        garbage_ += std::size_t{r.datum_size} + r.taetigkeit_size;
+        rows_.pop_back();
+    }
+    if (rows_.empty())
+        clear();
+    else if (garbage_ > 4096 && garbage_ > texts_.size() / 2)
         compact();
 }
 
@@ -170,8 +185,7 @@ void EinsatzListe::compact() {
     texts.reserve(texts_.size() - garbage_);
     for (Row& r : rows_) {
         const std::size_t begin = r.texts_begin();
-        const std::uint64_t kind = r.texts_begin_kind & 7;
-        r.texts_begin_kind = (std::uint64_t{texts.size()} << 3) | kind;
+        r.set_texts_begin(texts.size());
         texts.append(texts_, begin, std::size_t{r.datum_size} + r.taetigkeit_size);
     }
     texts_.swap(texts);

@@ -36,7 +36,8 @@ void bind_datum(sql::Statement& stmt, int index, const EinsatzListe& rows, std::
 } // namespace
 
 std::size_t Store::list_page_into(EinsatzListe& rows, std::size_t count) const {
-    sql::Connection db(path_, busy_timeout_ms_);
+    const Link link(*this);
+    sql::Connection& db = *link;
     // The page starts after this row; a copy, since rows are added behind it.
     EinsatzListe from;
     if (!rows.empty())
@@ -77,7 +78,8 @@ std::size_t Store::list_page_into(EinsatzListe& rows, std::size_t count) const {
 
 bool Store::read_entry_into(EinsatzListe& rows, std::int64_t id,
                             const std::optional<core::MonthSpan>& span) const {
-    sql::Connection db(path_, busy_timeout_ms_);
+    const Link link(*this);
+    sql::Connection& db = *link;
     std::string text(columns);
     text += "WHERE id = ?";
     if (span)
@@ -96,23 +98,37 @@ bool Store::read_entry_into(EinsatzListe& rows, std::int64_t id,
 }
 
 core::ExactSum Store::total_hours() const {
-    sql::Connection db(path_, busy_timeout_ms_);
+    const Link link(*this);
+    sql::Connection& db = *link;
     // The hours are added inside SQLite's scan of the table, one call per row,
-    // instead of handing every row out of it: a number as itself, anything
-    // else (NULL, a text, a blob) as NaN.
+    // instead of handing every row out of it, each as it counts.
     core::ExactSum total;
     const auto add_hours = [](sqlite3_context* context, int, sqlite3_value** values) {
         const int type = sqlite3_value_type(values[0]);
-        static_cast<core::ExactSum*>(sqlite3_user_data(context))
-            ->add(type == SQLITE_INTEGER || type == SQLITE_FLOAT ? sqlite3_value_double(values[0])
-                                                                 : std::nan(""));
+        const bool text = type == SQLITE_TEXT;
+        const auto* bytes = text ? sqlite3_value_text(values[0]) : nullptr;
+        const core::CountedHours hours = counted_hours(
+            type, text ? 0.0 : sqlite3_value_double(values[0]),
+            bytes ? std::string_view(reinterpret_cast<const char*>(bytes),
+                                     static_cast<std::size_t>(sqlite3_value_bytes(values[0])))
+                  : std::string_view());
+        static_cast<core::ExactSum*>(sqlite3_user_data(context))->add(hours.value);
     };
     const auto done = [](sqlite3_context* context) { sqlite3_result_null(context); };
-    const int rc = sqlite3_create_function_v2(db.handle(), "einsatzbuch_add_hours", 1,
-                                              SQLITE_UTF8 | SQLITE_DIRECTONLY, &total, nullptr,
-                                              add_hours, done, nullptr);
+    const char* name = "einsatzbuch_add_hours";
+    const int rc = sqlite3_create_function_v2(db.handle(), name, 1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                              &total, nullptr, add_hours, done, nullptr);
     if (rc != SQLITE_OK)
         db.fail(rc);
+    // A kept connection outlives `total`: the function goes with it.
+    struct Unregister {
+        sqlite3* db;
+        const char* name;
+        ~Unregister() {
+            sqlite3_create_function_v2(db, name, 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr);
+        }
+    } unregister{db.handle(), name};
     sql::Statement stmt(db, "SELECT einsatzbuch_add_hours(stunden) FROM arbeitseinsaetze");
     stmt.step();
     return total;

@@ -16,11 +16,23 @@ core::Datum read_datum(const sql::Statement& stmt, int column) {
     }
 }
 
-double read_stunden(const sql::Statement& stmt, int column) {
+core::CountedHours counted_hours(int type, double number, std::string_view text) {
+    switch (type) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return {number, core::HoursKind::number};
+    case SQLITE_TEXT:
+        return core::counted_hours_of_text(text);
+    default:
+        return {0.0, core::HoursKind::none};
+    }
+}
+
+core::CountedHours read_stunden(const sql::Statement& stmt, int column) {
     const int type = stmt.column_type(column);
-    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
-        return stmt.column_double(column);
-    return std::nan("");
+    const bool text = type == SQLITE_TEXT;
+    return counted_hours(type, text ? 0.0 : stmt.column_double(column),
+                         text ? stmt.column_view(column) : std::string_view());
 }
 
 core::Value read_value(const sql::Statement& stmt, int column) {
@@ -53,23 +65,25 @@ void bind_value(sql::Statement& stmt, int index, const core::Value& value) {
 
 void add_row(EinsatzListe& rows, const sql::Statement& stmt) {
     const std::int64_t id = stmt.column_int64(0);
-    const double stunden = read_stunden(stmt, 3);
+    const core::CountedHours stunden = read_stunden(stmt, 3);
     const std::string_view taetigkeit = stmt.column_view(2);
     switch (stmt.column_type(1)) {
     case SQLITE_INTEGER:
-        rows.add(id, core::Datum(stmt.column_int64(1)), taetigkeit, stunden);
+        rows.add(id, core::Datum(stmt.column_int64(1)), taetigkeit, stunden.value, stunden.kind);
         return;
     case SQLITE_FLOAT:
-        rows.add(id, core::Datum(stmt.column_double(1)), taetigkeit, stunden);
+        rows.add(id, core::Datum(stmt.column_double(1)), taetigkeit, stunden.value, stunden.kind);
         return;
     case SQLITE_NULL:
-        rows.add(id, {}, taetigkeit, stunden, EinsatzListe::Kind::null);
+        rows.add(id, {}, taetigkeit, stunden.value, EinsatzListe::Kind::null, stunden.kind);
         return;
     case SQLITE_BLOB:
-        rows.add(id, stmt.column_view(1), taetigkeit, stunden, EinsatzListe::Kind::blob);
+        rows.add(id, stmt.column_view(1), taetigkeit, stunden.value, EinsatzListe::Kind::blob,
+                 stunden.kind);
         return;
     default: // the common case, without a copy of the date on the way
-        rows.add(id, stmt.column_view(1), taetigkeit, stunden);
+        rows.add(id, stmt.column_view(1), taetigkeit, stunden.value, EinsatzListe::Kind::text,
+                 stunden.kind);
         return;
     }
 }

@@ -168,18 +168,23 @@ std::string_view Statement::column_view(int column) const {
 }
 
 Transaction::Transaction(Connection& connection, Begin begin) : connection_(connection) {
+    if (begin == Begin::read && !sqlite3_get_autocommit(connection_.handle())) {
+        joined_ = true;
+        return;
+    }
     connection_.exec(begin == Begin::immediate ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
 Transaction::~Transaction() {
-    if (open_ && !sqlite3_get_autocommit(connection_.handle())) {
+    if (open_ && !joined_ && !sqlite3_get_autocommit(connection_.handle())) {
         // A rollback can only fail when there is nothing left to roll back.
         sqlite3_exec(connection_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
 }
 
 void Transaction::commit() {
-    connection_.exec("COMMIT");
+    if (!joined_)
+        connection_.exec("COMMIT");
     open_ = false;
 }
 

@@ -95,9 +95,12 @@ private:
 // BEGIN on construction; ROLLBACK on destruction unless commit() succeeded.
 // An immediate transaction takes the write lock at once (waiting for it up to
 // the busy timeout), so that what it reads cannot change before it writes.
+// A read joins the transaction the connection may have open already (a
+// kept connection's read of several statements): it then begins and ends
+// nothing, and its statements see that transaction's state of the file.
 class Transaction {
 public:
-    enum class Begin { deferred, immediate };
+    enum class Begin { deferred, immediate, read };
     explicit Transaction(Connection& connection, Begin begin = Begin::deferred);
     ~Transaction();
     Transaction(const Transaction&) = delete;
@@ -107,6 +110,7 @@ public:
 private:
     Connection& connection_;
     bool open_ = true;
+    bool joined_ = false;
 };
 
 } // namespace sql

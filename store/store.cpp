@@ -4,6 +4,11 @@
 #include "store/rows.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <sqlite3.h>
+#include <stdexcept>
 
 namespace store {
 namespace {
@@ -32,8 +37,66 @@ bool has_row(sql::Connection& db, const char* query) {
 Store::Store(std::string path, std::chrono::milliseconds busy_timeout)
     : path_(std::move(path)), busy_timeout_ms_(sql::busy_timeout_ms(busy_timeout)) {}
 
+void Store::keep_connection() {
+    if (kept_)
+        return;
+    auto kept = std::make_shared<Kept>();
+    kept->db.emplace(path_, busy_timeout_ms_);
+    kept->openings = 1;
+    kept_ = std::move(kept);
+}
+
+sql::Connection& Store::kept_connection() const {
+    sql::Connection& db = *kept_->db;
+    if (!sqlite3_get_autocommit(db.handle()))
+        return db; // inside a snapshot: its file, whatever happened to the path
+    int moved = 0;
+    if (sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK ||
+        !moved)
+        return db;
+    kept_->db.reset();
+    kept_->db.emplace(path_, busy_timeout_ms_);
+    ++kept_->openings;
+    return *kept_->db;
+}
+
+Store::Link::Link(const Store& store) {
+    if (store.kept_) {
+        db_ = &store.kept_connection();
+    } else {
+        own_.emplace(store.path_, store.busy_timeout_ms_);
+        db_ = &*own_;
+    }
+}
+
+Store::Snapshot::Snapshot(const Store& store)
+    : db_(store.kept_ ? store.kept_connection()
+                      : throw std::logic_error("Store::Snapshot ohne gehaltene Verbindung")) {
+    db_.exec("BEGIN");
+    try {
+        // The first read of the transaction: it takes the read lock, and
+        // with it the state of the file that every later read here sees.
+        sql::Statement version(db_, "PRAGMA data_version");
+        if (!version.step())
+            throw Error(Error::Kind::other, "PRAGMA data_version ohne Ergebnis");
+        // A fresh opening starts its own count: it counts as a change.
+        version_ = (store.kept_->openings << 40) + version.column_int64(0);
+    } catch (...) {
+        sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+Store::Snapshot::~Snapshot() {
+    // Ends the read; a read transaction has nothing to write back, so a
+    // rollback is as good as a commit and cannot fail in a way that matters.
+    if (!sqlite3_get_autocommit(db_.handle()))
+        sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 void Store::init_db() const {
-    sql::Connection db(path_, busy_timeout_ms_);
+    const Link link(*this);
+    sql::Connection& db = *link;
     db.exec(create_arbeitseinsaetze);
     db.exec(create_einstellungen);
     // The month views' index, also on files made before it existed. A table
@@ -50,7 +113,8 @@ void Store::init_db() const {
 }
 
 std::string Store::get_setting(std::string_view key, std::string_view fallback) const {
-    sql::Connection db(path_, busy_timeout_ms_);
+    const Link link(*this);
+    sql::Connection& db = *link;
     sql::Statement stmt(db, "SELECT wert FROM einstellungen WHERE schluessel = ?");
     stmt.bind(1, key);
     if (stmt.step())
@@ -59,7 +123,8 @@ std::string Store::get_setting(std::string_view key, std::string_view fallback) 
 }
 
 void Store::save_profile(std::string_view name, std::string_view verein) const {
-    sql::Connection db(path_, busy_timeout_ms_);
+    const Link link(*this);
+    sql::Connection& db = *link;
     sql::Transaction tx(db);
     {
         sql::Statement stmt(db, "INSERT OR REPLACE INTO einstellungen VALUES ('name', ?)");
@@ -105,7 +170,8 @@ std::int64_t update_row(sql::Connection& db, std::int64_t id, std::string_view d
 
 std::int64_t Store::insert_entry(std::string_view datum, std::string_view taetigkeit,
                                  double stunden) const {
-    sql::Connection db(path_, busy_timeout_ms_);
+    const Link link(*this);
+    sql::Connection& db = *link;
     sql::Transaction tx(db);
     const std::int64_t id = insert_row(db, datum, taetigkeit, stunden);
     tx.commit();
@@ -114,7 +180,8 @@ std::int64_t Store::insert_entry(std::string_view datum, std::string_view taetig
 
 std::int64_t Store::update_entry(std::int64_t id, std::string_view datum,
                                  std::string_view taetigkeit, double stunden) const {
-    sql::Connection db(path_, busy_timeout_ms_);
+    const Link link(*this);
+    sql::Connection& db = *link;
     sql::Transaction tx(db);
     const std::int64_t changed = update_row(db, id, datum, taetigkeit, stunden);
     tx.commit();
@@ -122,7 +189,8 @@ std::int64_t Store::update_entry(std::int64_t id, std::string_view datum,
 }
 
 std::int64_t Store::delete_entry(std::int64_t id) const {
-    sql::Connection db(path_, busy_timeout_ms_);
+    const Link link(*this);
+    sql::Connection& db = *link;
     sql::Transaction tx(db);
     std::int64_t changed = 0;
     {
@@ -140,7 +208,8 @@ void Store::read_entries(const std::optional<core::MonthSpan>& span, bool descen
                          OnRow&& on_row) const {
     using namespace month_index;
     const std::string order = descending ? order_descending : order_ascending;
-    sql::Connection db(path_, busy_timeout_ms_);
+    const Link link(*this);
+    sql::Connection& db = *link;
     if (!span) {
         sql::Statement stmt(db, select_entries + order);
         while (stmt.step())
@@ -149,7 +218,7 @@ void Store::read_entries(const std::optional<core::MonthSpan>& span, bool descen
     }
 
     // Several statements, one snapshot: as one statement would see the file.
-    sql::Transaction snapshot(db);
+    sql::Transaction snapshot(db, sql::Transaction::Begin::read);
     if (!indexable(*span) || !has_row(db, month_index::exists)) {
         sql::Statement scan(db, select_entries + (where_scan + order));
         scan.bind(1, span->first().monat_text());
@@ -179,8 +248,9 @@ std::vector<core::Arbeitseinsatz>
 Store::list_entries(const std::optional<core::MonthSpan>& span) const {
     std::vector<core::Arbeitseinsatz> rows;
     read_entries(span, true, [&rows](const sql::Statement& stmt) {
+        const core::CountedHours stunden = read_stunden(stmt, 3);
         rows.push_back({stmt.column_int64(0), read_datum(stmt, 1), stmt.column_text(2),
-                        read_stunden(stmt, 3)});
+                        stunden.value, stunden.kind});
     });
     return rows;
 }
@@ -194,7 +264,8 @@ void Store::list_entries_into(EinsatzListe& rows,
 std::vector<core::MonatsEintrag> Store::month_entries(const core::Monat& monat) const {
     std::vector<core::MonatsEintrag> rows;
     read_entries(monat, false, [&rows](const sql::Statement& stmt) {
-        rows.push_back({read_datum(stmt, 1), stmt.column_text(2), read_stunden(stmt, 3)});
+        const core::CountedHours stunden = read_stunden(stmt, 3);
+        rows.push_back({read_datum(stmt, 1), stmt.column_text(2), stunden.value, stunden.kind});
     });
     return rows;
 }
@@ -218,13 +289,15 @@ void run_by_id(sql::Connection& db, const char* text, std::int64_t id) {
 } // namespace
 
 std::optional<core::StoredEntry> Store::stored_entry(std::int64_t id) const {
-    sql::Connection db(path_, busy_timeout_ms_);
+    const Link link(*this);
+    sql::Connection& db = *link;
     return read_stored(db, id);
 }
 
 core::StoredChange Store::add_entry(std::string_view datum, std::string_view taetigkeit,
-                                    double stunden) const {
-    sql::Connection db(path_, busy_timeout_ms_);
+                              double stunden) const {
+    const Link link(*this);
+    sql::Connection& db = *link;
     sql::Transaction tx(db, sql::Transaction::Begin::immediate);
     core::StoredChange change;
     change.id = insert_row(db, datum, taetigkeit, stunden);
@@ -234,9 +307,9 @@ core::StoredChange Store::add_entry(std::string_view datum, std::string_view tae
 }
 
 std::optional<core::StoredChange> Store::change_entry(std::int64_t id, std::string_view datum,
-                                                      std::string_view taetigkeit,
-                                                      double stunden) const {
-    sql::Connection db(path_, busy_timeout_ms_);
+                                                std::string_view taetigkeit, double stunden) const {
+    const Link link(*this);
+    sql::Connection& db = *link;
     sql::Transaction tx(db, sql::Transaction::Begin::immediate);
     core::StoredChange change{id, read_stored(db, id), std::nullopt};
     if (!change.before)
@@ -247,8 +320,26 @@ std::optional<core::StoredChange> Store::change_entry(std::int64_t id, std::stri
     return change;
 }
 
+CheckedChange Store::change_entry_if(const core::StoredEntry& loaded, std::string_view datum,
+                                     std::string_view taetigkeit, double stunden) const {
+    const Link link(*this);
+    sql::Connection& db = *link;
+    sql::Transaction tx(db, sql::Transaction::Begin::immediate);
+    CheckedChange result{Checked::gone, {loaded.id, read_stored(db, loaded.id), std::nullopt}};
+    if (result.change.before != loaded) {
+        result.checked = result.change.before ? Checked::changed : Checked::gone;
+        return result;
+    }
+    update_row(db, loaded.id, datum, taetigkeit, stunden);
+    result.change.after = read_stored(db, loaded.id);
+    tx.commit();
+    result.checked = Checked::written;
+    return result;
+}
+
 std::optional<core::StoredChange> Store::remove_entry(std::int64_t id) const {
-    sql::Connection db(path_, busy_timeout_ms_);
+    const Link link(*this);
+    sql::Connection& db = *link;
     sql::Transaction tx(db, sql::Transaction::Begin::immediate);
     core::StoredChange change{id, read_stored(db, id), std::nullopt};
     if (!change.before)
@@ -259,7 +350,8 @@ std::optional<core::StoredChange> Store::remove_entry(std::int64_t id) const {
 }
 
 Checked Store::apply_change(const core::StoredChange& change) const {
-    sql::Connection db(path_, busy_timeout_ms_);
+    const Link link(*this);
+    sql::Connection& db = *link;
     sql::Transaction tx(db, sql::Transaction::Begin::immediate);
     const std::optional<core::StoredEntry> now = read_stored(db, change.id);
     if (now != change.before)

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@
 #include <vector>
 
 namespace store {
+
+namespace sql {
+class Connection;
+}
 
 // Relative on purpose: resolved against the working directory at each open.
 inline constexpr const char* DB_NAME = "ehrenamt_daten.db";
@@ -40,7 +45,9 @@ public:
     bool empty() const noexcept { return rows_.empty(); }
 
     std::int64_t id(std::size_t row) const { return rows_[row].id; }
+    // The hours as they count, and what the row holds there.
     double stunden(std::size_t row) const { return rows_[row].stunden; }
+    core::HoursKind hours_kind(std::size_t row) const { return rows_[row].hours_kind(); }
     Kind kind(std::size_t row) const { return rows_[row].kind(); }
     std::int64_t datum_integer(std::size_t row) const { return rows_[row].number.integer; }
     double datum_real(std::size_t row) const { return rows_[row].number.real; }
@@ -52,14 +59,16 @@ public:
     core::Arbeitseinsatz at(std::size_t row) const;
 
     // Adds a row at the end; the texts are copied.
-    void add(std::int64_t id, const core::Datum& datum, std::string_view taetigkeit,
-             double stunden);
+    void add(std::int64_t id, const core::Datum& datum, std::string_view taetigkeit, double stunden,
+             core::HoursKind hours_kind = core::HoursKind::number);
     // A date given as bytes is a text, or a BLOB or NULL (no bytes) as `kind` says.
     void add(std::int64_t id, std::string_view datum, std::string_view taetigkeit, double stunden,
-             Kind kind = Kind::text);
+             Kind kind = Kind::text, core::HoursKind hours_kind = core::HoursKind::number);
     // Moves row `row` of `from` to position `at` of this list (0..size()).
     void insert(std::size_t at, const EinsatzListe& from, std::size_t row);
     void erase(std::size_t row);
+    // Drops the rows from `size` on.
+    void resize_down(std::size_t size);
     // The row with this id, or size() when there is none; linear.
     std::size_t find(std::int64_t id) const;
 
@@ -84,16 +93,22 @@ private:
         union {
             std::int64_t integer;
             double real;
-        } number;                       // set for an integer or a real date
-        std::uint64_t texts_begin_kind; // where the texts begin in texts_, times 8, plus the kind
-        std::uint32_t datum_size;       // SQLite keeps no text of 2^32 bytes or more
+        } number; // set for an integer or a real date
+        // Where the texts begin in texts_, times 32, plus the hours' kind
+        // times 8, plus the date's kind.
+        std::uint64_t texts_begin_kind;
+        std::uint32_t datum_size; // SQLite keeps no text of 2^32 bytes or more
         std::uint32_t taetigkeit_size;
 
         Kind kind() const { return static_cast<Kind>(texts_begin_kind & 7); }
-        std::size_t texts_begin() const { return static_cast<std::size_t>(texts_begin_kind >> 3); }
+        core::HoursKind hours_kind() const { return static_cast<core::HoursKind>((texts_begin_kind >> 3) & 3); }
+        std::size_t texts_begin() const { return static_cast<std::size_t>(texts_begin_kind >> 5); }
+        void set_texts_begin(std::size_t begin) {
+            texts_begin_kind = (std::uint64_t{begin} << 5) | (texts_begin_kind & 31);
+        }
     };
     Row make_row(std::int64_t id, Kind kind, std::string_view datum, std::string_view taetigkeit,
-                 double stunden);
+                 double stunden, core::HoursKind hours_kind);
     void compact();
 
     std::vector<Row> rows_;
@@ -108,13 +123,55 @@ enum class Checked {
     gone,    // there is no row with that id any more: nothing written
 };
 
+// What a checked update found, and the entry before and after: `before`
+// is what the row holds now (nullopt: gone), `after` set once written.
+struct CheckedChange {
+    Checked checked = Checked::gone;
+    core::StoredChange change;
+};
+
 // The store bound to one database path. The path is resolved by SQLite each
 // time a connection opens, so the default DB_NAME follows the working
-// directory. Nothing is kept open between calls.
+// directory. Nothing is kept open between calls, unless the store is told to
+// keep its connection.
 class Store {
 public:
     explicit Store(std::string path = DB_NAME,
                    std::chrono::milliseconds busy_timeout = default_busy_timeout);
+
+    // From now on this store and every copy made of it from now on work
+    // through one connection, opened here and closed with the last copy; its
+    // own changes then do not count as changes from elsewhere (Snapshot's
+    // data_version). No transaction stays open between operations, so other
+    // programs read and write the file as before. When the file is removed
+    // or another file takes its name, the next operation opens the path
+    // afresh, as a store without a kept connection would. For one thread
+    // only.
+    void keep_connection();
+    bool keeps_connection() const noexcept { return kept_ != nullptr; }
+
+    // A read of several operations that all see one state of the file: a
+    // read transaction on the kept connection from construction to
+    // destruction. While it lives, other programs can still read, but in
+    // SQLite's rollback journal mode their commits wait for its end: keep it
+    // short, and write nothing while it lives (a write throws). Throws
+    // std::logic_error on a store that keeps no connection.
+    class Snapshot {
+    public:
+        explicit Snapshot(const Store& store);
+        ~Snapshot();
+        Snapshot(const Snapshot&) = delete;
+        Snapshot& operator=(const Snapshot&) = delete;
+        // SQLite's data_version of the kept connection in this state: it
+        // differs from an earlier reading exactly when another connection
+        // (another window, another program) committed a change in between,
+        // or the path was opened afresh.
+        std::int64_t data_version() const noexcept { return version_; }
+
+    private:
+        sql::Connection& db_;
+        std::int64_t version_ = 0;
+    };
 
     void init_db() const;
     std::string get_setting(std::string_view key, std::string_view fallback = {}) const;
@@ -176,10 +233,14 @@ public:
     // values given: a date text that reads as a number is stored as one).
     // change_entry and remove_entry return nullopt when no entry has `id`.
     core::StoredChange add_entry(std::string_view datum, std::string_view taetigkeit,
-                                 double stunden) const;
+                           double stunden) const;
     std::optional<core::StoredChange> change_entry(std::int64_t id, std::string_view datum,
-                                                   std::string_view taetigkeit,
-                                                   double stunden) const;
+                                             std::string_view taetigkeit, double stunden) const;
+    // change_entry for an entry loaded earlier: writes only when the row
+    // still holds exactly `loaded`, so that a change made elsewhere since it
+    // was loaded is never overwritten.
+    CheckedChange change_entry_if(const core::StoredEntry& loaded, std::string_view datum,
+                                  std::string_view taetigkeit, double stunden) const;
     std::optional<core::StoredChange> remove_entry(std::int64_t id) const;
     // Compare-and-set on the entry `change.id`: when it holds exactly
     // `change.before` (nullopt: there is no such row), it is made to hold
@@ -190,6 +251,15 @@ public:
     const std::string& path() const noexcept { return path_; }
 
 private:
+    // The connection an operation works through: the kept one, or its own
+    // (store/rows.h).
+    class Link;
+    // The kept connection, and how often the path was opened afresh.
+    struct Kept;
+    // The kept connection, opened afresh first when its file was removed or
+    // renamed and no transaction is open.
+    sql::Connection& kept_connection() const;
+
     // The rows of `span` (every row without one) in (datum, id) order.
     template <typename OnRow>
     void read_entries(const std::optional<core::MonthSpan>& span, bool descending,
@@ -197,6 +267,7 @@ private:
 
     std::string path_;
     int busy_timeout_ms_;
+    std::shared_ptr<Kept> kept_;
 };
 
 // The operations on DB_NAME in the working directory.

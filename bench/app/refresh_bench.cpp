@@ -5,7 +5,8 @@
 // insert of the entry that hands its stored row back (all that the program
 // reads after a save); scrolling the whole list to its end beside the bare
 // ordered scan. Beside the program itself: painting rows with a 10 MB
-// activity beside rows with a short one, and typing while the day's copy runs
+// activity beside rows with a short one, a save and a refresh of "Alle
+// anzeigen" beside a 10 MB date against the same beside a 10 MB activity, and typing while the day's copy runs
 // beside typing without. The bare statements read each column in its own
 // type, as the list does. The window is shown (offscreen unless
 // QT_QPA_PLATFORM says otherwise) and each change is painted before the next
@@ -251,6 +252,8 @@ void BM_bare_year(benchmark::State& state) {
 void BM_bare_first_page_and_sum(benchmark::State& state) {
     bare(state, {bare_first_page, bare_sum});
 }
+// The floor of scrolling to the end: every row in the list's order, through
+// one connection, in the columns' own types.
 void BM_bare_all(benchmark::State& state) {
     bare(state, {bare_all});
 }
@@ -325,18 +328,24 @@ void BM_save_all(benchmark::State& state) {
 }
 
 // "Alle anzeigen" scrolled to its end, a page at a time as the view asks,
-// and the heap that the listed entries hold then.
+// and the heap that the listed entries hold then. The longest fetch is the
+// longest that another program's commit waits for the list's read (in
+// SQLite's rollback journal mode a read holds the file's shared lock).
 void BM_scroll_to_end(benchmark::State& state) {
     const auto window = window_on(state, app::alle_anzeigen);
     app::EntryModel& model = window->entries();
+    std::chrono::steady_clock::duration longest{};
     for (auto _ : state) {
         window->refresh_table();
         while (model.canFetchMore({})) {
+            const auto start = std::chrono::steady_clock::now();
             model.fetchMore({});
+            longest = std::max(longest, std::chrono::steady_clock::now() - start);
             window->scroll->scrollToBottom();
             QCoreApplication::processEvents();
         }
     }
+    state.counters["longest_fetch_ms"] = std::chrono::duration<double, std::milli>(longest).count();
     const std::size_t listed = heap_in_use();
     const int rows = model.rowCount();
     model.clear();
@@ -373,6 +382,59 @@ void BM_paint_activity(benchmark::State& state) {
         heap_peak = std::max(heap_peak, heap_in_use());
     }
     state.counters["heap_growth_mb"] = static_cast<double>(heap_peak - heap_before) / 1e6;
+}
+
+// A small database with one entry whose date (state.range(0) == 0) or
+// activity (1) has 10 MB, shown under "Alle anzeigen".
+std::unique_ptr<app::App> window_with_long_text(benchmark::State& state) {
+    static std::map<std::int64_t, std::unique_ptr<QTemporaryDir>> dirs;
+    auto& dir = dirs[state.range(0)];
+    if (!dir) {
+        dir = std::make_unique<QTemporaryDir>();
+        const std::string long_text(10'000'000, 'x');
+        const bool long_date = state.range(0) == 0;
+        const store::Store db(dir->filePath("long.db").toStdString());
+        db.init_db();
+        db.save_profile("Erika Muster", "TSV Beispiel");
+        for (int i = 0; i < 20; ++i)
+            db.insert_entry("2025-03-0" + std::to_string(1 + i % 9), "Training", 1.0);
+        db.insert_entry(long_date ? long_text : "2025-03-05", long_date ? "Training" : long_text,
+                        1.0);
+    }
+    auto window = std::make_unique<app::App>(
+        app::Environment{std::make_unique<NoDialogs>(), std::make_unique<FixedClock>(),
+                         store::Store(dir->filePath("long.db").toStdString()), QString()});
+    auto* period = window->findChild<QComboBox*>("period");
+    period->setCurrentIndex(period->findText(app::alle_anzeigen));
+    window->show();
+    QCoreApplication::processEvents();
+    return window;
+}
+
+// A save of a short entry beside the entry with the long text (each undone
+// again outside the timing, so that the file stays as it was).
+void BM_long_text_save(benchmark::State& state) {
+    const auto window = window_with_long_text(state);
+    for (auto _ : state) {
+        window->ent_date->setText(QStringLiteral("2025-03-15"));
+        window->ent_task->setText(QStringLiteral("Training"));
+        window->ent_hours->setText(QStringLiteral("1.5"));
+        window->save();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        window->undo();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+// A refresh of "Alle anzeigen", painted, beside the entry with the long text.
+void BM_long_text_refresh(benchmark::State& state) {
+    const auto window = window_with_long_text(state);
+    for (auto _ : state) {
+        window->refresh_table();
+        QCoreApplication::processEvents();
+    }
 }
 
 // Typing in the form while day's copies of the database run one after
@@ -468,9 +530,12 @@ BENCHMARK(BM_save_month)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_save_all)->Arg(small_db)->Arg(large_db)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_bare_all)->Arg(100'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_scroll_to_end)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_bare_all)->Arg(100'000)->Arg(large_db)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_scroll_to_end)->Arg(100'000)->Arg(large_db)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_paint_activity)->Arg(100)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+// 0: a 10 MB date, 1: a 10 MB activity.
+BENCHMARK(BM_long_text_save)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_long_text_refresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_typing)->Arg(large_db)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_typing_while_copying)
     ->Arg(large_db)

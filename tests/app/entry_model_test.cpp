@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QTest>
 #include <bit>
 #include <random>
 
@@ -41,6 +42,11 @@ private:
 
 class EntryModelTest : public AppTest {
 protected:
+    // SQL from a second connection on the same file, as another program writes.
+    void from_elsewhere_sql(const std::string& sql) const {
+        store::sql::Connection other(db().path(), 1000);
+        other.exec(sql.c_str());
+    }
     // Adds entries in one transaction: far quicker than one store call each.
     void seed(const std::vector<core::Arbeitseinsatz>& entries) {
         store::sql::Connection connection(db().path(), 1000);
@@ -183,6 +189,95 @@ TEST_F(EntryModelTest, ModelChecksHoldAcrossRefillsAndAFailedOne) {
     EXPECT_EQ(model.total().text(), "115.00") << "the total stays as it was";
     model.show(db(), std::nullopt);
     EXPECT_EQ(model.rowCount(), int(app::EntryModel::first_page));
+    EXPECT_EQ(ModelChecks::failures(), QStringList());
+}
+
+// Another program deletes, moves, changes and inserts entries around the
+// last row fetched: the next page, a refresh or the list's focus brings the
+// list to the file's state, with no entry twice or missing and no deleted
+// one, and its total; the view keeps its place.
+TEST_F(EntryModelTest, TheListFollowsChangesFromElsewhereBetweenPages) {
+    store_profile();
+    std::vector<core::Arbeitseinsatz> entries;
+    for (int i = 0; i < 1000; ++i) // two entries a day, newest first from 2025-03-15 down
+        entries.push_back({0,
+                           QDate(2025, 3, 15).addDays(-i / 2).toString(Qt::ISODate).toStdString(),
+                           "T" + std::to_string(i), 0.25 * (1 + i % 8)});
+    seed(entries);
+    app::App& window = open(QDate(2025, 3, 15));
+    window.findChild<QComboBox*>("period")->setCurrentText(app::alle_anzeigen);
+    app::EntryModel& model = window.entries();
+    model.fetchMore({});
+    model.fetchMore({});
+    ASSERT_EQ(model.rowCount(), 400);
+    const core::Arbeitseinsatz last = model.row(model.rowCount() - 1);
+    window.scroll->setCurrentIndex(model.index(200, 0));
+    const QString day = QString::fromStdString(core::datum_text(last.datum));
+    const auto days_from_last = [&](int days) {
+        return QDate::fromString(day, Qt::ISODate).addDays(days).toString(Qt::ISODate);
+    };
+    {
+        store::sql::Connection other(db().path(), 1000);
+        store::sql::Transaction tx(other);
+        const auto run = [&](const QString& sql) { other.exec(sql.toStdString().c_str()); };
+        const std::int64_t id = last.id;
+        // 10 above the last fetched row and 10 below it go.
+        run(QStringLiteral("DELETE FROM arbeitseinsaetze WHERE id IN (SELECT id FROM "
+                           "arbeitseinsaetze WHERE id < %1 ORDER BY id DESC LIMIT 10)")
+                .arg(id));
+        run(QStringLiteral("DELETE FROM arbeitseinsaetze WHERE id IN (SELECT id FROM "
+                           "arbeitseinsaetze WHERE id > %1 ORDER BY id LIMIT 10)")
+                .arg(id));
+        // 5 move from above it to below it, and 5 the other way.
+        run(QStringLiteral("UPDATE arbeitseinsaetze SET datum = '%1' WHERE id IN (SELECT id FROM "
+                           "arbeitseinsaetze WHERE id < %2 ORDER BY id DESC LIMIT 5)")
+                .arg(days_from_last(-20))
+                .arg(id - 20));
+        run(QStringLiteral("UPDATE arbeitseinsaetze SET datum = '%1' WHERE id IN (SELECT id FROM "
+                           "arbeitseinsaetze WHERE id > %2 ORDER BY id LIMIT 5)")
+                .arg(days_from_last(20))
+                .arg(id + 20));
+        // 5 change their hours, and 10 come in above and 10 below.
+        run(QStringLiteral("UPDATE arbeitseinsaetze SET stunden = stunden + 100, taetigkeit = "
+                           "'geändert' WHERE id IN (%1, %2, %3, %4, %5)")
+                .arg(id)
+                .arg(id - 40)
+                .arg(id + 40)
+                .arg(id - 41)
+                .arg(id + 41));
+        for (int i = 0; i < 10; ++i) {
+            run(QStringLiteral("INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
+                               "VALUES ('%1', 'oben', 1), ('%2', 'unten', 1)")
+                    .arg(days_from_last(3))
+                    .arg(days_from_last(-3)));
+        }
+        run(QStringLiteral("INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
+                           "VALUES ('%1', 'gleicher Tag', 1)")
+                .arg(day));
+        tx.commit();
+    }
+    const std::int64_t current = model.id_at(200);
+    const ModelChecks checks(&model); // which fetches as well
+    while (model.canFetchMore({})) {
+        model.fetchMore({});
+        QCoreApplication::processEvents(); // the reread that a fetch asks for
+    }
+    expect_list_is_database(window, "after the last page");
+    EXPECT_EQ(model.id_at(window.scroll->currentIndex().row()), current)
+        << "the focus stays on its entry";
+    EXPECT_EQ(window.lbl_status->text().left(40), "Datei wurde anderswo geändert: Liste neu");
+
+    // A month: a focus on the list brings it up to date.
+    window.findChild<QComboBox*>("period")->setCurrentText(app::aktueller_monat);
+    from_elsewhere_sql("DELETE FROM arbeitseinsaetze WHERE datum = '2025-03-15'; "
+                       "UPDATE arbeitseinsaetze SET stunden = '1,5' WHERE datum = '2025-03-14'");
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.scroll->setFocus();
+    QCoreApplication::processEvents();
+    expect_list_is_database(window, "after the focus");
+    EXPECT_TRUE(model.total().finite()) << "hours stored as the text 1,5 count as 1.5";
     EXPECT_EQ(ModelChecks::failures(), QStringList());
 }
 

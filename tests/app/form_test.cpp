@@ -391,7 +391,9 @@ TEST_F(FormTest, SaveOfADeletedEntryKeepsTheTextsAsANewEntry) {
     window.ent_task->setText("A neu");
 
     window.save();
-    expect_error_box();
+    EXPECT_TRUE(dialogs->errors.empty()) << "no box: the status line offers the new entry";
+    EXPECT_EQ(window.lbl_status->text(),
+              "Eintrag wurde inzwischen gelöscht — Eingabetaste speichert ihn als neuen Eintrag");
     EXPECT_TRUE(in_new_entry_look(window));
     EXPECT_EQ(form_of(window), (Form{"2025-03-01", "A neu", "1.0"}));
     EXPECT_TRUE(stored().empty());

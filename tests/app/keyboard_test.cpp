@@ -332,31 +332,49 @@ TEST_F(KeyboardTest, TheFocusedRowIsEditedAndDeletedFromTheKeyboard) {
     EXPECT_EQ(window.scroll->currentIndex().row(), 1) << "the focus stays in place";
 }
 
-// Ctrl+Z and Ctrl+Shift+Z work on the field's own typing first, and only
-// then on the saved changes; the focus is back in "Tätigkeit" after a save.
+// Ctrl+Z and Ctrl+Shift+Z in a field work on its own typing; the presses
+// that took it back never reach a saved change, which the list's keys take;
+// the focus is back in "Tätigkeit" after a save, where a first Ctrl+Z, with
+// nothing typed, takes the save back.
 TEST_F(KeyboardTest, UndoTakesTheFieldsTypingFirst) {
     store_profile();
     auto& window = open_shown();
     const auto stored = [&] { return db().list_entries().size(); };
-    window.ent_task->setFocus();
-    QTest::keyClicks(window.ent_task, "Platzpflege");
-    QTest::keyClicks(window.ent_hours, "2");
-    press(window.ent_hours, Qt::Key_Return);
+    const auto save = [&] {
+        window.ent_task->setFocus();
+        QTest::keyClicks(window.ent_task, "Platzpflege");
+        QTest::keyClicks(window.ent_hours, "2");
+        press(window.ent_hours, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), window.ent_task);
+    };
+    save();
     ASSERT_EQ(stored(), 1u);
-    EXPECT_EQ(QApplication::focusWidget(), window.ent_task);
+    press(window.ent_task, Qt::Key_Z, Qt::ControlModifier); // nothing typed: the save
+    EXPECT_EQ(stored(), 0u);
+    EXPECT_TRUE(window.lbl_status->text().startsWith("Rückgängig gemacht: neuer Eintrag"));
+    save();
+    ASSERT_EQ(stored(), 1u);
 
     QTest::keyClicks(window.ent_task, "Tor");
     press(window.ent_task, Qt::Key_Z, Qt::ControlModifier); // the typing
     EXPECT_EQ(window.ent_task->text(), "");
     EXPECT_EQ(stored(), 1u);
-    press(window.ent_task, Qt::Key_Z, Qt::ControlModifier); // the save
+    press(window.ent_task, Qt::Key_Z, Qt::ControlModifier); // nothing more
+    EXPECT_EQ(stored(), 1u);
+    EXPECT_TRUE(window.lbl_status->text().startsWith("Im Feld ist nichts mehr rückgängig"));
+    window.scroll->setFocus();
+    press(window.scroll, Qt::Key_Z, Qt::ControlModifier); // the save
     EXPECT_EQ(stored(), 0u);
-    EXPECT_TRUE(window.lbl_status->text().startsWith("Rückgängig gemacht: neuer Eintrag"));
 
+    window.ent_task->setFocus();
     press(window.ent_task, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); // the typing
     EXPECT_EQ(window.ent_task->text(), "Tor");
     EXPECT_EQ(stored(), 0u);
-    press(window.ent_task, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); // the save
+    press(window.ent_task, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); // nothing more
+    EXPECT_EQ(stored(), 0u);
+    EXPECT_TRUE(window.lbl_status->text().startsWith("Im Feld ist nichts mehr zu wiederholen"));
+    window.scroll->setFocus();
+    press(window.scroll, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); // the save
     EXPECT_EQ(stored(), 1u);
     EXPECT_EQ(window.ent_task->text(), "Tor") << "the field keeps what it holds";
 }
@@ -379,7 +397,8 @@ TEST_F(KeyboardTest, MenusOfferTheActionsWithTheirKeys) {
                          "exportieren, &Ordner Einsatzbelege öffnen, &Profil bearbeiten, "
                          "Sicherung &wiederherstellen…, "
                          "&Beenden Ctrl+Q",
-                         "&Bearbeiten: &Rückgängig (aus) Ctrl+Z, &Wiederholen (aus) Ctrl+Shift+Z",
+                         "&Bearbeiten: &Rückgängig (aus) Ctrl+Z, &Wiederholen (aus) "
+                         "Ctrl+Shift+Z, &Neu laden F5",
                      }));
 
     window.ent_task->setText("Kasse & Tor");

@@ -38,7 +38,7 @@ TEST_F(RestoreTest, TheChosenCopyComesBackAndTheRestoreIsUndoneFromTheSameDialog
     window.ent_hours->setText("1");
     window.save();
     ASSERT_EQ(column(app::EntryModel::taetigkeit_column), (QStringList{"C", "B", "A"}));
-    ASSERT_TRUE(window.history().stack().canUndo());
+    ASSERT_TRUE(window.history().can_undo());
 
     dialogs->copy_choice = std::nullopt;
     window.restore_copy();
@@ -49,7 +49,7 @@ TEST_F(RestoreTest, TheChosenCopyComesBackAndTheRestoreIsUndoneFromTheSameDialog
     window.restore_copy();
     EXPECT_EQ(column(app::EntryModel::taetigkeit_column), (QStringList{"B", "A"}));
     EXPECT_EQ(status(window), "Wiederhergestellt: Sicherung vom 14.03.2025, 2 Einträge");
-    EXPECT_EQ(window.history().stack().count(), 0) << "no step of the entries before";
+    EXPECT_EQ(window.history().count(), 0) << "no step of the entries before";
 
     window.restore_copy();
     ASSERT_EQ(dialogs->offered_copies.size(), 3u);

@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
-#include <QUndoStack>
 #include <algorithm>
 #include <bit>
 #include <chrono>
@@ -64,8 +63,8 @@ protected:
     }
     // What the history offers, to see that it stays as it was.
     static std::tuple<int, int, QString, QString> history_of(app::App& window) {
-        const QUndoStack& stack = window.history().stack();
-        return {stack.count(), stack.index(), stack.undoText(), stack.redoText()};
+        const app::History& history = window.history();
+        return {history.count(), history.index(), history.next_step(true).shown(), history.next_step(false).shown()};
     }
 
     const Row a = row("2025-03-01", "A", 1.0);
@@ -161,7 +160,8 @@ TEST_F(UndoTest, AnUndoneDeleteBringsTheEntryBackUnderItsId) {
 }
 
 // A second window (here a second connection) changes the entry that a step
-// is about: the step writes nothing, says why, and stays where it is.
+// is about: the step writes nothing, says why, and is dropped from the
+// history, so that it blocks no other step.
 TEST_F(UndoTest, AChangeFromElsewhereIsNeverOverwritten) {
     struct Case {
         const char* label;
@@ -208,19 +208,88 @@ TEST_F(UndoTest, AChangeFromElsewhereIsNeverOverwritten) {
         from_elsewhere(sql);
         const std::optional<core::StoredEntry> theirs = db().stored_entry(id);
         const Rows before = rows();
-        const auto history = history_of(window);
 
-        for (int press = 0; press < 2; ++press) {
-            k.redo ? window.redo() : window.undo();
-            EXPECT_EQ(db().stored_entry(id), theirs);
-            EXPECT_EQ(rows(), before);
-            EXPECT_EQ(history_of(window), history);
-            EXPECT_TRUE(window.lbl_status->text().startsWith(QString::fromUtf8(k.said)))
-                << window.lbl_status->text().toStdString();
-        }
+        k.redo ? window.redo() : window.undo();
+        EXPECT_EQ(db().stored_entry(id), theirs);
+        EXPECT_EQ(rows(), before);
+        EXPECT_TRUE(window.lbl_status->text().startsWith(QString::fromUtf8(k.said)))
+            << window.lbl_status->text().toStdString();
+        EXPECT_TRUE(window.lbl_status->text().endsWith("Schritt aus dem Verlauf genommen"));
+        EXPECT_EQ(history_of(window), std::make_tuple(0, 0, QString(), QString()))
+            << "the step is gone";
+        expect_list_follows(window);
+        k.redo ? window.redo() : window.undo();
+        EXPECT_EQ(db().stored_entry(id), theirs);
         close();
         std::remove(db().path().c_str());
     }
+}
+
+// A refused step does not stand in the way: the next key takes the one
+// before it.
+TEST_F(UndoTest, ARefusedStepGivesWayToTheOneBeforeIt) {
+    app::App& window = open_with_a_and_b();
+    const std::int64_t b_id = id_of(window, "B");
+    remove(window, "A");
+    change(window, "B", "B2");
+    from_elsewhere("UPDATE arbeitseinsaetze SET stunden = 5 WHERE id = " + std::to_string(b_id));
+
+    window.undo();
+    EXPECT_TRUE(window.lbl_status->text().startsWith(
+        "Rückgängig nicht möglich: Eintrag wurde inzwischen geändert — Änderung an 02.03.2025 · "
+        "B2 · 0.30 h"));
+    window.undo();
+    EXPECT_EQ(rows(), (Rows{a, row("2025-03-02", "B2", 5.0)}));
+    EXPECT_EQ(window.lbl_status->text(),
+              QString("Rückgängig gemacht: Löschen von 01.03.2025 · A · 1.00 h — Strg+Umschalt+Z "
+                      "wiederholt — ")
+                  .append(window.lbl_total->text()));
+    window.redo();
+    EXPECT_EQ(rows(), Rows{row("2025-03-02", "B2", 5.0)});
+    window.redo();
+    EXPECT_EQ(window.lbl_status->text(), "Nichts zu wiederholen");
+}
+
+// A change made after an undo keeps what was undone within reach: undoing
+// further makes it again before going on to older steps.
+TEST_F(UndoTest, AChangeAfterAnUndoKeepsTheUndoneChange) {
+    app::App& window = open_with_a_and_b();
+    const auto type_and_save = [&](const char* task) {
+        window.ent_date->setText("2025-03-03");
+        window.ent_task->setText(task);
+        window.ent_hours->setText("2");
+        window.save();
+    };
+    const Row c = row("2025-03-03", "C", 2.0);
+    const Row d = row("2025-03-03", "D", 2.0);
+    type_and_save("C");
+    remove(window, "A");
+    window.undo();
+    window.undo();
+    ASSERT_EQ(rows(), (Rows{a, b}));
+    type_and_save("D");
+    ASSERT_EQ(rows(), (Rows{a, b, d}));
+
+    const std::vector<Rows> undone = {
+        {a, b},    // D
+        {a, b, c}, // the save of C, which was undone, made again
+        {b, c},    // the delete of A, which was undone, made again
+        {a, b, c}, // the delete of A
+        {a, b},    // the save of C
+    };
+    for (const Rows& expected : undone) {
+        window.undo();
+        EXPECT_EQ(rows(), expected) << window.lbl_status->text().toStdString();
+        expect_list_follows(window);
+    }
+    window.undo();
+    EXPECT_EQ(window.lbl_status->text(), "Nichts rückgängig zu machen");
+    for (std::size_t step = undone.size(); step-- > 1;) {
+        window.redo();
+        EXPECT_EQ(rows(), undone[step - 1]);
+    }
+    window.redo();
+    EXPECT_EQ(rows(), (Rows{a, b, d}));
 }
 
 // Rows another program wrote with other storage classes come back exactly.
@@ -283,7 +352,7 @@ TEST_F(UndoTest, AFailedStepKeepsTheHistory) {
         EXPECT_EQ(history_of(window), history);
         EXPECT_EQ(window.lbl_status->text(),
                   "Rückgängig fehlgeschlagen: die Datenbank ist von einem anderen Programm "
-                  "gesperrt — nichts geändert, Strg+Z versucht es erneut");
+                  "gesperrt — nichts geändert — Strg+Z versucht es erneut");
     }
     window.undo();
     EXPECT_EQ(rows(), (Rows{a, b}));
@@ -330,6 +399,125 @@ TEST_F(UndoTest, KeysUndoEverywhereAndLeaveEditModeFirst) {
     QTest::keyClick(window.ent_date, Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(rows(), Rows{a});
     EXPECT_EQ(dialogs->questions.size(), 1u);
+}
+
+// A held Ctrl+Z in a field takes back the field's typing and never a saved
+// entry, neither by the key's repeats nor by more presses of the same series;
+// the list's Ctrl+Z takes one step per press and says where the entry went.
+TEST_F(UndoTest, AHeldCtrlZInAFieldLeavesTheSavedEntriesAlone) {
+    app::App& window = open_with_a_and_b();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // Three entries of February, which the list of March does not show.
+    for (const char* day : {"2025-02-21", "2025-02-22", "2025-02-23"}) {
+        window.ent_date->setText(day);
+        window.ent_task->setText("Februar");
+        window.ent_hours->setText("1");
+        window.save();
+    }
+    const Rows saved = rows();
+    ASSERT_EQ(saved.size(), 5u);
+
+    // Ctrl+Z in `widget`: one press, then `repeats` of a held key, released.
+    const auto hold = [](QWidget* widget, int repeats) {
+        QTest::simulateEvent(widget, true, Qt::Key_Z, Qt::ControlModifier, QString(), false);
+        for (int i = 0; i < repeats; ++i)
+            QTest::simulateEvent(widget, true, Qt::Key_Z, Qt::ControlModifier, QString(), true);
+        QTest::simulateEvent(widget, false, Qt::Key_Z, Qt::ControlModifier, QString(), false);
+    };
+    window.ent_task->setFocus();
+    QTest::keyClicks(window.ent_task, "Tippfehler");
+    hold(window.ent_task, 6);
+    EXPECT_EQ(rows(), saved);
+    EXPECT_TRUE(window.ent_task->text().isEmpty()) << "the typing is taken back";
+    // Pressed again and again, as xdotool's repeat does, the key stays the field's.
+    for (int press = 0; press < 6; ++press)
+        QTest::keyClick(window.ent_task, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(rows(), saved);
+    EXPECT_EQ(window.lbl_status->text(), "Im Feld ist nichts mehr rückgängig zu machen — "
+                                         "gespeicherte Änderungen: Strg+Z in der Liste");
+
+    // In a field with nothing typed, a held key takes one step at most.
+    window.ent_hours->setFocus();
+    hold(window.ent_hours, 6);
+    EXPECT_EQ(rows().size(), 4u);
+    EXPECT_EQ(window.lbl_status->text(),
+              QString("Rückgängig gemacht: neuer Eintrag 23.02.2025 · Februar · 1.00 h — nicht in "
+                      "der Liste „Aktueller Monat“ — Strg+Umschalt+Z wiederholt — ")
+                  .append(window.lbl_total->text()));
+
+    // The list: one step per press, none by the repeats.
+    window.scroll->setFocus();
+    hold(window.scroll, 6);
+    EXPECT_EQ(rows().size(), 3u);
+    QTest::keyClick(window.scroll, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(rows().size(), 4u);
+    EXPECT_TRUE(window.lbl_status->text().startsWith(
+        "Wiederholt: neuer Eintrag 22.02.2025 · Februar · 1.00 h — nicht in der Liste"));
+}
+
+// An update writes only over the entry as it was loaded. Changed elsewhere,
+// it is refused with what the entry holds now, the form keeps what was
+// typed, and F5 loads the entry again; removed elsewhere, the form's values
+// can be saved as a new entry.
+TEST_F(UndoTest, UpdateNeverOverwritesAChangeMadeElsewhere) {
+    store_profile();
+    from_elsewhere("INSERT INTO arbeitseinsaetze VALUES (100, '2026-12-05', 'Rasen mähen', 2)");
+    app::App& window = open(QDate(2026, 12, 15));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    load(window, "Rasen mähen");
+    from_elsewhere("UPDATE arbeitseinsaetze SET datum = '2026-12-06', stunden = 9 WHERE id = 100");
+    window.ent_task->setText("Rasen mähen und Hecke");
+    QTest::keyClick(window.ent_task, Qt::Key_Return);
+    EXPECT_EQ(rows(), Rows{row("2026-12-06", "Rasen mähen", 9.0)});
+    EXPECT_EQ(window.lbl_status->text(), "Eintrag wurde inzwischen geändert: jetzt 06.12.2026 · "
+                                         "Rasen mähen · 9.00 h — neu laden? F5");
+    EXPECT_EQ(window.ent_task->text(), "Rasen mähen und Hecke") << "what was typed stays";
+    EXPECT_EQ(window.edit_id, std::optional<std::int64_t>(100));
+    EXPECT_TRUE(dialogs->errors.empty());
+    EXPECT_EQ(window.entries().row(0).stunden, 9.0) << "the list shows the file";
+    EXPECT_EQ(window.history().count(), 0);
+
+    QTest::keyClick(window.ent_task, Qt::Key_F5);
+    EXPECT_EQ(window.ent_date->text(), "2026-12-06");
+    EXPECT_EQ(window.ent_task->text(), "Rasen mähen");
+    EXPECT_EQ(window.ent_hours->text(), "9.0");
+    window.ent_task->setText("Rasen mähen und Hecke");
+    QTest::keyClick(window.ent_task, Qt::Key_Return);
+    EXPECT_EQ(rows(), Rows{row("2026-12-06", "Rasen mähen und Hecke", 9.0)});
+
+    // Removed elsewhere: Return then keeps the form as a new entry.
+    load(window, "Rasen mähen und Hecke");
+    from_elsewhere("DELETE FROM arbeitseinsaetze WHERE id = 100");
+    window.ent_hours->setText("3");
+    QTest::keyClick(window.ent_hours, Qt::Key_Return);
+    EXPECT_EQ(rows(), Rows{});
+    EXPECT_EQ(window.lbl_status->text(),
+              "Eintrag wurde inzwischen gelöscht — Eingabetaste speichert ihn als neuen Eintrag");
+    EXPECT_FALSE(window.edit_id);
+    EXPECT_EQ(window.btn_save->text(), "Speichern");
+    QTest::keyClick(window.ent_hours, Qt::Key_Return);
+    EXPECT_EQ(rows(), Rows{row("2026-12-06", "Rasen mähen und Hecke", 3.0)});
+    EXPECT_TRUE(dialogs->errors.empty());
+}
+
+// A row the list shows older than the file holds it is loaded as the file
+// holds it.
+TEST_F(UndoTest, EditLoadsTheEntryAsTheFileHoldsItNow) {
+    app::App& window = open_with_a_and_b();
+    const core::Arbeitseinsatz listed = window.entries().row(row_of(window, "A"));
+    from_elsewhere("UPDATE arbeitseinsaetze SET taetigkeit = 'A2', stunden = '1,5' WHERE id = " +
+                   std::to_string(listed.id));
+    window.edit(listed);
+    EXPECT_EQ(window.ent_task->text(), "A2");
+    EXPECT_EQ(window.ent_hours->text(), "1,5") << "the stored text as it stands";
+    EXPECT_EQ(row_of(window, "A"), -1) << "the list follows the file";
+    window.save();
+    EXPECT_EQ(rows(), (Rows{row("2025-03-01", "A2", 1.5), b}));
 }
 
 } // namespace

@@ -90,11 +90,15 @@ TEST_F(ListPage, TheListOrdersAndPlacesRowsAsSQLiteDoes) {
 }
 
 TEST(CompactList, RemovedRowsLeaveTheOthersTextsIntactAcrossACompaction) {
+    const auto hours_kind = [](std::int64_t id) { return core::HoursKind(id % 3); };
     store::EinsatzListe rows;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 50; ++i) {
         const std::string datum = std::to_string(i);
-        rows.add(i, std::string_view(datum), std::string(500, static_cast<char>('a' + i % 26)), i);
+        rows.add(i, std::string_view(datum), std::string(500, static_cast<char>('a' + i % 26)), i,
+                 store::EinsatzListe::Kind::text,
+                 hours_kind(i));
     }
+    rows.resize_down(40);
     for (int i = 0; i < 30; ++i) // more than half of the texts become garbage
         rows.erase(rows.size() / 2);
     store::EinsatzListe copy;
@@ -103,10 +107,51 @@ TEST(CompactList, RemovedRowsLeaveTheOthersTextsIntactAcrossACompaction) {
     ASSERT_EQ(rows.size(), 10u);
     for (std::size_t row = 0; row < rows.size(); ++row) {
         const int id = static_cast<int>(rows.id(row));
+        EXPECT_LT(id, 40);
         EXPECT_EQ(rows.datum_text(row), std::to_string(id));
         EXPECT_EQ(rows.taetigkeit(row), std::string(500, static_cast<char>('a' + id % 26)));
+        EXPECT_EQ(rows.hours_kind(row), hours_kind(id));
+        EXPECT_EQ(rows.kind(row), store::EinsatzListe::Kind::text);
     }
     EXPECT_EQ(copy.taetigkeit(0), rows.taetigkeit(0));
+    EXPECT_EQ(copy.hours_kind(0), rows.hours_kind(0));
+}
+
+// The kept connection: the store's own writes, through any copy, are no
+// change from elsewhere; another connection's are. A snapshot's reads see one
+// state of the file; in SQLite's rollback journal mode another program's
+// commit waits for its end, and a write of the store's own inside it fails.
+TEST_F(ListPage, AKeptConnectionTellsOwnWritesFromOthers) {
+    store::Store kept = quick_store(db);
+    kept.keep_connection();
+    const auto version = [&] { return store::Store::Snapshot(kept).data_version(); };
+    const std::int64_t start = version();
+    kept.insert_entry("2024-03-05", "eigen", 1.0);
+    const store::Store copy = kept;
+    copy.delete_entry(1);
+    ASSERT_TRUE(copy.apply_change({2, copy.stored_entry(2), std::nullopt}) ==
+                store::Checked::written);
+    EXPECT_EQ(kept.total_hours(), kept.total_hours()) << "the sum's function is made afresh";
+    EXPECT_EQ(version(), start) << "the store's own writes";
+
+    s.insert_entry("2024-03-06", "fremd", 2.0); // its own connection: another program
+    const std::int64_t after = version();
+    EXPECT_NE(after, start);
+    EXPECT_EQ(version(), after);
+
+    {
+        const store::Store::Snapshot snapshot(kept);
+        store::EinsatzListe first, second;
+        kept.list_page_into(first, 5);
+        EXPECT_THROW(s.insert_entry("2024-03-07", "fremd", 2.0), store::Error)
+            << "rollback journal mode: the commit waits for the snapshot";
+        EXPECT_THROW(kept.insert_entry("2024-03-07", "eigen", 2.0), store::Error);
+        kept.list_page_into(second, 5);
+        EXPECT_EQ(ids(first), ids(second));
+    }
+    s.insert_entry("2024-03-07", "fremd", 2.0);
+    EXPECT_NE(version(), after);
+    EXPECT_THROW(store::Store::Snapshot{s}, std::logic_error) << "no kept connection";
 }
 
 } // namespace

@@ -121,7 +121,8 @@ TEST(StoreEntries, ValuesComeBackWithTheColumnsAffinity) {
     }
 
     // A view without data is still the empty text, never NULL; digits stay text
-    // in the activity; whole hours are reals; NaN is kept as NULL.
+    // in the activity; whole hours are reals; NaN is kept as NULL, which
+    // counts as no hours.
     s.insert_entry(std::string_view{}, std::string_view{}, 3.0);
     s.insert_entry("2024-03-05", "0042", std::numeric_limits<double>::quiet_NaN());
     s.insert_entry("2024-03-05", "inf", std::numeric_limits<double>::infinity());
@@ -133,7 +134,8 @@ TEST(StoreEntries, ValuesComeBackWithTheColumnsAffinity) {
     ASSERT_EQ(rows.size(), 3u);
     for (const auto& row : rows) {
         if (row.taetigkeit == "0042") {
-            EXPECT_TRUE(std::isnan(row.stunden));
+            EXPECT_EQ(row.stunden, 0.0);
+            EXPECT_EQ(row.hours_kind, core::HoursKind::none);
         } else if (row.taetigkeit == "inf") {
             EXPECT_EQ(row.stunden, std::numeric_limits<double>::infinity());
         }
@@ -177,6 +179,105 @@ TEST(StoreEntries, CompactListHoldsWhatListEntriesReturnsInTheSameOrder) {
         EXPECT_THROW(table.at(rows.size()), std::out_of_range);
     }
     EXPECT_EQ(table.size(), 3u); // the last read: March 2024
+}
+
+// Hours another program left as NULL, a text or a BLOB: each row counts as
+// the number the form would read from the text, or as 0, in the list, the
+// month, the compact list and the total of all entries; the file keeps them.
+TEST(StoreEntries, OddStoredHoursCountAsTheFormReadsThemAndNeverPoisonATotal) {
+    TempDir dir;
+    const std::string db = dir.file("log.db");
+    const auto s = quick_store(db);
+    s.init_db();
+    const struct {
+        const char* stored;
+        double counts;
+        core::HoursKind kind;
+    } cases[] = {
+        {"2.5", 2.5, core::HoursKind::number},       {"3", 3.0, core::HoursKind::number},
+        {"NULL", 0.0, core::HoursKind::none},        {"'1,5'", 1.5, core::HoursKind::text},
+        {"' -0,25 '", -0.25, core::HoursKind::text}, {"'2h'", 0.0, core::HoursKind::none},
+        {"''", 0.0, core::HoursKind::none},          {"'1,2,3'", 0.0, core::HoursKind::none},
+        {"x'31'", 0.0, core::HoursKind::none}, // the BLOB of "1"
+    };
+    core::ExactSum expected;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        exec(db, "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
+                 "VALUES ('2024-03-05', '" +
+                     std::to_string(i) + "', " + cases[i].stored + ")");
+        expected.add(cases[i].counts);
+    }
+    ASSERT_EQ(column(db, "SELECT count(*) FROM arbeitseinsaetze WHERE typeof(stunden) = 'text'"),
+              std::vector<std::string>{"5"})
+        << "the texts that SQLite reads as no number stay texts";
+
+    const auto check = [&](const std::string& taetigkeit, double stunden, core::HoursKind kind,
+                           const char* where) {
+        const auto& c = cases[std::stoul(taetigkeit)];
+        EXPECT_EQ(stunden, c.counts) << where << " " << c.stored;
+        EXPECT_EQ(kind, c.kind) << where << " " << c.stored;
+    };
+    for (const auto& e : s.list_entries())
+        check(e.taetigkeit, e.stunden, e.hours_kind, "list_entries");
+    for (const auto& e : s.month_entries(Monat{2024, 3}))
+        check(e.taetigkeit, e.stunden, e.hours_kind, "month_entries");
+    store::EinsatzListe compact;
+    s.list_page_into(compact, 100);
+    ASSERT_EQ(compact.size(), std::size(cases));
+    for (std::size_t row = 0; row < compact.size(); ++row)
+        check(std::string(compact.taetigkeit(row)), compact.stunden(row), compact.hours_kind(row),
+              "list_page_into");
+    EXPECT_EQ(s.total_hours(), expected);
+    EXPECT_EQ(s.total_hours().text(), "6.75");
+    EXPECT_EQ(column(db, "SELECT quote(stunden) FROM arbeitseinsaetze WHERE id = 4"),
+              std::vector<std::string>{"'1,5'"})
+        << "reading changes nothing";
+}
+
+// An update of an entry loaded earlier writes only while the row holds
+// exactly what was loaded, storage classes included.
+TEST(StoreEntries, ACheckedUpdateWritesOnlyOverWhatWasLoaded) {
+    TempDir dir;
+    const std::string db = dir.file("log.db");
+    const auto s = quick_store(db);
+    s.init_db();
+    const struct {
+        const char* label;
+        const char* elsewhere; // what another program does to row 1 after the load
+        store::Checked checked;
+    } cases[] = {
+        {"unchanged", "", store::Checked::written},
+        {"written back as it was", "UPDATE arbeitseinsaetze SET stunden = 2.0 WHERE id = 1",
+         store::Checked::written},
+        {"changed", "UPDATE arbeitseinsaetze SET datum = '2026-12-06', stunden = 9 WHERE id = 1",
+         store::Checked::changed},
+        {"same hours as a BLOB",
+         "UPDATE arbeitseinsaetze SET stunden = CAST('2' AS BLOB) WHERE id = 1",
+         store::Checked::changed},
+        {"removed", "DELETE FROM arbeitseinsaetze WHERE id = 1", store::Checked::gone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        exec(db, "DELETE FROM arbeitseinsaetze; INSERT INTO arbeitseinsaetze VALUES "
+                 "(1, '2026-12-05', 'Rasen mähen', 2.0)");
+        const std::optional<core::StoredEntry> loaded = s.stored_entry(1);
+        ASSERT_TRUE(loaded);
+        if (*c.elsewhere)
+            exec(db, c.elsewhere);
+        const std::optional<core::StoredEntry> theirs = s.stored_entry(1);
+
+        const store::CheckedChange result =
+            s.change_entry_if(*loaded, "2026-12-05", "Rasen mähen und Hecke", 2.0);
+        EXPECT_EQ(result.checked, c.checked);
+        EXPECT_EQ(result.change.before, theirs) << "what the row held when it was checked";
+        if (c.checked == store::Checked::written) {
+            EXPECT_EQ(result.change.after, s.stored_entry(1));
+            EXPECT_EQ(s.list_entries().at(0).taetigkeit, "Rasen mähen und Hecke");
+        } else {
+            EXPECT_FALSE(result.change.after);
+            EXPECT_EQ(s.stored_entry(1), theirs) << "their change stays";
+        }
+    }
 }
 
 TEST(StoreEntries, DatumTextWritesEachStoredKind) {
