@@ -1,11 +1,14 @@
 #include "app/accessible.h"
 
+#include "app/status_line.h"
+
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFrame>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,11 +21,14 @@ namespace {
 constexpr char role_property[] = "einsatzbuch_accessible_role";
 
 // A single-line field as Qt 6.4's own interface shows it, with one change:
-// the text-attributes query answers with a run over the whole text. Qt
-// 6.4's line edit answers it with an empty run at the asked offset, and
-// Orca 43 puts the field's line together from those runs, so it dropped the
-// last character ("2026-12-1" for 2026-12-14, "2" for the wrong input "2h").
-// Fields that hide their text (passwords) keep Qt's interface.
+// the text-attributes query answers with a run over the whole text. Qt's
+// line edit (QAccessibleLineEdit::attributes in Qt 6.4.2) answers it with an
+// empty run at the asked offset, and Orca 43 puts the field's line together
+// from those runs, so it dropped the last character ("2026-12-1" for
+// 2026-12-14, "2" for the wrong input "2h"). Once a Qt release answers with
+// the whole run, AccessibleTest.QtsOwnInterfacesStillNeedTheWorkarounds
+// fails and this class can go. Fields that hide their text (passwords) keep
+// Qt's interface.
 class LineEditAccessible : public QAccessibleWidget,
                            public QAccessibleTextInterface,
                            public QAccessibleEditableTextInterface {
@@ -177,22 +183,23 @@ bool can_be_heard(const QWidget* window) {
     return !QApplication::activeModalWidget() && window->isActiveWindow();
 }
 
-QAccessibleInterface* make_interface(const QString& class_name, QObject* object) {
-    if (class_name == QLatin1String("app::Announcer"))
-        return new AnnouncerAccessible(static_cast<Announcer*>(object));
-    // Known by its class: its interface is made while it is being built.
-    if (class_name == QLatin1String("app::StatusLine"))
-        return new StatusBarAccessible(static_cast<QLabel*>(object));
-    const QVariant role = object->property(role_property);
-    if (class_name == QLatin1String("QLineEdit")) {
-        auto* field = static_cast<QLineEdit*>(object);
+// Qt asks once per class of the object, the most derived first; the object's
+// type answers at the first question.
+QAccessibleInterface* make_interface(const QString&, QObject* object) {
+    if (auto* announcer = qobject_cast<Announcer*>(object))
+        return new AnnouncerAccessible(announcer);
+    // Known by its type: its interface is made while it is being built.
+    if (auto* status = qobject_cast<StatusLine*>(object))
+        return new StatusBarAccessible(status);
+    if (auto* field = qobject_cast<QLineEdit*>(object)) {
         if (field->echoMode() == QLineEdit::Normal &&
             field->objectName() != QLatin1String("qt_spinbox_lineedit"))
             return new LineEditAccessible(field);
-    } else if (class_name == QLatin1String("QFrame") && role.isValid()) {
-        return new QAccessibleWidget(static_cast<QWidget*>(object),
-                                     static_cast<QAccessible::Role>(role.toInt()));
+        return nullptr;
     }
+    const QVariant role = object->property(role_property);
+    if (auto* frame = qobject_cast<QFrame*>(object); frame && role.isValid())
+        return new QAccessibleWidget(frame, static_cast<QAccessible::Role>(role.toInt()));
     return nullptr;
 }
 
@@ -306,6 +313,9 @@ void Announcer::speak_pending() {
     pending_.clear();
     // Name first, then the showing: Orca reads the name when it sees the
     // object show.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+#warning "Qt 6.8 has QAccessibleAnnouncementEvent (https://doc.qt.io/qt-6/qaccessibleannouncementevent.html): send it here instead of the notification object once the screen readers in use speak it"
+#endif
     QAccessibleEvent name_changed(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&name_changed);
     QAccessibleEvent shown(this, QAccessible::ObjectShow);
