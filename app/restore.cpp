@@ -119,7 +119,7 @@ RestoreDialog::RestoreDialog(const std::string& database, std::vector<backup::Co
                 if (!comparison)
                     return;
             } catch (const std::exception& error) {
-                failure = failure_reason(error);
+                failure = failure_reason(error).shown();
             }
             QMetaObject::invokeMethod(
                 this, [this, row, comparison, failure] { show_comparison(row, comparison, failure); },
