@@ -30,11 +30,14 @@ namespace {
 constexpr char role_property[] = "einsatzbuch_accessible_role";
 
 // A single-line field as Qt 6.4's own interface shows it, with one change:
-// the text-attributes query answers with a run over the whole text. Qt
-// 6.4's line edit answers it with an empty run at the asked offset, and
-// Orca 43 puts the field's line together from those runs, so it dropped the
-// last character ("2026-12-1" for 2026-12-14, "2" for the wrong input "2h").
-// Fields that hide their text (passwords) keep Qt's interface.
+// the text-attributes query answers with a run over the whole text. Qt's
+// line edit (QAccessibleLineEdit::attributes in Qt 6.4.2) answers it with an
+// empty run at the asked offset, and Orca 43 puts the field's line together
+// from those runs, so it dropped the last character ("2026-12-1" for
+// 2026-12-14, "2" for the wrong input "2h"). Once a Qt release answers with
+// the whole run, AccessibleTest.QtsOwnInterfacesStillNeedTheWorkarounds
+// fails and this class can go. Fields that hide their text (passwords) keep
+// Qt's interface.
 class LineEditAccessible : public QAccessibleWidget,
                            public QAccessibleTextInterface,
                            public QAccessibleEditableTextInterface {
@@ -597,6 +600,9 @@ void Announcer::speak_pending() {
     pending_.clear();
     // Name first, then the showing: Orca reads the name when it sees the
     // object show.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+#warning "Qt 6.8 has QAccessibleAnnouncementEvent (https://doc.qt.io/qt-6/qaccessibleannouncementevent.html): send it here instead of the notification object once the screen readers in use speak it"
+#endif
     QAccessibleEvent name_changed(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&name_changed);
     QAccessibleEvent shown(this, QAccessible::ObjectShow);

@@ -60,7 +60,8 @@ inline constexpr char spoken_property[] = "einsatzbuch_spoken";
 // Announces `container` as a panel named `name` (Qt reports a plain QFrame
 // as a frame, the role of a top-level window, and Orca then takes the
 // frame for the window: its title, "where am I" and the status bar search
-// all stop there).
+// all stop there). Once a Qt release reports it otherwise,
+// AccessibleTest.QtsOwnInterfacesStillNeedTheWorkarounds fails and this can go.
 void mark_as_panel(QWidget* container, const QString& name);
 
 // Speaks short messages through the screen reader while the keyboard focus
@@ -69,8 +70,9 @@ void mark_as_panel(QWidget* container, const QString& name);
 // one does not cut off the other and a focus move made by the same handler
 // is heard first.
 //
-// Qt 6.4 has no announcement event, and Orca 43 ignores changes of a plain
-// label's text. What Orca 43 speaks unasked is an object of the
+// Qt before 6.8 has no announcement event (QAccessibleAnnouncementEvent came
+// with Qt 6.8; accessible.cpp warns when built with it), and Orca 43 ignores
+// changes of a plain label's text. What Orca 43 speaks unasked is an object of the
 // notification role that becomes showing: this object is one, invisible
 // and outside the Tab order, and each message makes it show again.
 //

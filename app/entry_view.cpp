@@ -220,10 +220,13 @@ void EntryView::contextMenuEvent(QContextMenuEvent* event) {
 
 void EntryView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     model_->set_current_column(current.isValid() ? current.column() : 0);
-    // Qt 6.4's table view reports every new current cell as focused, also
-    // when the view does not have the keyboard focus, as when a rebuild
-    // restores the current row; a screen reader then follows a focus that
-    // is not there. Without the focus only the item view's own part runs.
+    // Qt's table view (QTableView::currentChanged in Qt 6.4.2) reports every
+    // new current cell as focused, also when the view does not have the
+    // keyboard focus, as when a rebuild restores the current row; a screen
+    // reader then follows a focus that is not there. Without the focus only
+    // the item view's own part runs. Once a Qt release stops that,
+    // AccessibleTest.QtsOwnInterfacesStillNeedTheWorkarounds fails and this
+    // override can go.
     if (hasFocus())
         QTableView::currentChanged(current, previous);
     else

@@ -2,7 +2,8 @@
 // platform bridge: no focus for a list cell the keyboard is not in, text
 // fields whose text-attribute run spans the whole text, a refused date
 // spoken as a message instead of a description change, and messages held
-// while a modal dialog is open or the window is not active.
+// while a modal dialog is open or the window is not active; and Qt's own
+// answers that make each of these workarounds necessary.
 #include "app/accessible.h"
 #include "app/period.h"
 #include "app/status_line.h"
@@ -12,9 +13,12 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
 #include <QtTest/qtestspontaneevent.h>
 #include <QtGui/private/qguiapplication_p.h>
@@ -188,6 +192,42 @@ TEST_F(AccessibleTest, AFieldsTextIsOneAttributeRunFromStartToEnd) {
     ASSERT_NE(field->editableTextInterface(), nullptr);
     field->editableTextInterface()->replaceText(5, 7, "04");
     EXPECT_EQ(window.ent_date->text(), "2025-04-15");
+}
+
+// Qt's own answers that the workarounds stand in for, on widgets that keep
+// Qt's interfaces. Once a Qt release answers as a screen reader needs, the
+// check here fails and names the workaround that can go.
+TEST_F(AccessibleTest, QtsOwnInterfacesStillNeedTheWorkarounds) {
+    QWidget& window = active_window();
+    QLineEdit* hidden = new QLineEdit(&window); // a field that hides its text keeps Qt's
+    hidden->setEchoMode(QLineEdit::Password);
+    hidden->setText(QStringLiteral("2h"));
+    QFrame* frame = new QFrame(&window);
+    QStandardItemModel model(2, 1);
+    QTableView* table = new QTableView(&window);
+    table->setModel(&model);
+    hidden->show();
+    frame->show();
+    table->show();
+    hidden->setFocus();
+    settle();
+
+    int start = -2, end = -2;
+    QAccessible::queryAccessibleInterface(hidden)->textInterface()->attributes(1, &start, &end);
+    EXPECT_EQ(end - start, 0) << "Qt's line edit answers a run over its text: "
+                                 "LineEditAccessible (app/accessible.cpp) can go";
+
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(frame)->role(), QAccessible::Border)
+        << "Qt no longer reports a plain frame as a border, which its AT-SPI bridge calls a "
+           "frame: mark_as_panel (app/accessible.cpp) can go";
+
+    table->setCurrentIndex(model.index(1, 0));
+    QCoreApplication::processEvents();
+    const std::vector<Seen> focus = of_type(QAccessible::Focus);
+    EXPECT_TRUE(std::any_of(focus.begin(), focus.end(),
+                            [](const Seen& event) { return event.role == QAccessible::Cell; }))
+        << "Qt's table view no longer reports a cell focused without the keyboard focus: "
+           "EntryView::currentChanged (app/entry_view.cpp) can go";
 }
 
 // A date the form refuses is heard once, with its reason, as the message of
