@@ -191,10 +191,16 @@ void App::refresh_table() {
         months_failure = std::current_exception();
     }
     const std::optional<store::Monat> monat = list_filter(period(), env_.clock->today());
-    model_->show(env_.store, monat); // the total comes with its signal
-    listed_period_ = monat ? month_name(*monat) : QStringLiteral("Alle Einträge");
-    scroll->set_empty_text(monat ? QStringLiteral("Keine Einträge im %1").arg(listed_period_)
-                                 : QStringLiteral("Keine Einträge"));
+    if (period().kind() == Period::Kind::invalid_dates) {
+        model_->show_invalid_dates(env_.store);
+        listed_period_ = QString::fromUtf8(ohne_gueltiges_datum);
+        scroll->set_empty_text(QStringLiteral("Keine Einträge ohne gültiges Datum"));
+    } else {
+        model_->show(env_.store, monat); // the total comes with its signal
+        listed_period_ = monat ? month_name(*monat) : QStringLiteral("Alle Einträge");
+        scroll->set_empty_text(monat ? QStringLiteral("Keine Einträge im %1").arg(listed_period_)
+                                     : QStringLiteral("Keine Einträge"));
+    }
     if (months_failure)
         std::rethrow_exception(months_failure);
 }
@@ -205,8 +211,9 @@ void App::entry_changed(const EntryModel::Before& before, const store::StoredCha
     } catch (const std::exception&) {
         return refresh_table(); // the list as the database has it, or the failure to the caller
     }
-    if (list_filter(period(), env_.clock->today()) != model_->monat())
-        return refresh_table(); // a new month began since the list was read
+    if (list_filter(period(), env_.clock->today()) != model_->monat() ||
+        (period().kind() == Period::Kind::invalid_dates) != model_->invalid_dates())
+        return refresh_table(); // a new month began, or the period changed with the items
     try {
         model_->entry_changed(before);
     } catch (const std::exception&) {
@@ -236,10 +243,23 @@ void App::tell(const QString& text) {
 }
 
 void App::tell_period() {
-    if (model_->rowCount() == 0)
-        tell(scroll->empty_text());
-    else
-        tell(QStringLiteral("%1 · %2").arg(listed_period_, lbl_total->text()));
+    QString said = model_->rowCount() == 0
+                       ? scroll->empty_text()
+                       : QStringLiteral("%1 · %2").arg(listed_period_, lbl_total->text());
+    // A total that leaves out entries without a valid date says so: a
+    // month's or a year's, never the whole list's, which holds them all.
+    if (!model_->whole_list() && !model_->invalid_dates()) {
+        const std::size_t all = env_.store.count_invalid_dates();
+        const std::size_t listed = model_->marked_rows();
+        if (all > listed) {
+            const std::size_t outside = all - listed;
+            said += outside == 1
+                        ? QStringLiteral(" · 1 Eintrag ohne gültiges Datum nicht enthalten")
+                        : QStringLiteral(" · %1 Einträge ohne gültiges Datum nicht enthalten")
+                              .arg(outside);
+        }
+    }
+    tell(said);
 }
 
 void App::save() {
@@ -281,7 +301,7 @@ void App::save() {
             entry_changed(before, result.change);
 
             // The whole list holds every entry, fetched or still to come.
-            const bool listed = model_->row_of(before.id) || !model_->monat();
+            const bool listed = model_->row_of(before.id) || model_->whole_list();
             const QString what = entry_text(values.datum, values.taetigkeit, values.stunden);
             const QString where = listed
                                       ? lbl_total->text()

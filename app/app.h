@@ -118,7 +118,8 @@ private:
     // A drop-down item for `period`, with its label as text, at the end.
     void add_period(const Period& period);
     // The items after the fixed three: one per earlier month with entries,
-    // newest first, read from the store; keeps the chosen one where it can.
+    // newest first, then "Einträge ohne gültiges Datum" while there are any,
+    // read from the store; keeps the chosen one where it can.
     void update_month_items();
     // The same after `change`, asking only for the months of its dates
     // before and after; everything is read again once a month has begun
@@ -142,19 +143,26 @@ private:
     // refresh_table does.
     void entry_changed(const EntryModel::Before& before, const store::StoredChange& change);
     // What the status line says after an export: `empty` when there was
-    // nothing to write, `written` (%1: the file) or `failed` (%1: why).
+    // nothing to write, `unprintable` when no entry could be printed,
+    // `written` (%1: the file) or `failed` (%1: why).
     struct ExportTexts {
         QString empty;
+        QString unprintable;
         QString written;
         QString failed;
         bool opens = true; // whether the viewer is started on the file
         QString box_title = QStringLiteral("PDF Export");
     };
     // Runs one export on the environment's seams and answers in the status
-    // line; no entries also show "Keine Daten gefunden." in a box.
+    // line; no entries also show "Keine Daten gefunden." in a box. The
+    // entries the export names are listed for the user to open one in the
+    // form.
     void
     run_export(const ExportTexts& texts,
                const std::function<statement::ExportResult(const statement::ExportSeams&)>& work);
+    // Lists the entries `result` names (the status line has said how many)
+    // and loads the one the user picks into the form.
+    void offer_named(const statement::ExportResult& result, const QString& summary);
     // Puts `text` in the status line, once the window has one.
     void tell(const QString& text);
     // The drop-down's handler: takes its label and refills the list.
@@ -181,6 +189,7 @@ private:
     // in which they were last read whole.
     std::vector<store::Monat> months_;
     std::optional<store::Monat> months_read_in_;
+    bool invalid_dates_ = false; // whether entries without a valid date exist, as last read
     QString listed_period_; // "März 2025" or "Alle Einträge", as the list was last filled
     // More ways out of the program's data go into this menu before quit_action_.
     QMenu* file_menu_ = nullptr;

@@ -30,17 +30,38 @@ private:
 
 } // namespace
 
+namespace {
+
+bool plain_day(const store::EinsatzListe& rows, std::size_t row) {
+    return rows.kind(row) == store::EinsatzListe::Kind::text &&
+           store::plain_day(rows.datum_text(row)).has_value();
+}
+
+} // namespace
+
+void EntryModel::show_invalid_dates(const store::Store& store) {
+    load(store, std::nullopt, true);
+}
+
 void EntryModel::show(const store::Store& store, const std::optional<store::Monat>& monat) {
+    load(store, monat, false);
+}
+
+void EntryModel::load(const store::Store& store, const std::optional<store::Monat>& monat,
+                      bool invalid_dates) {
     const Changing changing(changing_);
     beginResetModel();
     store_ = store;
     monat_ = monat;
+    invalid_dates_ = invalid_dates;
     entries_.clear();
     more_ = false;
     fetch_failed_ = false;
     try {
         store::ExactSum total;
-        if (monat) {
+        if (invalid_dates_) {
+            store_.list_invalid_dates_into(entries_);
+        } else if (monat) {
             store_.list_entries_into(entries_, monat);
         } else {
             more_ = store_.list_page_into(entries_, first_page) == first_page;
@@ -124,10 +145,25 @@ std::optional<EntryModel::Before> EntryModel::listed_before(std::int64_t id) con
     return std::nullopt;
 }
 
+bool EntryModel::shows(const store::EinsatzListe& rows, std::size_t row) const {
+    return !invalid_dates_ || !plain_day(rows, row);
+}
+
+bool EntryModel::marked(int row) const {
+    return row >= 0 && std::size_t(row) < entries_.size() && !plain_day(entries_, std::size_t(row));
+}
+
+std::size_t EntryModel::marked_rows() const {
+    std::size_t count = 0;
+    for (std::size_t row = 0; row < entries_.size(); ++row)
+        count += plain_day(entries_, row) ? 0 : 1;
+    return count;
+}
+
 void EntryModel::entry_changed(const Before& before) {
     const Changing changing(changing_);
     store::EinsatzListe now;
-    const bool in_period = store_.read_entry_into(now, before.id, monat_);
+    const bool in_period = store_.read_entry_into(now, before.id, monat_) && shows(now, 0);
 
     store::ExactSum total = total_;
     if (before.stunden)
@@ -266,14 +302,18 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
         default:
             return column_text(column, &ColumnTexts::glyph);
         }
+    case marked_role:
+        return column == datum_column && marked(index.row());
     case Qt::ForegroundRole:
     case Qt::AccessibleDescriptionRole:
     case Qt::ToolTipRole:
         // A date that misses a month view or the statement says so.
         if (column == datum_column) {
-            const store::DatumArt art = store::datum_art(entries_.datum_text(row));
-            if (art == store::DatumArt::tag)
+            if (!marked(index.row()))
                 return {};
+            store::DatumArt art = store::datum_art(entries_.datum_text(row));
+            if (art == store::DatumArt::tag) // the bytes of a day, but stored as no text
+                art = store::DatumArt::monat_ohne_tag;
             return role == Qt::ForegroundRole ? QVariant(warning_colour) : QVariant(date_hint(art));
         }
         if (role != Qt::ToolTipRole)
@@ -286,6 +326,9 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
             return utf16(entries_.taetigkeit(row));
         if (role == Qt::ToolTipRole)
             return {};
+        if (column == datum_column && marked(index.row())) // heard, as the sign is seen
+            return data(index, Qt::DisplayRole).toString() +
+                   QStringLiteral(", kein gültiges Datum");
         return data(index, Qt::DisplayRole);
     case Qt::TextAlignmentRole:
         if (column == taetigkeit_column)

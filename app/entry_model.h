@@ -43,14 +43,31 @@ public:
     // Shows the entries of `monat`, or without one the whole list. When a read throws, the model is
     // left empty, the total stays as it was, and the exception passes on.
     void show(const store::Store& store, const std::optional<store::Monat>& monat);
+    // Shows the entries whose date no statement prints (marked() rows), all
+    // of them, read as show() reads them.
+    void show_invalid_dates(const store::Store& store);
     // Empties the list; nothing is read until the next show().
     void clear();
 
     // The exact sum of the hours of every entry of the period, listed or
     // still to be fetched.
     const store::ExactSum& total() const { return total_; }
-    // The month shown, or nothing for the whole list.
+    // The month shown, or nothing for the whole list and the entries
+    // without a valid date.
     const std::optional<store::Monat>& monat() const { return monat_; }
+    // Whether the list shows the entries without a valid date.
+    bool invalid_dates() const { return invalid_dates_; }
+    // Whether the list shows every entry (fetched or still to come).
+    bool whole_list() const { return !monat_ && !invalid_dates_; }
+
+    // Whether the row's date is no plain day (a text YYYY-MM-DD naming a
+    // real day), so that no statement prints it: the row is marked.
+    bool marked(int row) const;
+    // How many listed rows are marked.
+    std::size_t marked_rows() const;
+
+    // A cell's mark, for the delegate: true on the date of a marked row.
+    static constexpr int marked_role = Qt::UserRole + 1;
 
     // What the list knows of an entry before a change: whether it belongs to
     // the period, with which hours. Reads the entry only when the list
@@ -98,9 +115,15 @@ signals:
 private:
     // Whether every entry of the period is listed.
     bool complete() const { return !more_; }
+    void load(const store::Store& store, const std::optional<store::Monat>& monat,
+              bool invalid_dates);
+    // Whether the entry in `rows` at `row` belongs to the list shown; it is
+    // known to exist, and to lie in the month shown when there is one.
+    bool shows(const store::EinsatzListe& rows, std::size_t row) const;
 
     store::Store store_;
     std::optional<store::Monat> monat_;
+    bool invalid_dates_ = false;
     store::EinsatzListe entries_;
     store::EinsatzListe scratch_; // one entry read by id
     store::ExactSum total_;

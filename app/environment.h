@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -28,6 +29,10 @@ public:
     virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text,
                             const QString& detail) = 0;
     virtual void show_info(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A modal list of entries under `text`, one to be opened in the form: the
+    // row chosen, or nullopt when the user closes the list.
+    virtual std::optional<int> choose_entry(QWidget* parent, const QString& title,
+                                            const QString& text, const QStringList& entries) = 0;
 };
 
 class Clock {
@@ -46,6 +51,8 @@ public:
     bool ask_yes_no(QWidget* parent, const QString& title, const QString& text,
                     const QString& detail) override;
     void show_info(QWidget* parent, const QString& title, const QString& text) override;
+    std::optional<int> choose_entry(QWidget* parent, const QString& title, const QString& text,
+                                    const QStringList& entries) override;
 };
 
 class SystemClock : public Clock {

@@ -1,6 +1,8 @@
 // The window's exports: the month's statement, the year's statement and the
-// CSV file, each answered in the status line.
+// CSV file, each answered in the status line; the entries an export names
+// are listed, each to be opened in the form.
 #include "app/app.h"
+#include "app/entry_text.h"
 #include "app/period.h"
 #include "statement/export.h"
 
@@ -21,6 +23,47 @@ struct WatchedViewer : statement::ViewerLauncher {
     bool started = false;
 };
 
+// "1 Eintrag", "3 Einträge".
+QString entries(std::size_t count) {
+    return count == 1 ? QStringLiteral("1 Eintrag") : QStringLiteral("%1 Einträge").arg(count);
+}
+
+// What the export names, in one short clause: "2 Einträge nicht enthalten,
+// 1 Eintrag ohne gültiges Datum außerhalb"; empty when it names none.
+QString named_summary(const statement::ExportResult& result) {
+    const std::size_t outside = result.named_total - result.left_out - result.as_stored;
+    QStringList parts;
+    if (result.left_out > 0)
+        parts << entries(result.left_out) + QStringLiteral(" nicht enthalten");
+    if (result.as_stored > 0)
+        parts << entries(result.as_stored) + QStringLiteral(" mit ungültigem Datum oder Stunden");
+    if (outside > 0)
+        parts << entries(outside) + QStringLiteral(" ohne gültiges Datum außerhalb");
+    return parts.join(QStringLiteral(", "));
+}
+
+// Why an entry is named: "nicht enthalten: kein gültiges Datum".
+QString reason(const statement::NamedEntry& named) {
+    QStringList faults;
+    if (named.bad_date)
+        faults << QStringLiteral("kein gültiges Datum");
+    if (named.bad_hours)
+        faults << QStringLiteral("keine gültige Stundenzahl");
+    QString where;
+    switch (named.why) {
+    case statement::NamedEntry::Why::left_out:
+        where = QStringLiteral("nicht enthalten");
+        break;
+    case statement::NamedEntry::Why::as_stored:
+        where = QStringLiteral("wie gespeichert");
+        break;
+    case statement::NamedEntry::Why::outside:
+        where = QStringLiteral("außerhalb");
+        break;
+    }
+    return where + QStringLiteral(": ") + faults.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 void App::run_export(
@@ -32,16 +75,21 @@ void App::run_export(
         WatchedViewer viewer(seams.viewer);
         const statement::ExportResult result =
             work({seams.store, seams.folder, seams.logo, viewer});
-        if (!result.success) {
+        const QString summary = named_summary(result);
+        if (!result.success && result.named.empty()) {
             tell(texts.empty);
             env_.dialogs->show_info(this, texts.box_title, result.text);
             return;
         }
-        QString said = texts.written.arg(result.text);
-        if (texts.opens)
+        QString said = result.success ? texts.written.arg(result.text) : texts.unprintable;
+        if (result.success && texts.opens)
             said += viewer.started ? QStringLiteral(" — in Okular geöffnet")
                                    : QStringLiteral(" — Okular konnte nicht gestartet werden");
+        if (!summary.isEmpty())
+            said += QStringLiteral(" — ") + summary;
         tell(said);
+        if (!result.named.empty())
+            offer_named(result, summary);
         return;
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
@@ -52,11 +100,34 @@ void App::run_export(
     tell(texts.failed.arg(failure));
 }
 
+void App::offer_named(const statement::ExportResult& result, const QString& summary) {
+    QStringList lines;
+    for (const statement::NamedEntry& named : result.named)
+        lines << entry_text(named.entry) + QStringLiteral(" — ") + reason(named);
+    QString text = summary + QLatin1Char('.');
+    text[0] = text[0].toUpper();
+    if (result.named_total > result.named.size())
+        text += QStringLiteral(" Die ersten %1 stehen hier.").arg(result.named.size());
+    text += QStringLiteral(" Bearbeiten lädt den gewählten Eintrag ins Formular.");
+    const std::optional<int> chosen =
+        env_.dialogs->choose_entry(this, QStringLiteral("Einträge prüfen"), text, lines);
+    if (!chosen || *chosen < 0 || std::size_t(*chosen) >= result.named.size())
+        return;
+    const std::int64_t id = result.named[std::size_t(*chosen)].entry.id;
+    store::EinsatzListe rows;
+    if (!env_.store.read_entry_into(rows, id)) {
+        tell(QStringLiteral("Den Eintrag gibt es nicht mehr: %1").arg(lines[*chosen]));
+        return;
+    }
+    edit(rows.at(0));
+}
+
 void App::export_pdf() {
     const store::Monat monat = export_month(period(), env_.clock->today());
     const QString month = month_name(monat);
     run_export(
         {QStringLiteral("Keine Einträge im %1: kein PDF geschrieben").arg(month),
+         QStringLiteral("Keine druckbaren Einträge im %1: kein PDF geschrieben").arg(month),
          QStringLiteral("PDF für %1 geschrieben: %2").arg(month, QStringLiteral("%1")),
          QStringLiteral("PDF für %1 nicht geschrieben: %2").arg(month, QStringLiteral("%1"))},
         [&](const statement::ExportSeams& seams) {
@@ -71,6 +142,8 @@ void App::export_year() {
     const QString year = QString::number(jahr);
     run_export(
         {QStringLiteral("Keine Einträge im Jahr %1: kein Jahresnachweis geschrieben").arg(year),
+         QStringLiteral("Keine druckbaren Einträge im Jahr %1: kein Jahresnachweis geschrieben")
+             .arg(year),
          QStringLiteral("Jahresnachweis %1 geschrieben: %2").arg(year, QStringLiteral("%1")),
          QStringLiteral("Jahresnachweis %1 nicht geschrieben: %2").arg(year, QStringLiteral("%1"))},
         [&](const statement::ExportSeams& seams) {
@@ -83,16 +156,16 @@ void App::export_csv() {
     const std::optional<store::Monat> monat = list_filter(period(), today);
     const QString what =
         monat ? QStringLiteral("für ") + month_name(*monat) : QStringLiteral("aller Einträge");
-    run_export(
-        {monat ? QStringLiteral("Keine Einträge im %1: keine CSV-Datei geschrieben")
-                     .arg(month_name(*monat))
-               : QStringLiteral("Keine Einträge: keine CSV-Datei geschrieben"),
-         QStringLiteral("CSV-Datei %1 geschrieben: %2").arg(what, QStringLiteral("%1")),
-         QStringLiteral("CSV-Datei %1 nicht geschrieben: %2").arg(what, QStringLiteral("%1")),
-         false, QStringLiteral("CSV Export")},
-        [&](const statement::ExportSeams& seams) {
-            return statement::exportiere_csv(seams, monat, today.year());
-        });
+    const QString none = monat ? QStringLiteral("Keine Einträge im %1: keine CSV-Datei geschrieben")
+                                     .arg(month_name(*monat))
+                               : QStringLiteral("Keine Einträge: keine CSV-Datei geschrieben");
+    run_export({none, none,
+                QStringLiteral("CSV-Datei %1 geschrieben: %2").arg(what, QStringLiteral("%1")),
+                QStringLiteral("CSV-Datei %1 nicht geschrieben: %2").arg(what, QStringLiteral("%1")),
+                false, QStringLiteral("CSV Export")},
+               [&](const statement::ExportSeams& seams) {
+                   return statement::exportiere_csv(seams, monat);
+               });
 }
 
 } // namespace app

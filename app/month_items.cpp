@@ -10,6 +10,7 @@ namespace app {
 void App::update_month_items() {
     const QDate today = env_.clock->today();
     months_read_in_.reset(); // a failed reading leaves nothing to build on
+    invalid_dates_ = env_.store.has_invalid_dates();
     show_month_items(env_.store.months_with_entries());
     months_read_in_ = store::Monat{today.year(), today.month()};
 }
@@ -19,12 +20,15 @@ void App::update_month_items(const store::StoredChange& change) {
     // An entry dated "now" moves into the new month with the clock.
     if (months_read_in_ != store::Monat{today.year(), today.month()})
         return update_month_items();
+    invalid_dates_ = env_.store.has_invalid_dates(); // one step into its index
     show_month_items(env_.store.months_after_change(months_, change));
 }
 
 void App::show_month_items(std::vector<store::Monat> months) {
     months_ = std::move(months);
-    const std::vector<Period> wanted = month_periods(months_, env_.clock->today());
+    std::vector<Period> wanted = month_periods(months_, env_.clock->today());
+    if (invalid_dates_)
+        wanted.push_back(Period::invalid_dates());
     std::vector<Period> shown;
     for (int i = fixed_period_count; i < period_box_->count(); ++i)
         shown.push_back(period_box_->itemData(i).value<Period>());
@@ -39,6 +43,7 @@ void App::show_month_items(std::vector<store::Monat> months) {
         add_period(month);
     // A chosen month stays chosen while it has entries; once it has none, the
     // list shows every entry, where whatever just happened to it stays in view.
+    // The same for the entries without a valid date, once the last is mended.
     int index = period_box_->findData(QVariant::fromValue(chosen));
     if (index < 0)
         index = period_box_->findData(QVariant::fromValue(Period::all()));

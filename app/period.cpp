@@ -28,6 +28,8 @@ QString Period::label() const {
         return letzter_monat;
     case Kind::month:
         return month_name(monat_);
+    case Kind::invalid_dates:
+        return QString::fromUtf8(ohne_gueltiges_datum);
     }
     return {};
 }
@@ -35,6 +37,7 @@ QString Period::label() const {
 std::optional<store::Monat> list_filter(const Period& period, QDate today) {
     switch (period.kind()) {
     case Period::Kind::all:
+    case Period::Kind::invalid_dates:
         return std::nullopt;
     case Period::Kind::current:
         return month_of(today);

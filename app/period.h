@@ -17,6 +17,7 @@ namespace app {
 inline constexpr QLatin1String alle_anzeigen{"Alle anzeigen"};
 inline constexpr QLatin1String aktueller_monat{"Aktueller Monat"};
 inline constexpr QLatin1String letzter_monat{"Letzter Monat"};
+inline constexpr const char* ohne_gueltiges_datum = "Einträge ohne gültiges Datum"; // UTF-8
 
 // The month of `day`.
 store::Monat month_of(QDate day);
@@ -26,19 +27,22 @@ QString month_name(store::Monat monat);
 
 class Period {
 public:
-    enum class Kind { all, current, last, month };
+    enum class Kind { all, current, last, month, invalid_dates };
 
     Period() = default; // every entry
     static Period all() { return {}; }
     static Period current() { return Period(Kind::current, {}); }
     static Period last() { return Period(Kind::last, {}); }
     static Period of(store::Monat monat) { return Period(Kind::month, monat); }
+    // The entries whose date no statement prints.
+    static Period invalid_dates() { return Period(Kind::invalid_dates, {}); }
 
     Kind kind() const { return kind_; }
     // The given month; only meaningful for Kind::month.
     store::Monat monat() const { return monat_; }
     // The drop-down's text: "Alle anzeigen", "Aktueller Monat", "Letzter
-    // Monat", or the month's name, "November 2026".
+    // Monat", the month's name, "November 2026", or "Einträge ohne gültiges
+    // Datum".
     QString label() const;
 
     friend bool operator==(const Period&, const Period&) = default;
@@ -51,7 +55,8 @@ private:
 };
 
 // The month the list shows for `period` on `today`: this month, the month
-// before, the given month; none (every entry) for all.
+// before, the given month; none for all (every entry) and for the entries
+// without a valid date.
 std::optional<store::Monat> list_filter(const Period& period, QDate today);
 
 // The month a statement is made for: the period's month, and under "Alle

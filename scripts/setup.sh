@@ -13,7 +13,7 @@ set -euo pipefail
 packages=(
   build-essential dpkg-dev cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev
-  libsqlite3-dev sqlite3
+  libsqlite3-dev sqlite3 python3
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils mupdf-tools
   desktop-file-utils appstream lintian

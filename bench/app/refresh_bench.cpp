@@ -37,6 +37,10 @@ struct NoDialogs : app::Dialogs {
         return false;
     }
     void show_info(QWidget*, const QString&, const QString&) override {}
+    std::optional<int> choose_entry(QWidget*, const QString&, const QString&,
+                                    const QStringList&) override {
+        return std::nullopt;
+    }
 };
 
 struct FixedClock : app::Clock {

@@ -49,6 +49,13 @@ struct FakeDialogs : app::Dialogs {
     bool answer_yes = true;
     std::function<void()> on_ask; // runs before each ask_text answer
     std::vector<Shown> prompts, errors, questions, infos;
+    struct Choice {
+        QString title;
+        QString text;
+        QStringList entries;
+    };
+    std::vector<Choice> choices;
+    std::optional<int> choose; // the row choose_entry answers; none: the list is closed
 
     std::optional<QString> ask_text(QWidget*, const QString& title,
                                     const QString& prompt) override {
@@ -72,6 +79,11 @@ struct FakeDialogs : app::Dialogs {
     }
     void show_info(QWidget*, const QString& title, const QString& text) override {
         infos.push_back({title, text});
+    }
+    std::optional<int> choose_entry(QWidget*, const QString& title, const QString& text,
+                                    const QStringList& entries) override {
+        choices.push_back({title, text, entries});
+        return choose;
     }
 };
 
