@@ -13,9 +13,9 @@
 #include "app/status_line.h"
 #include "statement/export.h"
 #include "statement/statement.h"
-#include "store/datum.h"
-#include "store/exact_sum.h"
-#include "store/zahlen.h"
+#include "core/datum.h"
+#include "core/exact_sum.h"
+#include "core/zahlen.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -190,16 +190,18 @@ void App::refresh_table() {
     } catch (...) {
         months_failure = std::current_exception();
     }
-    const std::optional<store::Monat> monat = list_filter(period(), env_.clock->today());
+    const QDate today = env_.clock->today();
+    describe_export(today);
+    const std::optional<store::MonthSpan> span = list_filter(period(), today);
     if (period().kind() == Period::Kind::invalid_dates) {
         model_->show_invalid_dates(env_.store);
         listed_period_ = QString::fromUtf8(ohne_gueltiges_datum);
         scroll->set_empty_text(QStringLiteral("Keine Einträge ohne gültiges Datum"));
     } else {
-        model_->show(env_.store, monat); // the total comes with its signal
-        listed_period_ = monat ? month_name(*monat) : QStringLiteral("Alle Einträge");
-        scroll->set_empty_text(monat ? QStringLiteral("Keine Einträge im %1").arg(listed_period_)
-                                     : QStringLiteral("Keine Einträge"));
+        model_->show(env_.store, span); // the total comes with its signal
+        listed_period_ = span ? span_name(*span) : QStringLiteral("Alle Einträge");
+        scroll->set_empty_text(span ? QStringLiteral("Keine Einträge im %1").arg(listed_period_)
+                                    : QStringLiteral("Keine Einträge"));
     }
     if (months_failure)
         std::rethrow_exception(months_failure);
@@ -211,7 +213,7 @@ void App::entry_changed(const EntryModel::Before& before, const store::StoredCha
     } catch (const std::exception&) {
         return refresh_table(); // the list as the database has it, or the failure to the caller
     }
-    if (list_filter(period(), env_.clock->today()) != model_->monat() ||
+    if (list_filter(period(), env_.clock->today()) != model_->span() ||
         (period().kind() == Period::Kind::invalid_dates) != model_->invalid_dates())
         return refresh_table(); // a new month began, or the period changed with the items
     try {

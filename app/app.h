@@ -8,6 +8,7 @@
 #include "app/environment.h"
 #include "app/history.h"
 #include "app/period.h"
+#include "backup/restore.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -59,13 +60,18 @@ public:
     void edit(const store::Arbeitseinsatz& row);
     // Asks, then deletes the entry with id `idx`.
     void delete_(std::int64_t idx);
-    // Writes this or last month's statement and opens it in the viewer.
+    // Writes the statement of the chosen month or year (of this or last
+    // month for the fixed labels) and opens it in the viewer.
     void export_pdf();
     // Writes the year's statement of the period's year (this year under
     // "Alle anzeigen") and opens it in the viewer.
     void export_year();
     // Writes the listed period's entries as a CSV file; opens nothing.
     void export_csv();
+    // Lets the user choose one of the database's copies and brings its
+    // entries back, after keeping the state before as a copy of its own;
+    // refused while another window has the database open.
+    void restore_copy();
     // Leaves edit mode without saving: the form adds a new entry again,
     // activity and hours are emptied, the date stays. Nothing in new-entry mode.
     void cancel_edit();
@@ -118,8 +124,9 @@ private:
     // A drop-down item for `period`, with its label as text, at the end.
     void add_period(const Period& period);
     // The items after the fixed three: one per earlier month with entries,
-    // newest first, then "Einträge ohne gültiges Datum" while there are any,
-    // read from the store; keeps the chosen one where it can.
+    // then one per year with entries, newest first, then "Einträge ohne
+    // gültiges Datum" while there are any, read from the store; keeps the
+    // chosen one where it can.
     void update_month_items();
     // The same after `change`, asking only for the months of its dates
     // before and after; everything is read again once a month has begun
@@ -160,6 +167,10 @@ private:
     void
     run_export(const ExportTexts& texts,
                const std::function<statement::ExportResult(const statement::ExportSeams&)>& work);
+    // The year's statement of `jahr`, opened in the viewer.
+    void write_year_statement(int jahr);
+    // Names on the export button what it will write for the chosen period.
+    void describe_export(QDate today);
     // Lists the entries `result` names (the status line has said how many)
     // and loads the one the user picks into the form.
     void offer_named(const statement::ExportResult& result, const QString& summary);
@@ -182,6 +193,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     Environment env_;
+    backup::WindowLock window_lock_{env_.store.path()}; // for as long as the window is open
     History history_{env_.store};
     Werte edit_before_;        // the loaded entry as the list showed it
     QString date_before_edit_; // the date field's text before the first entry was loaded
@@ -194,6 +206,7 @@ private:
     // More ways out of the program's data go into this menu before quit_action_.
     QMenu* file_menu_ = nullptr;
     QComboBox* period_box_ = nullptr; // filter_var holds its text
+    FlatButton* export_button_ = nullptr; // "PDF Export (Okular)"
     QAction* quit_action_ = nullptr;
     QAction* undo_action_ = nullptr;
     QAction* redo_action_ = nullptr;

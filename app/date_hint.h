@@ -2,7 +2,7 @@
 // date field and the list's date cells warn with the same colour and words.
 #pragma once
 
-#include "store/datum.h"
+#include "core/datum.h"
 
 #include <QColor>
 #include <QString>

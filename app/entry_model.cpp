@@ -1,8 +1,8 @@
 #include "app/entry_model.h"
 
 #include "app/date_hint.h"
-#include "store/datum.h"
-#include "store/zahlen.h"
+#include "core/datum.h"
+#include "core/zahlen.h"
 
 #include <QColor>
 #include <algorithm>
@@ -43,16 +43,16 @@ void EntryModel::show_invalid_dates(const store::Store& store) {
     load(store, std::nullopt, true);
 }
 
-void EntryModel::show(const store::Store& store, const std::optional<store::Monat>& monat) {
-    load(store, monat, false);
+void EntryModel::show(const store::Store& store, const std::optional<store::MonthSpan>& span) {
+    load(store, span, false);
 }
 
-void EntryModel::load(const store::Store& store, const std::optional<store::Monat>& monat,
+void EntryModel::load(const store::Store& store, const std::optional<store::MonthSpan>& span,
                       bool invalid_dates) {
     const Changing changing(changing_);
     beginResetModel();
     store_ = store;
-    monat_ = monat;
+    span_ = span;
     invalid_dates_ = invalid_dates;
     entries_.clear();
     more_ = false;
@@ -61,8 +61,8 @@ void EntryModel::load(const store::Store& store, const std::optional<store::Mona
         store::ExactSum total;
         if (invalid_dates_) {
             store_.list_invalid_dates_into(entries_);
-        } else if (monat) {
-            store_.list_entries_into(entries_, monat);
+        } else if (span) {
+            store_.list_entries_into(entries_, span);
         } else {
             more_ = store_.list_page_into(entries_, first_page) == first_page;
             if (more_)
@@ -163,7 +163,7 @@ std::size_t EntryModel::marked_rows() const {
 void EntryModel::entry_changed(const Before& before) {
     const Changing changing(changing_);
     store::EinsatzListe now;
-    const bool in_period = store_.read_entry_into(now, before.id, monat_) && shows(now, 0);
+    const bool in_period = store_.read_entry_into(now, before.id, span_) && shows(now, 0);
 
     store::ExactSum total = total_;
     if (before.stunden)

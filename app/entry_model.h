@@ -1,6 +1,6 @@
 // The entries of the list as a table model: one row per entry in the list's
 // order (newest date first, then the highest id), held as the store's compact
-// list. A month is read whole; the whole list is read a page at a time as the
+// list. A month or a year is read whole; the whole list is read a page at a time as the
 // view scrolls (canFetchMore/fetchMore), its total from every entry's hours.
 // After a change to one entry the model reads that entry alone and inserts,
 // changes or removes its row, and moves the exact total by the difference.
@@ -40,11 +40,12 @@ public:
 
     explicit EntryModel(QObject* parent = nullptr);
 
-    // Shows the entries of `monat`, or without one the whole list. When a read throws, the model is
-    // left empty, the total stays as it was, and the exception passes on.
-    void show(const store::Store& store, const std::optional<store::Monat>& monat);
+    // Shows the entries of `span` (a month or a year), or without one the
+    // whole list. When a read throws, the model is left empty, the total
+    // stays as it was, and the exception passes on.
+    void show(const store::Store& store, const std::optional<store::MonthSpan>& span);
     // Shows the entries whose date no statement prints (marked() rows), all
-    // of them, read as show() reads them.
+    // of them, read as show() reads a month.
     void show_invalid_dates(const store::Store& store);
     // Empties the list; nothing is read until the next show().
     void clear();
@@ -52,13 +53,13 @@ public:
     // The exact sum of the hours of every entry of the period, listed or
     // still to be fetched.
     const store::ExactSum& total() const { return total_; }
-    // The month shown, or nothing for the whole list and the entries
-    // without a valid date.
-    const std::optional<store::Monat>& monat() const { return monat_; }
+    // The month or year shown, or nothing for the whole list and the
+    // entries without a valid date.
+    const std::optional<store::MonthSpan>& span() const { return span_; }
     // Whether the list shows the entries without a valid date.
     bool invalid_dates() const { return invalid_dates_; }
     // Whether the list shows every entry (fetched or still to come).
-    bool whole_list() const { return !monat_ && !invalid_dates_; }
+    bool whole_list() const { return !span_ && !invalid_dates_; }
 
     // Whether the row's date is no plain day (a text YYYY-MM-DD naming a
     // real day), so that no statement prints it: the row is marked.
@@ -115,14 +116,14 @@ signals:
 private:
     // Whether every entry of the period is listed.
     bool complete() const { return !more_; }
-    void load(const store::Store& store, const std::optional<store::Monat>& monat,
+    void load(const store::Store& store, const std::optional<store::MonthSpan>& span,
               bool invalid_dates);
     // Whether the entry in `rows` at `row` belongs to the list shown; it is
     // known to exist, and to lie in the month shown when there is one.
     bool shows(const store::EinsatzListe& rows, std::size_t row) const;
 
     store::Store store_;
-    std::optional<store::Monat> monat_;
+    std::optional<store::MonthSpan> span_;
     bool invalid_dates_ = false;
     store::EinsatzListe entries_;
     store::EinsatzListe scratch_; // one entry read by id

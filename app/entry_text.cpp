@@ -1,7 +1,7 @@
 #include "app/entry_text.h"
 
-#include "store/datum.h"
-#include "store/zahlen.h"
+#include "core/datum.h"
+#include "core/zahlen.h"
 
 #include <QTextBoundaryFinder>
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "app/environment.h"
 
 #include "app/entry_choice.h"
+#include "app/restore.h"
 #include "statement/resource_path.h"
 
 #include <QAbstractButton>
@@ -73,6 +74,14 @@ std::optional<int> QtDialogs::choose_entry(QWidget* parent, const QString& title
     return dialog.chosen();
 }
 
+std::optional<std::size_t> QtDialogs::choose_copy(QWidget* parent, const std::string& database,
+                                                  const std::vector<backup::CopyFile>& copies) {
+    RestoreDialog dialog(database, copies, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.chosen();
+}
+
 QDate SystemClock::today() const {
     return QDate::currentDate();
 }
@@ -83,13 +92,14 @@ statement::ExportSeams Environment::export_seams() const {
     return {store, statements, logo_file, *viewer};
 }
 
-Environment Environment::standard(QString statements) {
+Environment Environment::standard(QString statements, std::filesystem::path copies) {
     return Environment{std::make_unique<QtDialogs>(),
                        std::make_unique<SystemClock>(),
                        store::Store{},
                        statement::logo_path(),
                        std::move(statements),
-                       std::make_unique<statement::OkularLauncher>()};
+                       std::make_unique<statement::OkularLauncher>(),
+                       std::move(copies)};
 }
 
 } // namespace app

@@ -1,16 +1,21 @@
 // What the window needs from the world outside it: modal dialogs, the clock,
-// the database, the logo file, the statements' folder and the document
-// viewer. The program uses the real ones; tests hand in their own.
+// the database, the logo file, the statements' folder, the document viewer
+// and the database's folder of copies. The program uses the real ones; tests hand in their own.
 #pragma once
 
+#include "backup/copies.h"
 #include "statement/export.h"
 #include "store/store.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 class QWidget;
 
@@ -33,6 +38,10 @@ public:
     // row chosen, or nullopt when the user closes the list.
     virtual std::optional<int> choose_entry(QWidget* parent, const QString& title,
                                             const QString& text, const QStringList& entries) = 0;
+    // The list of `copies` of the database at `database` to restore one
+    // from: the index of the chosen copy, or nullopt when the user cancels.
+    virtual std::optional<std::size_t> choose_copy(QWidget* parent, const std::string& database,
+                                                   const std::vector<backup::CopyFile>& copies) = 0;
 };
 
 class Clock {
@@ -53,6 +62,8 @@ public:
     void show_info(QWidget* parent, const QString& title, const QString& text) override;
     std::optional<int> choose_entry(QWidget* parent, const QString& title, const QString& text,
                                     const QStringList& entries) override;
+    std::optional<std::size_t> choose_copy(QWidget* parent, const std::string& database,
+                                           const std::vector<backup::CopyFile>& copies) override;
 };
 
 class SystemClock : public Clock {
@@ -67,14 +78,16 @@ struct Environment {
     QString logo_file;
     QString statements{}; // the statements' folder (~/Einsatzbelege), empty when there is none
     std::unique_ptr<statement::ViewerLauncher> viewer{};
+    // This database's folder of copies; empty when there is none.
+    std::filesystem::path copies{};
 
     // The statement export on this store, statements' folder, logo and viewer.
     // Throws std::logic_error when there is no viewer.
     statement::ExportSeams export_seams() const;
 
     // Qt's dialogs, the system clock, DB_NAME in the working directory, the
-    // logo in the resource folder, `statements` and okular.
-    static Environment standard(QString statements);
+    // logo in the resource folder, `statements`, okular and `copies`.
+    static Environment standard(QString statements, std::filesystem::path copies);
 };
 
 } // namespace app

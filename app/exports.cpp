@@ -3,6 +3,7 @@
 // are listed, each to be opened in the form.
 #include "app/app.h"
 #include "app/entry_text.h"
+#include "app/flat_button.h"
 #include "app/period.h"
 #include "statement/export.h"
 
@@ -122,8 +123,23 @@ void App::offer_named(const statement::ExportResult& result, const QString& summ
     edit(rows.at(0));
 }
 
+void App::describe_export(QDate today) {
+    // The tooltip is also the button's accessible description; setting the
+    // description itself would send Qt 6.4's description-change event, which
+    // reaches Orca 43 without its text.
+    const store::MonthSpan span = export_span(period(), today);
+    export_button_->setToolTip(
+        span.single()
+            ? QStringLiteral("Schreibt die Abrechnung für %1 und öffnet sie")
+                  .arg(month_name(span.first()))
+            : QStringLiteral("Schreibt den Jahresnachweis %1 und öffnet ihn").arg(span.jahr()));
+}
+
 void App::export_pdf() {
-    const store::Monat monat = export_month(period(), env_.clock->today());
+    const store::MonthSpan span = export_span(period(), env_.clock->today());
+    if (!span.single())
+        return write_year_statement(span.jahr());
+    const store::Monat monat = span.first();
     const QString month = month_name(monat);
     run_export(
         {QStringLiteral("Keine Einträge im %1: kein PDF geschrieben").arg(month),
@@ -137,8 +153,11 @@ void App::export_pdf() {
 
 void App::export_year() {
     const QDate today = env_.clock->today();
-    const std::optional<store::Monat> monat = list_filter(period(), today);
-    const int jahr = monat ? monat->jahr : today.year();
+    const std::optional<store::MonthSpan> span = list_filter(period(), today);
+    write_year_statement(span ? span->jahr() : today.year());
+}
+
+void App::write_year_statement(int jahr) {
     const QString year = QString::number(jahr);
     run_export(
         {QStringLiteral("Keine Einträge im Jahr %1: kein Jahresnachweis geschrieben").arg(year),
@@ -153,19 +172,20 @@ void App::export_year() {
 
 void App::export_csv() {
     const QDate today = env_.clock->today();
-    const std::optional<store::Monat> monat = list_filter(period(), today);
-    const QString what =
-        monat ? QStringLiteral("für ") + month_name(*monat) : QStringLiteral("aller Einträge");
-    const QString none = monat ? QStringLiteral("Keine Einträge im %1: keine CSV-Datei geschrieben")
-                                     .arg(month_name(*monat))
-                               : QStringLiteral("Keine Einträge: keine CSV-Datei geschrieben");
-    run_export({none, none,
-                QStringLiteral("CSV-Datei %1 geschrieben: %2").arg(what, QStringLiteral("%1")),
-                QStringLiteral("CSV-Datei %1 nicht geschrieben: %2").arg(what, QStringLiteral("%1")),
-                false, QStringLiteral("CSV Export")},
-               [&](const statement::ExportSeams& seams) {
-                   return statement::exportiere_csv(seams, monat);
-               });
+    const std::optional<store::MonthSpan> span = list_filter(period(), today);
+    const QString what = !span           ? QStringLiteral("aller Einträge")
+                         : span->single() ? QStringLiteral("für ") + month_name(span->first())
+                                          : QStringLiteral("für das Jahr %1").arg(span->jahr());
+    const QString none = span ? QStringLiteral("Keine Einträge im %1: keine CSV-Datei geschrieben")
+                                    .arg(span_name(*span))
+                              : QStringLiteral("Keine Einträge: keine CSV-Datei geschrieben");
+    run_export(
+        {none, none, QStringLiteral("CSV-Datei %1 geschrieben: %2").arg(what, QStringLiteral("%1")),
+         QStringLiteral("CSV-Datei %1 nicht geschrieben: %2").arg(what, QStringLiteral("%1")),
+         false, QStringLiteral("CSV Export")},
+        [&](const statement::ExportSeams& seams) {
+            return statement::exportiere_csv(seams, span);
+        });
 }
 
 } // namespace app

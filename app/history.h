@@ -70,6 +70,10 @@ public:
     StepResult undo();
     StepResult redo();
 
+    // Forgets every step: after the entries were replaced as a whole, none
+    // of them is taken back or made again.
+    void clear() { stack_.clear(); }
+
     const QUndoStack& stack() const { return stack_; }
 
     struct State; // shared with the steps

@@ -115,10 +115,10 @@ void App::build_sidebar(const QPixmap& logo) {
     build_form(column);
     build_period_filter(column);
 
-    auto* export_button = new FlatButton(QStringLiteral("PDF Export (Okular)"), sidebar);
-    export_button->setObjectName(QStringLiteral("export"));
-    connect(export_button, &QPushButton::clicked, this, [this] { export_pdf(); });
-    stack(column, export_button, 20, 5, 5, true);
+    export_button_ = new FlatButton(QStringLiteral("PDF Export (Okular)"), sidebar);
+    export_button_->setObjectName(QStringLiteral("export"));
+    connect(export_button_, &QPushButton::clicked, this, [this] { export_pdf(); });
+    stack(column, export_button_, 20, 5, 5, true);
 
     column->addStretch(1);
 
@@ -261,7 +261,7 @@ void App::bind_keys() {
                         ent_hours,
                         btn_save,
                         period_box_,
-                        findChild<QPushButton*>(QStringLiteral("export")),
+                        export_button_,
                         findChild<QPushButton*>(QStringLiteral("profile")),
                         scroll};
     for (std::size_t i = 1; i < std::size(order); ++i)
@@ -281,6 +281,8 @@ void App::build_menus() {
             [this] { export_csv(); });
     connect(file_menu_->addAction(QStringLiteral("&Profil bearbeiten")), &QAction::triggered, this,
             [this] { change_settings(); });
+    connect(file_menu_->addAction(QStringLiteral("Sicherung &wiederherstellen…")),
+            &QAction::triggered, this, [this] { restore_copy(); });
     file_menu_->addSeparator();
     quit_action_ = file_menu_->addAction(QStringLiteral("&Beenden"));
     quit_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));

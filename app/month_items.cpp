@@ -1,4 +1,5 @@
-// The drop-down's items for the earlier months that hold entries.
+// The drop-down's items for the earlier months and the years that hold
+// entries.
 #include "app/app.h"
 #include "app/period.h"
 
@@ -26,7 +27,7 @@ void App::update_month_items(const store::StoredChange& change) {
 
 void App::show_month_items(std::vector<store::Monat> months) {
     months_ = std::move(months);
-    std::vector<Period> wanted = month_periods(months_, env_.clock->today());
+    std::vector<Period> wanted = later_periods(months_, env_.clock->today());
     if (invalid_dates_)
         wanted.push_back(Period::invalid_dates());
     std::vector<Period> shown;
@@ -41,7 +42,7 @@ void App::show_month_items(std::vector<store::Monat> months) {
         period_box_->removeItem(period_box_->count() - 1);
     for (const Period& month : wanted)
         add_period(month);
-    // A chosen month stays chosen while it has entries; once it has none, the
+    // A chosen month or year stays chosen while it has entries; once it has none, the
     // list shows every entry, where whatever just happened to it stays in view.
     // The same for the entries without a valid date, once the last is mended.
     int index = period_box_->findData(QVariant::fromValue(chosen));

@@ -18,6 +18,11 @@ QString month_name(store::Monat monat) {
         .arg(monat.jahr);
 }
 
+QString span_name(const store::MonthSpan& span) {
+    return span.single() ? month_name(span.first())
+                         : QStringLiteral("Jahr %1").arg(span.jahr());
+}
+
 QString Period::label() const {
     switch (kind_) {
     case Kind::all:
@@ -28,13 +33,15 @@ QString Period::label() const {
         return letzter_monat;
     case Kind::month:
         return month_name(monat_);
+    case Kind::year:
+        return span_name(store::MonthSpan::year(jahr()));
     case Kind::invalid_dates:
         return QString::fromUtf8(ohne_gueltiges_datum);
     }
     return {};
 }
 
-std::optional<store::Monat> list_filter(const Period& period, QDate today) {
+std::optional<store::MonthSpan> list_filter(const Period& period, QDate today) {
     switch (period.kind()) {
     case Period::Kind::all:
     case Period::Kind::invalid_dates:
@@ -44,27 +51,29 @@ std::optional<store::Monat> list_filter(const Period& period, QDate today) {
     case Period::Kind::last:
         return month_of(today).vorher();
     case Period::Kind::month:
-        break;
+        return period.monat();
+    case Period::Kind::year:
+        return store::MonthSpan::year(period.jahr());
     }
-    return period.monat();
+    return std::nullopt;
 }
 
-store::Monat export_month(const Period& period, QDate today) {
+store::MonthSpan export_span(const Period& period, QDate today) {
     return list_filter(period, today).value_or(month_of(today).vorher());
 }
 
-std::vector<Period> month_periods(const std::vector<store::Monat>& months, QDate today) {
-    const store::Monat last = month_of(today).vorher();
-    std::vector<store::Monat> earlier;
-    for (const store::Monat& monat : months)
-        if (monat < last)
-            earlier.push_back(monat);
-    std::sort(earlier.begin(), earlier.end(), std::greater<>());
-    earlier.erase(std::unique(earlier.begin(), earlier.end()), earlier.end());
+std::vector<Period> later_periods(const std::vector<store::Monat>& months, QDate today) {
+    std::vector<store::Monat> sorted = months;
+    std::sort(sorted.begin(), sorted.end(), std::greater<>());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     std::vector<Period> periods;
-    periods.reserve(earlier.size());
-    for (const store::Monat& monat : earlier)
-        periods.push_back(Period::of(monat));
+    const store::Monat last = month_of(today).vorher();
+    for (const store::Monat& monat : sorted)
+        if (monat < last)
+            periods.push_back(Period::of(monat));
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        if (i == 0 || sorted[i].jahr != sorted[i - 1].jahr)
+            periods.push_back(Period::year(sorted[i].jahr));
     return periods;
 }
 

@@ -1,9 +1,9 @@
 // What the period filter stands for, carried as the data of its drop-down's
-// items: every entry, this month, last month, or one given month. The list
-// and the export read the value, never the item's text.
+// items: every entry, this month, last month, one given month or one year.
+// The list and the export read the value, never the item's text.
 #pragma once
 
-#include "store/monat.h"
+#include "core/monat.h"
 
 #include <QDate>
 #include <QLatin1String>
@@ -25,24 +25,30 @@ store::Monat month_of(QDate day);
 // "November 2026".
 QString month_name(store::Monat monat);
 
+// "November 2026" for one month, "Jahr 2026" for a year.
+QString span_name(const store::MonthSpan& span);
+
 class Period {
 public:
-    enum class Kind { all, current, last, month, invalid_dates };
+    enum class Kind { all, current, last, month, year, invalid_dates };
 
     Period() = default; // every entry
     static Period all() { return {}; }
     static Period current() { return Period(Kind::current, {}); }
     static Period last() { return Period(Kind::last, {}); }
     static Period of(store::Monat monat) { return Period(Kind::month, monat); }
+    static Period year(int jahr) { return Period(Kind::year, {jahr, 1}); }
     // The entries whose date no statement prints.
     static Period invalid_dates() { return Period(Kind::invalid_dates, {}); }
 
     Kind kind() const { return kind_; }
     // The given month; only meaningful for Kind::month.
     store::Monat monat() const { return monat_; }
+    // The given year; only meaningful for Kind::month and Kind::year.
+    int jahr() const { return monat_.jahr; }
     // The drop-down's text: "Alle anzeigen", "Aktueller Monat", "Letzter
-    // Monat", the month's name, "November 2026", or "Einträge ohne gültiges
-    // Datum".
+    // Monat", the month's name, "November 2026", "Jahr 2026", or "Einträge
+    // ohne gültiges Datum".
     QString label() const;
 
     friend bool operator==(const Period&, const Period&) = default;
@@ -51,22 +57,23 @@ private:
     Period(Kind kind, store::Monat monat) : kind_(kind), monat_(monat) {}
 
     Kind kind_ = Kind::all;
-    store::Monat monat_{}; // only for Kind::month
+    store::Monat monat_{}; // the month for Kind::month, the year for Kind::year
 };
 
-// The month the list shows for `period` on `today`: this month, the month
-// before, the given month; none for all (every entry) and for the entries
-// without a valid date.
-std::optional<store::Monat> list_filter(const Period& period, QDate today);
+// The months the list shows for `period` on `today`: this month, the month
+// before, the given month or year; none for all (every entry) and for the
+// entries without a valid date.
+std::optional<store::MonthSpan> list_filter(const Period& period, QDate today);
 
-// The month a statement is made for: the period's month, and under "Alle
-// anzeigen" the month before today's.
-store::Monat export_month(const Period& period, QDate today);
+// What "PDF Export (Okular)" writes a statement of: the period's month or
+// year, and under "Alle anzeigen" the month before today's.
+store::MonthSpan export_span(const Period& period, QDate today);
 
 // The drop-down's items after its three fixed ones: one per month with
 // entries before last month (the two fixed labels stand for the later ones),
-// newest first. `months` are the months that hold entries, in any order.
-std::vector<Period> month_periods(const std::vector<store::Monat>& months, QDate today);
+// newest first, then one per year with entries, newest first. `months` are
+// the months that hold entries, in any order.
+std::vector<Period> later_periods(const std::vector<store::Monat>& months, QDate today);
 
 } // namespace app
 

@@ -3,23 +3,22 @@
 #include "app/app.h"
 #include "app/dark_mode.h"
 #include "app/environment.h"
-#include "store/backup.h"
+#include "backup/daily.h"
 
 #include <QApplication>
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QDate>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <exception>
+#include <fcntl.h>
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <pwd.h>
-#include <string_view>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -28,11 +27,6 @@ namespace app {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The longest file name the usual file systems take, in bytes.
-constexpr std::size_t max_name_bytes = 255;
-// What a shortened folder name keeps of the path's end.
-constexpr std::size_t kept_tail_bytes = 200;
 
 // One line on `log`, whole, with the program's name in front; a failure to
 // write it is ignored, there is nowhere left to tell.
@@ -58,65 +52,6 @@ fs::path password_database_home() {
     if (error != 0 || found == nullptr || found->pw_dir == nullptr)
         return {};
     return fs::path(found->pw_dir);
-}
-
-// The length of the UTF-8 sequence of a printable character at `at`, or 0
-// when the bytes there are no such sequence (invalid, overlong, a surrogate,
-// beyond U+10FFFF, or a C1 control character).
-std::size_t utf8_length(std::string_view bytes, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t length = 0;
-    char32_t point = 0;
-    char32_t least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, point = lead & 0x1Fu, least = 0xA0; // from U+00A0: no C1 controls
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, point = lead & 0x0Fu, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, point = lead & 0x07u, least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (at + length > bytes.size())
-        return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0u) != 0x80u)
-            return 0;
-        point = (point << 6) | (byte(at + i) & 0x3Fu);
-    }
-    if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
-        return 0;
-    return length;
-}
-
-std::string escaped(unsigned char byte) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    return {'%', hex[byte >> 4], hex[byte & 0x0Fu]};
-}
-
-// The folder name's pieces, one per character of the path (the leading "/"
-// left out), each as it is written.
-std::vector<std::string> name_pieces(std::string_view path) {
-    std::vector<std::string> pieces;
-    std::size_t at = path.starts_with('/') ? 1 : 0;
-    while (at < path.size()) {
-        const auto byte = static_cast<unsigned char>(path[at]);
-        if (byte == '/') {
-            pieces.emplace_back("-");
-            ++at;
-        } else if (byte >= 0x80) {
-            const std::size_t length = utf8_length(path, at);
-            pieces.push_back(length ? std::string(path.substr(at, length)) : escaped(byte));
-            at += length ? length : 1;
-        } else {
-            const bool plain = byte >= 0x20 && byte != 0x7F && byte != '%' && byte != '-' &&
-                               !(pieces.empty() && byte == '.');
-            pieces.push_back(plain ? std::string(1, static_cast<char>(byte)) : escaped(byte));
-            ++at;
-        }
-    }
-    return pieces;
 }
 
 std::chrono::year_month_day calendar_day(QDate date) {
@@ -161,49 +96,6 @@ QString Places::statements_text() const {
     return QFile::encodeName(text) == bytes ? text : QString();
 }
 
-std::string backup_folder_name(const fs::path& database) {
-    const std::vector<std::string> pieces = name_pieces(database.native());
-    std::string name;
-    for (const std::string& piece : pieces)
-        name += piece;
-    if (name.size() <= max_name_bytes)
-        return name;
-    // "%~" stands in no name written in full, where "%" is always followed
-    // by two hex digits; so the shortened names are apart from those.
-    const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(database.native()),
-                                                       QCryptographicHash::Sha256);
-    std::string tail;
-    for (auto piece = pieces.rbegin();
-         piece != pieces.rend() && tail.size() + piece->size() <= kept_tail_bytes; ++piece)
-        tail.insert(0, *piece);
-    return "%~" + digest.toHex().left(16).toStdString() + "-" + tail;
-}
-
-void back_up(const fs::path& database, const Places& places, std::chrono::year_month_day today,
-             std::ostream& log) noexcept {
-    const store::BackupNote note = [&log](const std::string& line) { log_line(log, line); };
-    if (places.backups.empty()) {
-        log_line(log, "Sicherung: kein persönlicher Ordner bekannt");
-        return;
-    }
-    std::optional<fs::path> copy;
-    try {
-        const fs::path folder = places.backups / backup_folder_name(database);
-        copy = store::daily_backup(database.native(), folder, today, note).copy;
-    } catch (const std::exception& error) {
-        log_line(log, error.what());
-    }
-    // The copies made while all databases shared one folder stay where they
-    // are and go by the keep rule as before.
-    try {
-        store::remove_leftovers(places.backups, note);
-        if (copy)
-            store::prune_copies(places.backups, today, note);
-    } catch (const std::exception& error) {
-        log_line(log, error.what());
-    }
-}
-
 AfterFirstPaint::AfterFirstPaint(std::function<void()> work, std::chrono::milliseconds latest)
     : work_(std::move(work)) {
     QCoreApplication::instance()->installEventFilter(this);
@@ -226,21 +118,42 @@ void AfterFirstPaint::run() {
     work_();
 }
 
-void DailyCopy::start(fs::path database, Places places, std::chrono::year_month_day today,
-                      std::ostream& log) {
-    wait();
-    thread_ =
-        std::thread([database = std::move(database), places = std::move(places), today, &log] {
-            // The copy gives way to the window whenever both want the processor
-            // (and, following it, the disk).
-            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
-            back_up(database, places, today, log);
-        });
+namespace {
+
+int terminate_pipe[2] = {-1, -1};
+
+void on_terminate(int) {
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(terminate_pipe[1], &byte, 1);
+    errno = saved;
 }
 
-void DailyCopy::wait() {
-    if (thread_.joinable())
-        thread_.join();
+} // namespace
+
+CloseOnTerminate::CloseOnTerminate() {
+    if (::pipe2(terminate_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(terminate_pipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [] {
+        char bytes[16];
+        while (::read(terminate_pipe[0], bytes, sizeof bytes) > 0) {
+        }
+        QApplication::closeAllWindows(); // modal dialogs first, then the window
+    });
+    struct sigaction action {};
+    action.sa_handler = on_terminate;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+CloseOnTerminate::~CloseOnTerminate() {
+    if (terminate_pipe[0] < 0)
+        return;
+    ::signal(SIGTERM, SIG_DFL);
+    for (int& end : terminate_pipe)
+        ::close(std::exchange(end, -1));
 }
 
 int run() {
@@ -251,13 +164,17 @@ int run() {
         log_line(std::cerr, "Der Ordner " + places.statements.string() +
                                 " ist kein UTF-8-Pfad; Abrechnungen können dort nicht "
                                 "gespeichert werden");
+    const fs::path database = absolute_path(store::DB_NAME);
+    const fs::path copies = places.backups.empty()
+                                ? fs::path()
+                                : places.backups / backup::backup_folder_name(database);
     // The real world: DB_NAME in the working directory, Qt's dialogs, the
-    // system clock, the logo's path fixed now, the statements' folder, okular.
-    Environment environment = Environment::standard(statements);
-    const fs::path database = absolute_path(environment.store.path());
+    // system clock, the logo's path fixed now, the statements' folder, the
+    // database's folder of copies, okular.
+    Environment environment = Environment::standard(statements, copies);
     const QDate today = environment.clock->today();
 
-    DailyCopy copy; // outlives the window: waited for once the window is gone
+    backup::DailyCopy copy; // stopped once the window is gone
     std::unique_ptr<App> window;
     try {
         window = std::make_unique<App>(std::move(environment));
@@ -265,24 +182,22 @@ int run() {
         log_line(std::cerr, error.what());
         return 1;
     }
+    const CloseOnTerminate close_on_terminate;
     window->show();
-    bool copy_started = false;
-    const auto start_copy = [&] {
-        if (std::exchange(copy_started, true))
-            return;
+    // The copy never delays the window's first paint and takes no input from
+    // it: it begins once that paint is on the screen. A window closed before
+    // that leaves it to the next start.
+    const AfterFirstPaint after_first_paint([&] {
         try {
-            copy.start(database, places, calendar_day(today), std::cerr);
+            copy.start(database, places.backups, calendar_day(today),
+                       [](const std::string& line) { log_line(std::cerr, line); });
         } catch (const std::exception& error) {
             log_line(std::cerr, std::string("Sicherung nicht begonnen: ") + error.what());
         }
-    };
-    // The copy never delays the window's first paint and takes no input from
-    // it: it begins once that paint is on the screen.
-    const AfterFirstPaint after_first_paint(start_copy);
+    });
     const int status = QApplication::exec();
-    start_copy(); // the window closed before it was painted: the copy is made now
+    copy.stop();
     window.reset();
-    copy.wait();
     return status;
 }
 

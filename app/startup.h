@@ -1,6 +1,7 @@
 // How the program is put together, in one place: the home folder and the
-// folders below it, the look, the window's environment, the window, and the
-// day's copy of the database once the window is painted.
+// folders below it, the look, the window's environment, the window, the
+// day's copy of the database once the window is painted, and the end of the
+// program when the desktop asks for it.
 #pragma once
 
 #include <QObject>
@@ -8,8 +9,6 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <ostream>
-#include <thread>
 
 namespace app {
 
@@ -37,40 +36,6 @@ struct Places {
     QString statements_text() const;
 };
 
-// The name of the folder in Places::backups for the copies of the database
-// at `database` (an absolute path): the path without its leading "/", each
-// further "/" written "-", and "-", "%", control characters, bytes that are
-// no UTF-8 and a leading "." written %XX. So every path has its own folder,
-// and "/home/anna/ehrenamt_daten.db" reads "home-anna-ehrenamt_daten.db". A
-// name longer than a file system takes keeps the path's end, behind "%~" and
-// the first 16 hex digits of the path's SHA-256.
-std::string backup_folder_name(const std::filesystem::path& database);
-
-// The day's copy of the database at `database` into its own folder below
-// `places.backups`; then the copies made before each database had its folder,
-// directly in `places.backups`, go by the same keep rule. Each problem is one
-// line on `log`; nothing stops the program.
-void back_up(const std::filesystem::path& database, const Places& places,
-             std::chrono::year_month_day today, std::ostream& log) noexcept;
-
-// back_up on a thread of its own, which owns its connections and nothing
-// the window touches. Waits for the copy to end when it goes.
-class DailyCopy {
-public:
-    DailyCopy() = default;
-    ~DailyCopy() { wait(); }
-    DailyCopy(const DailyCopy&) = delete;
-    DailyCopy& operator=(const DailyCopy&) = delete;
-
-    // Starts the copy; a copy already started is waited for first.
-    void start(std::filesystem::path database, Places places, std::chrono::year_month_day today,
-               std::ostream& log);
-    void wait();
-
-private:
-    std::thread thread_;
-};
-
 // Runs `work` once, right after the first paint pass of the application's
 // widgets, or after `latest` when nothing is painted by then (a window shown
 // on a hidden desktop). Needs a QCoreApplication.
@@ -87,12 +52,20 @@ private:
     bool done_ = false;
 };
 
+// Closes every window, as Ctrl+Q closes the main window, when the process
+// gets SIGTERM (the desktop's log-out): the signal handler only writes to a
+// pipe, which the event loop reads. Needs a QCoreApplication.
+class CloseOnTerminate : public QObject {
+public:
+    CloseOnTerminate();
+    ~CloseOnTerminate() override;
+};
+
 // The program after QApplication is made: the dark look, the places, the
 // window on the real environment, the event loop, and the day's copy once
-// the window's first paint is on the screen (at the latest when the window
-// closes). Returns the exit status: non-zero when the window cannot be
-// built. When the window closes during the copy, the copy ends before this
-// returns.
+// the window's first paint is on the screen. Returns the exit status:
+// non-zero when the window cannot be built. A copy still running when the
+// window closes is stopped within one step (the next start makes it).
 int run();
 
 } // namespace app

@@ -3,7 +3,7 @@
 // of the first broken property, or nothing when the text behaves.
 #pragma once
 
-#include "store/zahlen.h"
+#include "core/zahlen.h"
 
 #include <algorithm>
 #include <bit>

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "statement/statement.h"
-#include "store/zahlen.h"
+#include "core/zahlen.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "statement/csv.h"
 
+#include "core/zahlen.h"
 #include "statement/statement.h"
-#include "store/zahlen.h"
 
 #include <QByteArrayView>
 #include <array>

@@ -2,9 +2,9 @@
 // printed, and the tables that carry them.
 #include "statement/document.h"
 
-#include "store/datum.h"
-#include "store/exact_sum.h"
-#include "store/zahlen.h"
+#include "core/datum.h"
+#include "core/exact_sum.h"
+#include "core/zahlen.h"
 
 #include <QStringList>
 #include <QTextBoundaryFinder>

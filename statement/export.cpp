@@ -3,7 +3,7 @@
 #include "statement/csv.h"
 #include "statement/resource_path.h"
 #include "statement/statement.h"
-#include "store/zahlen.h"
+#include "core/zahlen.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,10 +82,11 @@ QString make_year_dir(const QString& folder, int jahr) {
     return make_dir(folder.isEmpty() ? folder : statement_dir(folder, jahr));
 }
 
-std::vector<store::Monat> year_months(int jahr) {
+// The months of a span, in calendar order.
+std::vector<store::Monat> months_of(const store::MonthSpan& span) {
     std::vector<store::Monat> months;
-    for (int monat = 1; monat <= 12; ++monat)
-        months.push_back({jahr, monat});
+    for (store::Monat monat = span.first(); monat <= span.last(); monat = monat.nachher())
+        months.push_back(monat);
     return months;
 }
 
@@ -213,16 +214,15 @@ QString year_statement_file_name(const QString& user, int jahr) {
     return file_name(QStringLiteral("Jahresnachweis_%1_").arg(jahr), user, QStringLiteral(".pdf"));
 }
 
-QString csv_file_name(const QString& user, const std::optional<store::Monat>& monat) {
+QString csv_file_name(const QString& user, const std::optional<store::MonthSpan>& span) {
     const QString zeitraum =
-        monat ? QStringLiteral("%1_%2").arg(monat->jahr).arg(monat->monat, 2, 10, QLatin1Char('0'))
-              : QStringLiteral("alle");
+        !span           ? QStringLiteral("alle")
+        : span->single() ? QStringLiteral("%1_%2").arg(span->jahr()).arg(span->first().monat, 2,
+                                                                          10, QLatin1Char('0'))
+                         : QString::number(span->jahr());
     return file_name(QStringLiteral("Einsaetze_") + zeitraum + u'_', user, QStringLiteral(".csv"));
 }
 
-QString year_csv_file_name(const QString& user, int jahr) {
-    return file_name(QStringLiteral("Einsaetze_%1_").arg(jahr), user, QStringLiteral(".csv"));
-}
 
 ExportResult erstelle_und_oeffne_pdf(const ExportSeams& seams, int monat, int jahr) {
     const Profile profile = read_profile(seams.store);
@@ -259,7 +259,7 @@ ExportResult erstelle_jahresnachweis(const ExportSeams& seams, int jahr) {
     const QString filename =
         base_dir + QLatin1Char('/') + year_statement_file_name(profile.user, jahr);
 
-    const std::vector<store::Monat> months = year_months(jahr);
+    const std::vector<store::Monat> months = months_of(store::MonthSpan::year(jahr));
     Naming naming;
     std::vector<MonatsEintraege> printed;
     bool any = false;
@@ -288,11 +288,11 @@ ExportResult erstelle_jahresnachweis(const ExportSeams& seams, int jahr) {
 
 namespace {
 
-// Streams the rows `read` hands over into a CSV file at `filename`, naming the
-// odd ones; the file is replaced only when every row is written.
-template <typename Read>
+// Streams the entries of `span` (every entry without one) into a CSV file at
+// `filename`, naming the odd ones; the file is replaced only when every row
+// is written.
 ExportResult write_csv(const ExportSeams& seams, const QString& filename,
-                       const std::vector<store::Monat>& months, Read&& read) {
+                       const std::optional<store::MonthSpan>& span) {
     QSaveFile file(filename);
     // Unbuffered: the writer's own buffer goes to the file as it is.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -300,7 +300,7 @@ ExportResult write_csv(const ExportSeams& seams, const QString& filename,
     CsvWriter writer(file, filename);
     Naming naming;
     read_store([&] {
-        read([&](const store::EntryView& entry) {
+        seams.store.stream_entries(span, [&](const store::EntryView& entry) {
             writer.add(entry);
             naming.written_as_stored(entry);
         });
@@ -310,39 +310,17 @@ ExportResult write_csv(const ExportSeams& seams, const QString& filename,
     writer.finish();
     if (!file.commit())
         fail(write_failure(filename, 0, file.errorString()));
-    if (!months.empty())
-        naming.name_outside(seams.store, months);
+    if (span)
+        naming.name_outside(seams.store, months_of(*span));
     return naming.result(true, filename);
 }
 
 } // namespace
 
-ExportResult exportiere_csv(const ExportSeams& seams, const std::optional<store::Monat>& monat) {
+ExportResult exportiere_csv(const ExportSeams& seams, const std::optional<store::MonthSpan>& span) {
     const Profile profile = read_profile(seams.store);
-    const QString dir = monat ? make_year_dir(seams.folder, monat->jahr) : make_dir(seams.folder);
-    const QString filename = dir + QLatin1Char('/') + csv_file_name(profile.user, monat);
-    if (!monat)
-        return write_csv(seams, filename, {}, [&](const auto& on_entry) {
-            seams.store.stream_entries(on_entry);
-        });
-    const std::vector<store::Monat> months = {*monat};
-    return write_csv(seams, filename, months, [&](const auto& on_entry) {
-        seams.store.stream_months(months, [&](std::size_t, const store::EntryView& entry) {
-            on_entry(entry);
-        });
-    });
-}
-
-ExportResult exportiere_jahres_csv(const ExportSeams& seams, int jahr) {
-    const Profile profile = read_profile(seams.store);
-    const QString filename =
-        make_year_dir(seams.folder, jahr) + QLatin1Char('/') + year_csv_file_name(profile.user, jahr);
-    const std::vector<store::Monat> months = year_months(jahr);
-    return write_csv(seams, filename, months, [&](const auto& on_entry) {
-        seams.store.stream_months(months, [&](std::size_t, const store::EntryView& entry) {
-            on_entry(entry);
-        });
-    });
+    const QString dir = span ? make_year_dir(seams.folder, span->jahr()) : make_dir(seams.folder);
+    return write_csv(seams, dir + QLatin1Char('/') + csv_file_name(profile.user, span), span);
 }
 
 } // namespace statement

@@ -5,7 +5,7 @@
 // the program hands in the real ones.
 #pragma once
 
-#include "store/monat.h"
+#include "core/monat.h"
 #include "store/store.h"
 
 #include <QString>
@@ -92,12 +92,9 @@ QString statement_file_name(const QString& user, int monat, int jahr);
 // "Jahresnachweis_<jahr>_<name>.pdf".
 QString year_statement_file_name(const QString& user, int jahr);
 
-// "Einsaetze_<jahr>_<MM>_<name>.csv" for a month, "Einsaetze_alle_<name>.csv"
-// for all entries.
-QString csv_file_name(const QString& user, const std::optional<store::Monat>& monat);
-
-// "Einsaetze_<jahr>_<name>.csv".
-QString year_csv_file_name(const QString& user, int jahr);
+// "Einsaetze_<jahr>_<MM>_<name>.csv" for a month, "Einsaetze_<jahr>_<name>.csv"
+// for a year, "Einsaetze_alle_<name>.csv" for all entries.
+QString csv_file_name(const QString& user, const std::optional<store::MonthSpan>& span);
 
 // Exports the statement of `monat` (1..12) of `jahr`. Returns {false,
 // "Keine Daten gefunden."} when the month has no entries and {true, path}
@@ -117,17 +114,14 @@ ExportResult erstelle_und_oeffne_pdf(const ExportSeams& seams, int monat, int ja
 // entries. Left out and named as above, the note under the months' overview.
 ExportResult erstelle_jahresnachweis(const ExportSeams& seams, int jahr);
 
-// The entries of a month, or all entries for nullopt, as CSV
-// (csv_file_name), the month's in the folder of its year, all entries in
-// the statements' folder itself. Not opened in the viewer. {false, "Keine
-// Daten gefunden."} when there are no entries; failures throw as above.
-// Every entry is written, one whose date is no plain day or whose hours are
-// no number as stored, and named (Why::as_stored), as is, for a month, every
-// entry whose date is no plain day outside it.
-ExportResult exportiere_csv(const ExportSeams& seams, const std::optional<store::Monat>& monat);
-
-// The same for the year `jahr` (year_csv_file_name, in the year's folder):
-// its months in calendar order, as the year's statement takes them.
-ExportResult exportiere_jahres_csv(const ExportSeams& seams, int jahr);
+// The entries of a month or a year, or all entries for nullopt, as CSV
+// (csv_file_name), a month's or a year's in the folder of its year, all
+// entries in the statements' folder itself; oldest first. Not opened in the
+// viewer. {false, "Keine Daten gefunden."} when there are no entries;
+// failures throw as above. Every entry is written, one whose date is no plain
+// day or whose hours are no number as stored, and named (Why::as_stored), as
+// is, for a month or a year, every entry whose date is no plain day outside
+// it.
+ExportResult exportiere_csv(const ExportSeams& seams, const std::optional<store::MonthSpan>& span);
 
 } // namespace statement

@@ -10,7 +10,8 @@ namespace store {
 namespace {
 
 constexpr std::string_view columns = "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze ";
-constexpr std::string_view in_month = "strftime('%m', datum) = ? AND strftime('%Y', datum) = ?";
+constexpr std::string_view in_months =
+    "strftime('%m', datum) BETWEEN ? AND ? AND strftime('%Y', datum) = ?";
 
 // Binds the date of row `row` as SQLite holds it, so that comparing it with
 // the column finds exactly that value.
@@ -74,17 +75,18 @@ std::size_t Store::list_page_into(EinsatzListe& rows, std::size_t count) const {
 }
 
 bool Store::read_entry_into(EinsatzListe& rows, std::int64_t id,
-                            const std::optional<Monat>& monat) const {
+                            const std::optional<MonthSpan>& span) const {
     sql::Connection db(path_, busy_timeout_ms_);
     std::string text(columns);
     text += "WHERE id = ?";
-    if (monat)
-        text += std::string(" AND ") + std::string(in_month);
+    if (span)
+        text += std::string(" AND ") + std::string(in_months);
     sql::Statement stmt(db, text);
     stmt.bind(1, id);
-    if (monat) {
-        stmt.bind(2, monat->monat_text());
-        stmt.bind(3, monat->jahr_text());
+    if (span) {
+        stmt.bind(2, span->first().monat_text());
+        stmt.bind(3, span->last().monat_text());
+        stmt.bind(4, span->first().jahr_text());
     }
     if (!stmt.step())
         return false;

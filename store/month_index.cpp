@@ -26,16 +26,18 @@ std::vector<std::string> written(const Monat& monat) {
     return texts;
 }
 
-// The text stretches of a month, sorted and without overlaps.
-std::vector<std::pair<std::string, std::string>> text_stretches(const Monat& monat) {
+// The text stretches of a span of months, sorted and without overlaps.
+std::vector<std::pair<std::string, std::string>> text_stretches(const MonthSpan& span) {
     std::vector<std::pair<std::string, std::string>> stretches;
-    for (const std::string& before : written(monat.vorher()))
-        stretches.emplace_back(before + "-28", before + "-32");
-    for (const std::string& own : written(monat))
-        stretches.emplace_back(own, after_prefix(own));
-    for (const std::string& after : written(monat.nachher()))
-        stretches.emplace_back(after + "-01", after + "-02");
-    if (monat == Monat{1999, 12} || monat == Monat{2000, 1}) {
+    for (Monat monat = span.first(); span.contains(monat); monat = monat.nachher()) {
+        for (const std::string& before : written(monat.vorher()))
+            stretches.emplace_back(before + "-28", before + "-32");
+        for (const std::string& own : written(monat))
+            stretches.emplace_back(own, after_prefix(own));
+        for (const std::string& after : written(monat.nachher()))
+            stretches.emplace_back(after + "-01", after + "-02");
+    }
+    if (span.contains({1999, 12}) || span.contains({2000, 1})) {
         for (int hour = 0; hour <= 24; ++hour) {
             char text[8];
             std::snprintf(text, sizeof text, "%02d:", hour);
@@ -66,21 +68,22 @@ std::string after_prefix(std::string prefix) {
     return prefix;
 }
 
-bool indexable(const Monat& monat) {
-    return monat.jahr >= 0 && monat.jahr <= 9999 && monat.monat >= 1 && monat.monat <= 12;
+bool indexable(const MonthSpan& span) {
+    return span.jahr() >= 0 && span.jahr() <= 9999 && span.first().monat >= 1 &&
+           span.last().monat <= 12;
 }
 
 std::string month_text(const Monat& monat) {
     return monat.jahr_text() + "-" + monat.monat_text();
 }
 
-std::vector<Probe> probes(const Monat& monat) {
+std::vector<Probe> probes(const MonthSpan& span) {
     std::vector<Probe> result;
     // A day's margin on either side: strftime rounds a Julian day to the
-    // millisecond, and a number just below the month may round into it.
-    result.push_back(
-        {Kind::numbers, julian_day(monat) - 1.0, julian_day(monat.nachher()) + 1.0, {}, {}});
-    const auto texts = text_stretches(monat);
+    // millisecond, and a number just below the months may round into them.
+    result.push_back({Kind::numbers, julian_day(span.first()) - 1.0,
+                      julian_day(span.last().nachher()) + 1.0, {}, {}});
+    const auto texts = text_stretches(span);
     for (const auto& [lo, hi] : texts)
         result.push_back({Kind::texts, 0.0, 0.0, lo, hi});
     // "NOW" and "now" sort after every stretch above, which begin with a
@@ -143,10 +146,13 @@ ProbeStatements::ProbeStatements(sql::Connection& db, std::string_view head, std
       now_text_(db, std::string(head) + where_now_text + std::string(tail)),
       now_blob_(db, std::string(head) + where_now_blob + std::string(tail)) {}
 
-void ProbeStatements::set_month(const Monat& monat) {
-    const std::string month = month_text(monat);
-    for (sql::Statement* stmt : {&stretch_, &now_text_, &now_blob_})
-        stmt->bind(3, month);
+void ProbeStatements::set_months(const MonthSpan& span) {
+    const std::string first = month_text(span.first());
+    const std::string last = month_text(span.last());
+    for (sql::Statement* stmt : {&stretch_, &now_text_, &now_blob_}) {
+        stmt->bind(3, first);
+        stmt->bind(4, last);
+    }
 }
 
 sql::Statement& ProbeStatements::bound(const Probe& probe) {

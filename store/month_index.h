@@ -24,7 +24,7 @@
 // order, each in that order, gives the rows sorted by (datum, id).
 #pragma once
 
-#include "store/monat.h"
+#include "core/monat.h"
 #include "store/sqlite.h"
 
 #include <optional>
@@ -43,30 +43,31 @@ inline constexpr const char* exists =
 // The columns every read of entries selects, in this order.
 inline constexpr const char* select_entries =
     "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze";
-// One stretch lo <= datum < hi; ?3 is the month as strftime writes it.
+// One stretch lo <= datum < hi; ?3 and ?4 are the first and the last month
+// as strftime writes them.
 inline constexpr const char* where_stretch =
     " INDEXED BY arbeitseinsaetze_datum"
-    " WHERE datum >= ?1 AND datum < ?2 AND strftime('%Y-%m', datum) = ?3";
+    " WHERE datum >= ?1 AND datum < ?2 AND strftime('%Y-%m', datum) BETWEEN ?3 AND ?4";
 // The word now in every case of its letters, as text and as blob.
 inline constexpr const char* where_now_text =
     " INDEXED BY arbeitseinsaetze_datum"
     " WHERE datum IN ('NOW', 'NOw', 'NoW', 'Now', 'nOW', 'nOw', 'noW', 'now')"
-    " AND strftime('%Y-%m', datum) = ?3";
+    " AND strftime('%Y-%m', datum) BETWEEN ?3 AND ?4";
 inline constexpr const char* where_now_blob =
     " INDEXED BY arbeitseinsaetze_datum"
     " WHERE datum IN (x'4E4F57', x'4E4F77', x'4E6F57', x'4E6F77',"
     " x'6E4F57', x'6E4F77', x'6E6F57', x'6E6F77')"
-    " AND strftime('%Y-%m', datum) = ?3";
-// Without the index, or for a month it cannot find: every row, as strftime
-// reads it.
+    " AND strftime('%Y-%m', datum) BETWEEN ?3 AND ?4";
+// Without the index, or for months it cannot find: every row, as strftime
+// reads it; ?1 and ?3 are the first and the last month, ?2 the year.
 inline constexpr const char* where_scan =
-    " WHERE strftime('%m', datum) = ?1 AND strftime('%Y', datum) = ?2";
+    " WHERE strftime('%m', datum) BETWEEN ?1 AND ?3 AND strftime('%Y', datum) = ?2";
 inline constexpr const char* order_ascending = " ORDER BY datum ASC, id ASC";
 inline constexpr const char* order_descending = " ORDER BY datum DESC, id DESC";
 
-// A month the stretches find: a year of four digits (0000 to 9999) and a
-// month 1..12. strftime names no other month with a four-digit year.
-bool indexable(const Monat& monat);
+// Months the stretches find: a year of four digits (0000 to 9999) and
+// months 1..12. strftime names no other month with a four-digit year.
+bool indexable(const MonthSpan& span);
 
 // The month as strftime('%Y-%m') writes it: "2024-03".
 std::string month_text(const Monat& monat);
@@ -82,18 +83,18 @@ struct Probe {
     std::string hi;
 };
 
-// Every place that can hold a row of `monat` (which must be indexable), in
+// Every place that can hold a row of `span` (which must be indexable), in
 // the index's ascending order; they do not overlap.
-std::vector<Probe> probes(const Monat& monat);
+std::vector<Probe> probes(const MonthSpan& span);
 
-// The three statements that ask a month's probes: `head` (what to select),
-// each kind of probe's WHERE, then `tail` (an order or a limit); ?3 is the
-// month.
+// The three statements that ask the probes of a span of months: `head`
+// (what to select), each kind of probe's WHERE, then `tail` (an order or a
+// limit); ?3 and ?4 are the first and the last month.
 class ProbeStatements {
 public:
     ProbeStatements(sql::Connection& db, std::string_view head, std::string_view tail);
-    // The month the next probes are asked for.
-    void set_month(const Monat& monat);
+    // The months the next probes are asked for.
+    void set_months(const MonthSpan& span);
     // The statement that asks `probe`, its bounds bound: step it, then reset it.
     sql::Statement& bound(const Probe& probe);
 

@@ -34,7 +34,7 @@ public:
         std::stable_partition(all.begin(), all.end(), [&](const Probe& p) {
             return p.kind == Probe::Kind::texts && p.lo == own;
         });
-        statements_.set_month(monat);
+        statements_.set_months(monat);
         for (const Probe& probe : all) {
             sql::Statement& stmt = statements_.bound(probe);
             const bool found = stmt.step();

@@ -1,13 +1,11 @@
 #include "store/store.h"
 
-#include "store/datum.h"
+#include "core/datum.h"
 #include "store/entry_view.h"
 #include "store/invalid_dates.h"
 #include "store/month_index.h"
-#include "store/zahlen.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -54,15 +52,6 @@ double read_stunden(const sql::Statement& stmt, int column) {
 }
 
 } // namespace
-
-std::string datum_text(const Datum& datum) {
-    struct Visitor {
-        std::string operator()(const std::string& text) const { return text; }
-        std::string operator()(std::int64_t value) const { return std::to_string(value); }
-        std::string operator()(double value) const { return shortest_text(value); }
-    };
-    return std::visit(Visitor{}, datum);
-}
 
 Store::Store(std::string path, std::chrono::milliseconds busy_timeout)
     : path_(std::move(path)), busy_timeout_ms_(sql::busy_timeout_ms(busy_timeout)) {}
@@ -183,24 +172,25 @@ std::int64_t Store::delete_entry(std::int64_t id) const {
 
 namespace {
 
-// The rows of `monat` in (datum, id) order, through the month index where
-// the file has it. Several statements: the caller holds one snapshot over
-// them, so that they see the file as one statement would.
+// The rows of `span` in (datum, id) order, through the month index where the
+// file has it. Several statements: the caller holds one snapshot over them,
+// so that they see the file as one statement would.
 template <typename OnRow>
-void read_month(sql::Connection& db, const Monat& monat, bool descending, OnRow&& on_row) {
+void read_span(sql::Connection& db, const MonthSpan& span, bool descending, OnRow&& on_row) {
     using namespace month_index;
     const std::string order = descending ? order_descending : order_ascending;
-    if (!indexable(monat) || !has_row(db, month_index::exists)) {
+    if (!indexable(span) || !has_row(db, month_index::exists)) {
         sql::Statement scan(db, select_entries + (where_scan + order));
-        scan.bind(1, monat.monat_text());
-        scan.bind(2, monat.jahr_text());
+        scan.bind(1, span.first().monat_text());
+        scan.bind(2, span.first().jahr_text());
+        scan.bind(3, span.last().monat_text());
         while (scan.step())
             on_row(scan);
         return;
     }
     ProbeStatements statements(db, select_entries, order);
-    statements.set_month(monat);
-    std::vector<Probe> all = probes(monat);
+    statements.set_months(span);
+    std::vector<Probe> all = probes(span);
     if (descending)
         std::reverse(all.begin(), all.end());
     for (const Probe& probe : all) {
@@ -233,9 +223,10 @@ EntryView entry_view(const sql::Statement& stmt) {
 }
 
 template <typename OnRow>
-void Store::read_entries(const std::optional<Monat>& monat, bool descending, OnRow&& on_row) const {
+void Store::read_entries(const std::optional<MonthSpan>& span, bool descending,
+                         OnRow&& on_row) const {
     sql::Connection db(path_, busy_timeout_ms_);
-    if (!monat) {
+    if (!span) {
         sql::Statement stmt(db, std::string(month_index::select_entries) +
                                     (descending ? month_index::order_descending
                                                 : month_index::order_ascending));
@@ -244,12 +235,13 @@ void Store::read_entries(const std::optional<Monat>& monat, bool descending, OnR
         return;
     }
     sql::Transaction snapshot(db);
-    read_month(db, *monat, descending, on_row);
+    read_span(db, *span, descending, on_row);
     snapshot.commit();
 }
 
-void Store::stream_entries(const std::function<void(const EntryView&)>& on_entry) const {
-    read_entries(std::nullopt, false, [&](const sql::Statement& stmt) { on_entry(entry_view(stmt)); });
+void Store::stream_entries(const std::optional<MonthSpan>& span,
+                           const std::function<void(const EntryView&)>& on_entry) const {
+    read_entries(span, false, [&](const sql::Statement& stmt) { on_entry(entry_view(stmt)); });
 }
 
 void Store::stream_months(const std::vector<Monat>& months,
@@ -257,23 +249,23 @@ void Store::stream_months(const std::vector<Monat>& months,
     sql::Connection db(path_, busy_timeout_ms_);
     sql::Transaction snapshot(db);
     for (std::size_t i = 0; i < months.size(); ++i)
-        read_month(db, months[i], false,
-                   [&](const sql::Statement& stmt) { on_entry(i, entry_view(stmt)); });
+        read_span(db, months[i], false,
+                  [&](const sql::Statement& stmt) { on_entry(i, entry_view(stmt)); });
     snapshot.commit();
 }
 
-std::vector<Arbeitseinsatz> Store::list_entries(const std::optional<Monat>& monat) const {
+std::vector<Arbeitseinsatz> Store::list_entries(const std::optional<MonthSpan>& span) const {
     std::vector<Arbeitseinsatz> rows;
-    read_entries(monat, true, [&rows](const sql::Statement& stmt) {
+    read_entries(span, true, [&rows](const sql::Statement& stmt) {
         rows.push_back({stmt.column_int64(0), read_datum(stmt, 1), stmt.column_text(2),
                         read_stunden(stmt, 3)});
     });
     return rows;
 }
 
-void Store::list_entries_into(EinsatzListe& rows, const std::optional<Monat>& monat) const {
+void Store::list_entries_into(EinsatzListe& rows, const std::optional<MonthSpan>& span) const {
     rows.clear();
-    read_entries(monat, true, [&rows](const sql::Statement& stmt) { rows.add(stmt); });
+    read_entries(span, true, [&rows](const sql::Statement& stmt) { rows.add(stmt); });
 }
 
 std::vector<MonatsEintrag> Store::month_entries(const Monat& monat) const {
@@ -310,19 +302,6 @@ StoredEntry stored_entry(const EntryView& entry) {
         return std::monostate{};
     };
     return {entry.id, value(entry.datum), value(entry.taetigkeit), value(entry.stunden)};
-}
-
-bool operator==(const StoredEntry& a, const StoredEntry& b) {
-    // Doubles by their bits: -0.0 is not 0.0 here, and equal means identical.
-    const auto same = [](const Value& x, const Value& y) {
-        const auto* dx = std::get_if<double>(&x);
-        const auto* dy = std::get_if<double>(&y);
-        if (dx && dy)
-            return std::bit_cast<std::uint64_t>(*dx) == std::bit_cast<std::uint64_t>(*dy);
-        return x == y;
-    };
-    return a.id == b.id && same(a.datum, b.datum) && same(a.taetigkeit, b.taetigkeit) &&
-           same(a.stunden, b.stunden);
 }
 
 namespace {
@@ -456,7 +435,7 @@ std::int64_t update_entry(std::int64_t id, std::string_view datum, std::string_v
 void delete_entry(std::int64_t id) {
     Store().delete_entry(id);
 }
-std::vector<Arbeitseinsatz> list_entries(const std::optional<Monat>& monat) {
+std::vector<Arbeitseinsatz> list_entries(const std::optional<MonthSpan>& monat) {
     return Store().list_entries(monat);
 }
 std::vector<MonatsEintrag> month_entries(const Monat& monat) {

@@ -4,8 +4,9 @@
 // connection before it returns; failures arrive as store::StoreError.
 #pragma once
 
-#include "store/exact_sum.h"
-#include "store/monat.h"
+#include "core/entry.h"
+#include "core/exact_sum.h"
+#include "core/monat.h"
 #include "store/sqlite.h"
 
 #include <chrono>
@@ -22,17 +23,6 @@ namespace store {
 // Relative on purpose: resolved against the working directory at each open.
 inline constexpr const char* DB_NAME = "ehrenamt_daten.db";
 inline constexpr std::chrono::milliseconds default_busy_timeout{5000};
-
-// `datum` as SQLite hands it back under NUMERIC affinity: text in the
-// ordinary case, an integer or a real when the typed text read as a number.
-using Datum = std::variant<std::string, std::int64_t, double>;
-
-struct Arbeitseinsatz {
-    std::int64_t id = 0;
-    Datum datum;
-    std::string taetigkeit;
-    double stunden = 0.0; // NaN where the row holds NULL
-};
 
 // The rows of a list, held compactly: one fixed-size record per entry and
 // every text in one shared buffer, so that reading, holding and dropping
@@ -135,49 +125,11 @@ bool is_plain_day(const ValueView& datum);
 // is finite): the only hours a statement prints.
 bool is_plain_hours(const ValueView& stunden);
 
-// One row of a month's statement, oldest first.
-struct MonatsEintrag {
-    Datum datum;
-    std::string taetigkeit;
-    double stunden = 0.0; // NaN where the row holds NULL
-};
-
-// The text a date is shown as and put into the form: text unchanged, an
-// integer in decimal, a real as the shortest text that reads back the same.
-std::string datum_text(const Datum& datum);
-
-// A value exactly as SQLite holds it, with its storage class: NULL, INTEGER,
-// REAL, TEXT or BLOB. A row of arbeitseinsaetze may hold any of them in any
-// column when another program wrote it.
-struct Blob {
-    std::string bytes;
-    friend bool operator==(const Blob&, const Blob&) = default;
-};
-using Value = std::variant<std::monostate, std::int64_t, double, std::string, Blob>;
-
 // Binds `value` to parameter `index` of `stmt` with its storage class.
 void bind_value(sql::Statement& stmt, int index, const Value& value);
 
-// One entry exactly as its row holds it. Equal only when every value has the
-// same storage class and the same content, a REAL to the bit.
-struct StoredEntry {
-    std::int64_t id = 0;
-    Value datum;
-    Value taetigkeit;
-    Value stunden;
-
-    friend bool operator==(const StoredEntry& a, const StoredEntry& b);
-};
-
 // A copy of an entry as a read stands on it.
 StoredEntry stored_entry(const EntryView& entry);
-
-// One entry before and after a change: nullopt where there is no row.
-struct StoredChange {
-    std::int64_t id = 0;
-    std::optional<StoredEntry> before;
-    std::optional<StoredEntry> after;
-};
 
 // What a checked write found.
 enum class Checked {
@@ -205,14 +157,15 @@ public:
                               double stunden) const;
     // Returns the number of rows removed: 0 when no entry has that id.
     std::int64_t delete_entry(std::int64_t id) const;
-    // The entries of one month (all entries without one), newest first: by
-    // date, and among equal dates the newest entry (highest id) first.
-    std::vector<Arbeitseinsatz> list_entries(const std::optional<Monat>& monat = {}) const;
+    // The entries of one month or year (all entries without one), newest
+    // first: by date, and among equal dates the newest entry (highest id)
+    // first. A few searches in the index, however many entries there are.
+    std::vector<Arbeitseinsatz> list_entries(const std::optional<MonthSpan>& span = {}) const;
     // The same rows in the same order, held compactly for a long list, in
     // `rows`, which is emptied first and keeps its capacity: a list read
     // again and again allocates only when it grows.
     // On a failure `rows` holds the rows read so far.
-    void list_entries_into(EinsatzListe& rows, const std::optional<Monat>& monat = {}) const;
+    void list_entries_into(EinsatzListe& rows, const std::optional<MonthSpan>& span = {}) const;
     // The entries of one month oldest first: by date, and among equal dates
     // in the order they were entered (lowest id first).
     std::vector<MonatsEintrag> month_entries(const Monat& monat) const;
@@ -225,10 +178,11 @@ public:
     std::vector<Monat> months_after_change(const std::vector<Monat>& months,
                                            const StoredChange& change) const;
 
-    // Every entry, oldest first (by date as SQLite orders dates, then by id),
-    // handed to `on_entry` one at a time while the read stands on it: nothing
-    // is held.
-    void stream_entries(const std::function<void(const EntryView&)>& on_entry) const;
+    // The entries of one month or year (every entry without one), oldest
+    // first (by date as SQLite orders dates, then by id), handed to
+    // `on_entry` one at a time while the read stands on it: nothing is held.
+    void stream_entries(const std::optional<MonthSpan>& span,
+                        const std::function<void(const EntryView&)>& on_entry) const;
     // The entries of `months`, month by month in the order given, each
     // month's oldest first as month_entries reads them, with the index of
     // their month in `months`. All months are read from one state of the file.
@@ -255,10 +209,10 @@ public:
     // Each page is a search in the index on the date, so reading a page costs
     // the same wherever it lies. Returns the number of rows appended.
     std::size_t list_page_into(EinsatzListe& rows, std::size_t count) const;
-    // Appends entry `id` to `rows` when it exists and, given a month,
-    // belongs to that month. Returns whether it was appended.
+    // Appends entry `id` to `rows` when it exists and, given months, belongs
+    // to one of them. Returns whether it was appended.
     bool read_entry_into(EinsatzListe& rows, std::int64_t id,
-                         const std::optional<Monat>& monat = {}) const;
+                         const std::optional<MonthSpan>& span = {}) const;
     // The exact sum of every entry's hours.
     ExactSum total_hours() const;
 
@@ -288,9 +242,9 @@ public:
     const std::string& path() const noexcept { return path_; }
 
 private:
-    // The rows of `monat` (every row without one) in (datum, id) order.
+    // The rows of `span` (every row without one) in (datum, id) order.
     template <typename OnRow>
-    void read_entries(const std::optional<Monat>& monat, bool descending, OnRow&& on_row) const;
+    void read_entries(const std::optional<MonthSpan>& span, bool descending, OnRow&& on_row) const;
 
     std::string path_;
     int busy_timeout_ms_;
@@ -304,7 +258,7 @@ void insert_entry(std::string_view datum, std::string_view taetigkeit, double st
 std::int64_t update_entry(std::int64_t id, std::string_view datum, std::string_view taetigkeit,
                           double stunden);
 void delete_entry(std::int64_t id);
-std::vector<Arbeitseinsatz> list_entries(const std::optional<Monat>& monat = {});
+std::vector<Arbeitseinsatz> list_entries(const std::optional<MonthSpan>& monat = {});
 std::vector<MonatsEintrag> month_entries(const Monat& monat);
 
 } // namespace store

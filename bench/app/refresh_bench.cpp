@@ -3,13 +3,14 @@
 // same rows; "Alle anzeigen" (first page and the exact total) beside the bare
 // first page and sum; a save in either view beside a bare insert followed by
 // the rows the view shows; scrolling the whole list to its end beside the
-// bare ordered scan; and painting rows with a 10 MB activity beside rows with
-// a short one. The window is shown (offscreen unless QT_QPA_PLATFORM says
+// bare ordered scan; painting rows with a 10 MB activity beside rows with
+// a short one; and typing while the day's copy runs beside typing without. The window is shown (offscreen unless QT_QPA_PLATFORM says
 // otherwise) and each change is painted before the next one.
 #include "app/app.h"
 #include "app/entry_model.h"
 #include "app/entry_view.h"
 #include "app/period.h"
+#include "backup/daily.h"
 #include "store/sqlite.h"
 
 #include <QApplication>
@@ -17,8 +18,14 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QKeyEvent>
 #include <algorithm>
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <pthread.h>
+#include <sched.h>
+#include <thread>
 #include <cstdlib>
 #include <malloc.h>
 #include <map>
@@ -39,6 +46,10 @@ struct NoDialogs : app::Dialogs {
     void show_info(QWidget*, const QString&, const QString&) override {}
     std::optional<int> choose_entry(QWidget*, const QString&, const QString&,
                                     const QStringList&) override {
+        return std::nullopt;
+    }
+    std::optional<std::size_t> choose_copy(QWidget*, const std::string&,
+                                           const std::vector<backup::CopyFile>&) override {
         return std::nullopt;
     }
 };
@@ -286,6 +297,60 @@ void BM_paint_activity(benchmark::State& state) {
     state.counters["heap_growth_mb"] = static_cast<double>(heap_peak - heap_before) / 1e6;
 }
 
+// Typing in the form while day's copies of the database run one after
+// another, beside the same typing without them: each key pressed and
+// released in the activity field, its handlers run and the field painted,
+// wall-clock; "max_ms" is the slowest key. The copies run as the program
+// runs the day's copy (backup::DailyCopy): on a thread of their own at the
+// idle scheduling class, each for a new day into a folder of copies.
+void typing(benchmark::State& state, bool copying) {
+    const auto window = window_on(state, app::aktueller_monat);
+    const std::string& db = database(static_cast<int>(state.range(0))).path();
+    const QTemporaryDir root;
+    std::atomic<int> copies = 0;
+    std::jthread copier;
+    if (copying)
+        copier = std::jthread([&](std::stop_token stop) {
+            const sched_param idle{};
+            pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+            for (std::chrono::sys_days day = std::chrono::year{2025} / 1 / 1; !stop.stop_requested();
+                 day += std::chrono::days{1}) {
+                backup::back_up(db, root.path().toStdString(), day, {}, stop);
+                ++copies;
+            }
+        });
+    QLineEdit* field = window->ent_task;
+    field->setFocus();
+    double slowest = 0;
+    int typed = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent key(type, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            QCoreApplication::sendEvent(field, &key);
+        }
+        QCoreApplication::processEvents();
+        field->repaint();
+        slowest = std::max(slowest, std::chrono::duration<double, std::milli>(
+                                        std::chrono::steady_clock::now() - start)
+                                        .count());
+        if (++typed % 40 == 0) {
+            state.PauseTiming();
+            field->clear();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["max_ms"] = slowest;
+    state.counters["copies"] = copies.load();
+}
+
+void BM_typing(benchmark::State& state) {
+    typing(state, false);
+}
+void BM_typing_while_copying(benchmark::State& state) {
+    typing(state, true);
+}
+
 constexpr std::int64_t small_db = 10'000;
 constexpr std::int64_t large_db = 1'000'000;
 
@@ -312,6 +377,12 @@ BENCHMARK(BM_save_all)->Arg(small_db)->Arg(large_db)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_bare_all)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_scroll_to_end)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_paint_activity)->Arg(100)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_typing)->Arg(large_db)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_typing_while_copying)
+    ->Arg(large_db)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
 
 } // namespace
 

@@ -10,7 +10,7 @@
 #include "statement/export.h"
 #include "statement/statement.h"
 #include "store/store.h"
-#include "store/zahlen.h"
+#include "core/zahlen.h"
 
 #include <QFile>
 #include <QFont>

@@ -20,6 +20,7 @@
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -85,6 +86,13 @@ struct FakeDialogs : app::Dialogs {
         choices.push_back({title, text, entries});
         return choose;
     }
+    std::optional<std::size_t> copy_choice; // what the restore dialog answers
+    std::vector<std::vector<backup::CopyFile>> offered_copies;
+    std::optional<std::size_t> choose_copy(QWidget*, const std::string&,
+                                           const std::vector<backup::CopyFile>& copies) override {
+        offered_copies.push_back(copies);
+        return copy_choice;
+    }
 };
 
 struct FakeClock : app::Clock {
@@ -132,6 +140,10 @@ protected:
     // The home folder whose Einsatzbelege folder the window's export writes
     // into; made by the export.
     QString home() const { return dir_.filePath(QStringLiteral("home")); }
+    // The database's folder of copies; made by the first copy.
+    std::filesystem::path copies() const {
+        return (home() + QStringLiteral("/Einsatzbelege/Sicherungen/db")).toStdString();
+    }
 
     void store_profile(const std::string& name = "Erika Muster",
                        const std::string& verein = "TSV Beispiel") {
@@ -156,7 +168,7 @@ protected:
         window_ = std::make_unique<app::App>(app::Environment{
             std::move(fake_dialogs), std::move(fake_clock),
             store::Store(db_file().toStdString(), busy_timeout), std::move(logo_file),
-            home() + QStringLiteral("/Einsatzbelege"), std::move(recording_viewer)});
+            home() + QStringLiteral("/Einsatzbelege"), std::move(recording_viewer), copies()});
         clock->reads = 0;
         return *window_;
     }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace testing_app {
 namespace {
@@ -35,7 +36,7 @@ QStringList items_of(app::App& window) {
     return items;
 }
 
-TEST_F(ExportTest, EarlierMonthsWithEntriesAreItemsNewestFirst) {
+TEST_F(ExportTest, EarlierMonthsAndYearsWithEntriesAreItemsNewestFirst) {
     store_profile("Vorname Nachname", "TSV Beispiel");
     const char* dates[] = {
         "2025-03-05",       "2025-02-10", // this month and last: the fixed labels
@@ -49,7 +50,8 @@ TEST_F(ExportTest, EarlierMonthsWithEntriesAreItemsNewestFirst) {
     auto& window = open(QDate(2025, 3, 15));
     EXPECT_EQ(items_of(window),
               (QStringList{"Alle anzeigen", "Aktueller Monat", "Letzter Monat", "Januar 2025",
-                           "Dezember 2024", "November 2024", "Einträge ohne gültiges Datum"}));
+                           "Dezember 2024", "November 2024", "Jahr 2025", "Jahr 2024",
+                           "Einträge ohne gültiges Datum"}));
     EXPECT_EQ(window.filter_var, "Aktueller Monat");
 
     // An earlier month lists and exports as "Aktueller Monat" does.
@@ -70,6 +72,7 @@ TEST_F(ExportTest, EarlierMonthsWithEntriesAreItemsNewestFirst) {
     window.save();
     EXPECT_EQ(items_of(window).mid(3),
               (QStringList{"Januar 2025", "Dezember 2024", "November 2024", "Oktober 2024",
+                           "Jahr 2025", "Jahr 2024",
                            "Einträge ohne gültiges Datum"}));
     EXPECT_EQ(window.filter_var, "Dezember 2024");
 
@@ -79,13 +82,69 @@ TEST_F(ExportTest, EarlierMonthsWithEntriesAreItemsNewestFirst) {
     EXPECT_EQ(window.filter_var, "Dezember 2024");
     window.delete_(window.entries().row(0).id);
     EXPECT_EQ(items_of(window).mid(3), (QStringList{"Januar 2025", "November 2024",
-                                                    "Oktober 2024", "Einträge ohne gültiges Datum"}));
+                                                    "Oktober 2024", "Jahr 2025", "Jahr 2024",
+                           "Einträge ohne gültiges Datum"}));
     EXPECT_EQ(window.filter_var, "Alle anzeigen");
     window.undo();
     EXPECT_EQ(items_of(window).mid(3),
               (QStringList{"Januar 2025", "Dezember 2024", "November 2024", "Oktober 2024",
+                           "Jahr 2025", "Jahr 2024",
                            "Einträge ohne gültiges Datum"}));
     EXPECT_EQ(window.filter_var, "Alle anzeigen");
+}
+
+// A chosen year lists its entries with their total; the export button, the
+// year statement and the CSV file follow it, and the button says so.
+TEST_F(ExportTest, AChosenYearIsListedAndExportedWhole) {
+    store_profile("Vorname Nachname", "TSV Beispiel");
+    for (const char* datum : {"2023-12-31", "2024-01-01", "2024-06-15", "2024-12-31 10:00",
+                              "2025-01-01", "31.12.2024"})
+        db().insert_entry(datum, "Training", 1.5);
+    auto& window = open(QDate(2025, 3, 15));
+    auto* button = window.findChild<QPushButton*>(QStringLiteral("export"));
+    EXPECT_EQ(button->toolTip(), "Schreibt die Abrechnung für März 2025 und öffnet sie");
+    choose(window, "Jahr 2024");
+    EXPECT_EQ(column(app::EntryModel::datum_column),
+              (QStringList{"2024-12-31 10:00", "2024-06-15", "2024-01-01"}));
+    EXPECT_EQ(window.lbl_total->text(), "Gesamtstunden: 4.50 h");
+    EXPECT_EQ(window.lbl_status->text(), "Jahr 2024 · Gesamtstunden: 4.50 h · 1 Eintrag ohne "
+                                         "gültiges Datum nicht enthalten");
+    EXPECT_EQ(button->text(), "PDF Export (Okular)");
+    EXPECT_EQ(button->toolTip(), "Schreibt den Jahresnachweis 2024 und öffnet ihn");
+
+    // A change inside the year moves its row and the total, one outside it does not.
+    window.ent_date->setText("2024-03-01");
+    window.ent_task->setText("Kasse");
+    window.ent_hours->setText("2");
+    window.save();
+    window.ent_date->setText("2023-03-01");
+    window.ent_task->setText("Kasse");
+    window.ent_hours->setText("2");
+    window.save();
+    EXPECT_EQ(column(app::EntryModel::datum_column),
+              (QStringList{"2024-12-31 10:00", "2024-06-15", "2024-03-01", "2024-01-01"}));
+    EXPECT_EQ(window.lbl_total->text(), "Gesamtstunden: 6.50 h");
+
+    // Its statement, without the date with a time, names the German date
+    // outside every month.
+    window.delete_(window.entries().row(0).id);
+    const QString folder = home() + "/Einsatzbelege/2024/";
+    const QString year = folder + "Jahresnachweis_2024_Vorname_Nachname.pdf";
+    button->click();
+    EXPECT_EQ(viewer->opened, QStringList{year});
+    EXPECT_EQ(window.lbl_status->text(), "Jahresnachweis 2024 geschrieben: " + year +
+                                             " — in Okular geöffnet — 1 Eintrag ohne gültiges "
+                                             "Datum außerhalb");
+    trigger(window, "&Jahresnachweis erstellen");
+    EXPECT_EQ(viewer->opened, (QStringList{year, year}));
+
+    trigger(window, "&CSV exportieren");
+    const QString csv = folder + "Einsaetze_2024_Vorname_Nachname.csv";
+    EXPECT_EQ(window.lbl_status->text(), "CSV-Datei für das Jahr 2024 geschrieben: " + csv +
+                                             " — 1 Eintrag ohne gültiges Datum außerhalb");
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count("\n"), 4) << "the header and the year's three entries";
 }
 
 TEST_F(ExportTest, YearStatementAndCsvFromTheFileMenu) {

@@ -4,8 +4,8 @@
 #include "app/date_hint.h"
 #include "app/period.h"
 #include "app/row_delegate.h"
-#include "store/datum.h"
-#include "store/zahlen.h"
+#include "core/datum.h"
+#include "core/zahlen.h"
 #include "tests/app/app_fixture.h"
 
 #include <QAccessible>
@@ -313,7 +313,8 @@ TEST_F(KeyboardTest, MenusOfferTheActionsWithTheirKeys) {
     }
     EXPECT_EQ(menus, (QStringList{
                          "&Datei: PDF &Export (Okular), &Jahresnachweis erstellen, &CSV "
-                         "exportieren, &Profil bearbeiten, &Beenden Ctrl+Q",
+                         "exportieren, &Profil bearbeiten, Sicherung &wiederherstellen…, "
+                         "&Beenden Ctrl+Q",
                          "&Bearbeiten: &Rückgängig (aus) Ctrl+Z, &Wiederholen (aus) Ctrl+Shift+Z",
                      }));
 

@@ -1,10 +1,9 @@
 // The program's start: the home folder and the folders below it taken as the
-// system spells them, one folder of copies per database, the copies of the
-// old shared folder still pruned, and whole runs of the program in a child
-// process with an environment of its own (a home folder that is no UTF-8,
-// the viewer found through PATH).
+// system spells them, and whole runs of the program in a child process with
+// an environment of its own (a home folder that is no UTF-8, the viewer
+// found through PATH, the end by SIGTERM).
 #include "app/startup.h"
-#include "store/backup.h"
+#include "backup/copies.h"
 #include "store/store.h"
 #include "tests/app/app_fixture.h"
 #include "tests/store/store_fixture.h"
@@ -15,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
-#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
@@ -25,7 +23,6 @@
 #include <set>
 #include <spawn.h>
 #include <sqlite3.h>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -39,8 +36,6 @@ namespace fs = std::filesystem;
 using store_test::names_in;
 using namespace std::chrono;
 
-constexpr year_month_day march_10 = 2025y / March / 10d;
-
 // A temporary folder as the system names it; removed as such, since Qt
 // cannot name the entries in it that are no UTF-8.
 struct Root {
@@ -51,13 +46,6 @@ struct Root {
         fs::remove_all(path, ignored);
     }
 };
-
-std::vector<year_month_day> days(year_month_day from, year_month_day to) {
-    std::vector<year_month_day> all;
-    for (sys_days d = from; d <= sys_days(to); d += std::chrono::days{1})
-        all.emplace_back(d);
-    return all;
-}
 
 std::string read_all(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -120,76 +108,6 @@ TEST(Places, TheHomeFolderAsTheSystemSpellsIt) {
     EXPECT_TRUE(app::Places::under("").backups.empty());
 }
 
-TEST(Places, EachDatabaseHasAFolderNamedReadablyAfterItsPath) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"/home/anna/ehrenamt_daten.db", "home-anna-ehrenamt_daten.db"},
-        {"/home/anna/b/ehrenamt_daten.db", "home-anna-b-ehrenamt_daten.db"},
-        {"/home/anna-b/ehrenamt_daten.db", "home-anna%2Db-ehrenamt_daten.db"},
-        {"/home/anna%2Db/ehrenamt_daten.db", "home-anna%252Db-ehrenamt_daten.db"},
-        {"/home/jürgen/Verein 50/ehrenamt_daten.db", "home-jürgen-Verein 50-ehrenamt_daten.db"},
-        {"/home/j\xE9r\xF4me/ehrenamt_daten.db", "home-j%E9r%F4me-ehrenamt_daten.db"},
-        {"/home/a\nb\x7F\xC2\x85/ehrenamt_daten.db", "home-a%0Ab%7F%C2%85-ehrenamt_daten.db"},
-        {"/.versteckt/ehrenamt_daten.db", "%2Eversteckt-ehrenamt_daten.db"},
-        {"/ehrenamt_daten.db", "ehrenamt_daten.db"},
-    };
-    std::set<std::string> names;
-    for (const auto& [path, name] : cases) {
-        EXPECT_EQ(app::backup_folder_name(path), name) << path;
-        names.insert(app::backup_folder_name(path));
-    }
-    EXPECT_EQ(names.size(), std::size(cases));
-
-    // Too long for a file name: the path's end stays readable, the start is
-    // told apart by its digest.
-    const std::string tail = "/" + std::string(150, 'v') + "/ehrenamt_daten.db";
-    const std::string one = app::backup_folder_name("/a" + std::string(200, 'x') + tail);
-    const std::string other = app::backup_folder_name("/b" + std::string(200, 'x') + tail);
-    EXPECT_NE(one, other);
-    for (const std::string& name : {one, other}) {
-        EXPECT_LE(name.size(), 255u);
-        EXPECT_TRUE(name.starts_with("%~")) << name;
-        EXPECT_TRUE(name.ends_with(std::string(150, 'v') + "-ehrenamt_daten.db")) << name;
-    }
-}
-
-// Two databases started on one day each get the day's copy in a folder of
-// their own; the copies of the old shared folder stay there and are pruned.
-TEST(DailyCopy, EachDatabaseGetsItsOwnCopiesAndTheOldFolderIsStillPruned) {
-    Root root;
-    const app::Places places = app::Places::under(root.path / "home");
-    fs::create_directories(places.backups);
-    for (const auto day : days(2025y / January / 1d, 2025y / March / 9d))
-        std::ofstream(places.backups / store::backup_name(day)) << "alt";
-    const fs::path verein = database(root.path / "verein", 2);
-    const fs::path stray = database(root.path / "anderswo", 1);
-
-    std::ostringstream log;
-    app::back_up(verein, places, march_10, log);
-    app::back_up(stray, places, march_10, log);
-    EXPECT_EQ(log.str(), "");
-    for (const auto& [db, rows] : {std::pair{verein, "2"}, std::pair{stray, "1"}}) {
-        const fs::path copy =
-            places.backups / app::backup_folder_name(db) / store::backup_name(march_10);
-        EXPECT_EQ(single(copy, "SELECT count(*) FROM arbeitseinsaetze"), rows) << db;
-    }
-    std::set<std::string> old = {app::backup_folder_name(verein), app::backup_folder_name(stray),
-                                 store::backup_name(2025y / January / 1d),
-                                 store::backup_name(2025y / February / 1d)};
-    for (const auto day : days(2025y / February / 24d, 2025y / March / 9d))
-        old.insert(store::backup_name(day));
-    EXPECT_EQ(names_in(places.backups), old);
-
-    // A copy that cannot be made is one line, and the program goes on.
-    const fs::path blocked = places.backups / app::backup_folder_name(verein);
-    fs::remove_all(blocked);
-    std::ofstream(blocked) << "kein Ordner";
-    log.str("");
-    app::back_up(verein, places, 2025y / March / 11d, log);
-    const std::string logged = log.str();
-    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
-    EXPECT_TRUE(logged.starts_with("einsatzbuch: ")) << logged;
-}
-
 struct ProbeRun {
     int status = -1;
     std::string errors; // the child's stderr
@@ -232,31 +150,32 @@ ProbeRun run_probe(const char* mode, const fs::path& work, const std::string& ho
     return run;
 }
 
-// The window closed at its first paint, while the day's copy of a large
-// database is still being made: the program ends with status 0 once the
-// copy is complete. The home folder's path is no UTF-8: the copy goes below
-// it exactly, nothing lands beside it, and the statements' folder that Qt
+// The window closed at its first paint, the way Ctrl+Q closes it or by
+// SIGTERM (the desktop's log-out), just as the day's copy of a large
+// database begins: the program ends with status 0, the copy is stopped and
+// leaves no half copy (the next start makes it), or had it ended first, a
+// complete one. The home folder's path is no UTF-8: copies go below it
+// exactly, nothing lands beside it, and the statements' folder that Qt
 // cannot name is one line.
-TEST(Start, ClosedAtOnceTheProgramEndsAfterACompleteCopyBelowAHomeThatIsNoUtf8) {
+TEST(Start, ClosedOrTerminatedAtOnceTheProgramEndsLeavingNoHalfCopy) {
     Root root;
     const fs::path home = root.path / "h\xE9me";
     fs::create_directories(home);
     const fs::path db = database(root.path / "work", 200'000);
+    const fs::path folder = home / "Einsatzbelege" / "Sicherungen" /
+                            backup::backup_folder_name(fs::weakly_canonical(db));
 
-    const ProbeRun run = run_probe("closed", root.path / "work", home.native(), "/usr/bin:/bin",
-                                   root.path / "stderr.txt");
-    EXPECT_EQ(run.status, 0) << run.errors;
-    EXPECT_NE(run.errors.find("kein UTF-8-Pfad"), std::string::npos) << run.errors;
-
-    const fs::path folder =
-        home / "Einsatzbelege" / "Sicherungen" / app::backup_folder_name(fs::weakly_canonical(db));
-    ASSERT_TRUE(fs::is_directory(folder)) << run.errors;
-    const std::set<std::string> copies = names_in(folder);
-    ASSERT_EQ(copies.size(), 1u) << "the day's copy and nothing beside it";
-    EXPECT_TRUE(store::backup_day(*copies.begin())) << *copies.begin();
-    const fs::path copy = folder / *copies.begin();
-    EXPECT_EQ(single(copy, "PRAGMA integrity_check"), "ok");
-    EXPECT_EQ(single(copy, "SELECT count(*) FROM arbeitseinsaetze"), "200000");
+    for (const char* mode : {"closed", "terminated"}) {
+        SCOPED_TRACE(mode);
+        const ProbeRun run = run_probe(mode, root.path / "work", home.native(), "/usr/bin:/bin",
+                                       root.path / "stderr.txt");
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_NE(run.errors.find("kein UTF-8-Pfad"), std::string::npos) << run.errors;
+        for (const std::string& name : fs::exists(folder) ? names_in(folder) : std::set<std::string>{}) {
+            ASSERT_TRUE(backup::backup_day(name)) << name;
+            EXPECT_EQ(single(folder / name, "SELECT count(*) FROM arbeitseinsaetze"), "200000");
+        }
+    }
     EXPECT_EQ(names_in(root.path), (std::set<std::string>{"h\xE9me", "work", "stderr.txt"}));
 }
 

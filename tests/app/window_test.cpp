@@ -249,46 +249,39 @@ TEST_F(AppTest, LogoGivesIconAndPictureOnlyWhenReadable) {
 
 TEST(Period, MonthsFollowThePeriodAndToday) {
     using app::Period;
+    using store::MonthSpan;
+    using store::Monat;
     struct Case {
         Period period;
         QDate today;
-        std::optional<store::Monat> listed;
-        store::Monat exported;
+        std::optional<MonthSpan> listed;
+        MonthSpan exported;
         QString label;
     };
     for (const Case& c : {
-             Case{Period::current(),
-                  {2025, 3, 15},
-                  store::Monat{2025, 3},
-                  {2025, 3},
+             Case{Period::current(), {2025, 3, 15}, Monat{2025, 3}, Monat{2025, 3},
                   "Aktueller Monat"},
-             Case{Period::last(), {2025, 3, 15}, store::Monat{2025, 2}, {2025, 2}, "Letzter Monat"},
-             Case{Period::all(), {2025, 3, 15}, std::nullopt, {2025, 2}, "Alle anzeigen"},
-             Case{Period::last(), {2025, 3, 1}, store::Monat{2025, 2}, {2025, 2}, "Letzter Monat"},
-             Case{Period::last(),
-                  {2025, 1, 10},
-                  store::Monat{2024, 12},
-                  {2024, 12},
+             Case{Period::last(), {2025, 3, 15}, Monat{2025, 2}, Monat{2025, 2}, "Letzter Monat"},
+             Case{Period::all(), {2025, 3, 15}, std::nullopt, Monat{2025, 2}, "Alle anzeigen"},
+             Case{Period::last(), {2025, 3, 1}, Monat{2025, 2}, Monat{2025, 2}, "Letzter Monat"},
+             Case{Period::last(), {2025, 1, 10}, Monat{2024, 12}, Monat{2024, 12},
                   "Letzter Monat"},
-             Case{Period::all(), {2025, 1, 10}, std::nullopt, {2024, 12}, "Alle anzeigen"},
-             Case{Period::current(),
-                  {2025, 5, 31},
-                  store::Monat{2025, 5},
-                  {2025, 5},
+             Case{Period::all(), {2025, 1, 10}, std::nullopt, Monat{2024, 12}, "Alle anzeigen"},
+             Case{Period::current(), {2025, 5, 31}, Monat{2025, 5}, Monat{2025, 5},
                   "Aktueller Monat"},
-             Case{Period::of({2024, 11}),
-                  {2025, 1, 10},
-                  store::Monat{2024, 11},
-                  {2024, 11},
+             Case{Period::of({2024, 11}), {2025, 1, 10}, Monat{2024, 11}, Monat{2024, 11},
                   "November 2024"},
+             Case{Period::year(2024), {2025, 1, 10}, MonthSpan::year(2024),
+                  MonthSpan::year(2024), "Jahr 2024"},
          }) {
         SCOPED_TRACE((c.label + " " + c.today.toString(Qt::ISODate)).toStdString());
         EXPECT_EQ(app::list_filter(c.period, c.today), c.listed);
-        EXPECT_EQ(app::export_month(c.period, c.today), c.exported);
+        EXPECT_EQ(app::export_span(c.period, c.today), c.exported);
         EXPECT_EQ(c.period.label(), c.label);
         // The drop-down carries the value itself.
         EXPECT_EQ(QVariant::fromValue(c.period).value<Period>(), c.period);
     }
+    EXPECT_NE(Period::year(2024), Period::of({2024, 1}));
 }
 
 TEST_F(AppTest, PeriodFilterChoosesTheListedEntries) {

@@ -166,7 +166,7 @@ TEST_F(CsvFileTest, AMonthAndAYearGoIntoTheYearsFolderAndNameOddDatesOutsideThem
     EXPECT_EQ(month.named[1].why, statement::NamedEntry::Why::outside);
     EXPECT_EQ(month.named[1].entry.id, 4);
 
-    const auto year = statement::exportiere_jahres_csv(seams(), 2025);
+    const auto year = statement::exportiere_csv(seams(), store::MonthSpan::year(2025));
     ASSERT_TRUE(year.success);
     EXPECT_EQ(year.text, root.filePath("Einsatzbelege/2025/Einsaetze_2025_Vorname_Nachname.csv"));
     EXPECT_EQ(read(year.text), "\xEF\xBB\xBF\"Datum\";\"Tätigkeit\";\"Stunden\"\r\n"
@@ -177,7 +177,7 @@ TEST_F(CsvFileTest, AMonthAndAYearGoIntoTheYearsFolderAndNameOddDatesOutsideThem
 
     // A year or month without entries writes nothing, not even over an
     // earlier file.
-    const auto empty = statement::exportiere_jahres_csv(seams(), 2023);
+    const auto empty = statement::exportiere_csv(seams(), store::MonthSpan::year(2023));
     EXPECT_FALSE(empty.success);
     EXPECT_EQ(empty.text, "Keine Daten gefunden.");
     EXPECT_TRUE(QDir(root.filePath("Einsatzbelege/2023")).isEmpty());

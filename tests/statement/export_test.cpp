@@ -2,7 +2,7 @@
 // folder, with a viewer that records what it is to open.
 #include "statement/export.h"
 #include "statement/statement.h"
-#include "store/monat.h"
+#include "core/monat.h"
 #include "store/store.h"
 #include "tests/statement/pdf_reader.h"
 #include "tests/statement/recording_viewer.h"
@@ -66,8 +66,9 @@ TEST(StatementFileName, ReplacesBlanksSlashesAndControlCharacters) {
               "Jahresnachweis_2025_Anna_B.pdf");
     EXPECT_EQ(statement::csv_file_name("Anna B", store::Monat{2025, 3}),
               "Einsaetze_2025_03_Anna_B.csv");
+    EXPECT_EQ(statement::csv_file_name("Anna B", store::MonthSpan::year(2025)),
+              "Einsaetze_2025_Anna_B.csv");
     EXPECT_EQ(statement::csv_file_name("Anna B", std::nullopt), "Einsaetze_alle_Anna_B.csv");
-    EXPECT_EQ(statement::year_csv_file_name("Anna B", 2026), "Einsaetze_2026_Anna_B.csv");
 }
 
 TEST(StatementFileName, LongNamesAreCutBelowTheSaveFilesLimitAtAGraphemeEnd) {

@@ -1,4 +1,4 @@
-#include "store/datum.h"
+#include "core/datum.h"
 #include "store/store.h"
 #include "store/sqlite.h"
 

@@ -1,7 +1,7 @@
 // How the store fails: each operation either does all of its work or none,
 // hands SQLite's message on, and leaves no journal behind.
 #include "store/store.h"
-#include "store/zahlen.h"
+#include "core/zahlen.h"
 #include "tests/store/store_fixture.h"
 
 #include <chrono>

@@ -70,9 +70,16 @@ std::vector<std::string> reference(const std::string& db, const Monat& monat, co
                           monat.jahr_text() + "' ORDER BY datum " + order + ", id " + order);
 }
 
-std::vector<std::string> listed(const store::Store& s, const Monat& monat) {
+// The same for a whole year.
+std::vector<std::string> reference_year(const std::string& db, int jahr) {
+    const std::string year = Monat{jahr, 1}.jahr_text();
+    return column(db, "SELECT id FROM arbeitseinsaetze WHERE strftime('%Y', datum) = '" + year +
+                          "' ORDER BY datum DESC, id DESC");
+}
+
+std::vector<std::string> listed(const store::Store& s, const store::MonthSpan& span) {
     std::vector<std::string> ids;
-    for (const auto& e : s.list_entries(monat))
+    for (const auto& e : s.list_entries(span))
         ids.push_back(std::to_string(e.id));
     return ids;
 }
@@ -159,11 +166,18 @@ TEST(StoreMonthIndex, EveryMonthSelectsWhatStrftimeSelectsOverEveryRow) {
             EXPECT_EQ(listed(s, monat), reference(db, monat, "DESC"));
             EXPECT_EQ(stated(s, monat), reference(db, monat, "ASC"));
         }
+        // A year's rows come from stretches that meet across its months and
+        // its borders: one sorted list, as strftime's year selects it.
+        for (const int jahr : {2024, 2023, 2025, 1999, 2000, 0, 9999, 1970, -1, 10000}) {
+            SCOPED_TRACE(std::string(how) + " year " + std::to_string(jahr));
+            EXPECT_EQ(listed(s, store::MonthSpan::year(jahr)), reference_year(db, jahr));
+        }
     };
     compare("through the index");
     // A few of the months hold many rows, so the test shows the cases apart.
-    EXPECT_EQ(listed(s, {2024, 3}).size(), reference(db, {2024, 3}, "DESC").size());
-    EXPECT_GE(listed(s, {2024, 3}).size(), 30u);
+    EXPECT_EQ(listed(s, Monat{2024, 3}).size(), reference(db, {2024, 3}, "DESC").size());
+    EXPECT_GE(listed(s, Monat{2024, 3}).size(), 30u);
+    EXPECT_GT(reference_year(db, 2024).size(), reference(db, {2024, 3}, "DESC").size());
 
     exec(db, "DROP INDEX arbeitseinsaetze_datum");
     compare("without the index");
@@ -287,7 +301,7 @@ TEST(StoreInvalidDates, TheIndexHoldsExactlyTheDatesNoStatementPrints) {
 
     std::vector<std::string> expected; // by the C++ rule, in the list's order
     std::vector<std::pair<std::string, std::string>> months; // id and month, oldest first
-    s.stream_entries([&](const store::EntryView& entry) {
+    s.stream_entries(std::nullopt, [&](const store::EntryView& entry) {
         if (!store::is_plain_day(entry.datum))
             expected.insert(expected.begin(), std::to_string(entry.id));
     });

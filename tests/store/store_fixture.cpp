@@ -41,6 +41,18 @@ std::vector<std::string> column(const std::string& db, const std::string& sql) {
     return values;
 }
 
+std::vector<std::string> all_rows(const std::string& db) {
+    std::vector<std::string> all = column(
+        db, "SELECT id || '|' || quote(datum) || '|' || quote(taetigkeit) || '|' || quote(stunden)"
+            " FROM arbeitseinsaetze ORDER BY id");
+    for (const auto& table : {"SELECT schluessel || '=' || wert FROM einstellungen ORDER BY 1",
+                              "SELECT name || '=' || seq FROM sqlite_sequence"}) {
+        const auto more = column(db, table);
+        all.insert(all.end(), more.begin(), more.end());
+    }
+    return all;
+}
+
 std::string file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

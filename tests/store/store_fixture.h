@@ -36,6 +36,10 @@ void exec(const std::string& db, const std::string& sql);
 // The first column of every row, as text ("NULL" for null).
 std::vector<std::string> column(const std::string& db, const std::string& sql);
 
+// Every row of the entries, the settings and the id counter, values quoted
+// with their storage class, so that two files can be compared.
+std::vector<std::string> all_rows(const std::string& db);
+
 std::string file_bytes(const std::string& path);
 
 // The names in `folder`, without the folder.

@@ -1,6 +1,6 @@
-#include "store/datum.h"
+#include "core/datum.h"
 
-#include "store/chars.h"
+#include "core/chars.h"
 
 #include <charconv>
 

@@ -1,7 +1,7 @@
 // The exact sum of hours: the same total in any order, rounded once from the
 // exact value, and terms that can be taken away again.
-#include "store/exact_sum.h"
-#include "store/zahlen.h"
+#include "core/exact_sum.h"
+#include "core/zahlen.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -1,6 +1,6 @@
-#include "store/zahlen.h"
+#include "core/zahlen.h"
 
-#include "store/chars.h"
+#include "core/chars.h"
 
 #include <array>
 #include <charconv>

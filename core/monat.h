@@ -29,4 +29,30 @@ struct Monat {
     Monat nachher() const { return monat == 12 ? Monat{jahr + 1, 1} : Monat{jahr, monat + 1}; }
 };
 
+// The months a list selects: one month, or the twelve of a calendar year.
+// A month converts to the span of itself.
+class MonthSpan {
+public:
+    MonthSpan(Monat monat) : jahr_(monat.jahr), first_(monat.monat), last_(monat.monat) {}
+    static MonthSpan year(int jahr) { return MonthSpan(jahr, 1, 12); }
+
+    int jahr() const { return jahr_; }
+    Monat first() const { return {jahr_, first_}; }
+    Monat last() const { return {jahr_, last_}; }
+    // The month, when the span is one.
+    bool single() const { return first_ == last_; }
+    bool contains(const Monat& monat) const {
+        return monat.jahr == jahr_ && monat.monat >= first_ && monat.monat <= last_;
+    }
+
+    friend bool operator==(const MonthSpan&, const MonthSpan&) = default;
+
+private:
+    MonthSpan(int jahr, int first, int last) : jahr_(jahr), first_(first), last_(last) {}
+
+    int jahr_;
+    int first_; // 1..12, the months of jahr_ from first_ to last_
+    int last_;
+};
+
 } // namespace store

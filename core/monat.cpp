@@ -1,4 +1,4 @@
-#include "store/monat.h"
+#include "core/monat.h"
 
 #include <cstdio>
 

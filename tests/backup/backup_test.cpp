@@ -3,7 +3,7 @@
 // keep rule that a wrong clock cannot empty, nothing left behind by a killed
 // copy, odd entries in the folder left alone, and failures that throw and
 // change nothing.
-#include "store/backup.h"
+#include "backup/daily.h"
 #include "tests/store/store_fixture.h"
 
 #include <algorithm>
@@ -21,19 +21,6 @@ namespace {
 using namespace store_test;
 using namespace std::chrono;
 namespace fs = std::filesystem;
-
-// Every row of the file, types included, so that a copy can be compared.
-std::vector<std::string> rows(const std::string& db) {
-    std::vector<std::string> all = column(
-        db, "SELECT id || '|' || quote(datum) || '|' || quote(taetigkeit) || '|' || quote(stunden)"
-            " FROM arbeitseinsaetze ORDER BY id");
-    for (const auto& table : {"SELECT schluessel || '=' || wert FROM einstellungen ORDER BY 1",
-                              "SELECT name || '=' || seq FROM sqlite_sequence"}) {
-        const auto more = column(db, table);
-        all.insert(all.end(), more.begin(), more.end());
-    }
-    return all;
-}
 
 std::vector<year_month_day> days(year_month_day from, year_month_day to) {
     std::vector<year_month_day> all;
@@ -74,15 +61,15 @@ constexpr year_month_day march_10 = 2025y / March / 10d;
 TEST(Backup, TheCopyIsACompleteDatabaseWithTheSameRows) {
     Fixture f;
     const std::string before = file_bytes(f.db);
-    const auto result = store::daily_backup(f.db, f.folder, march_10);
+    const auto result = backup::daily_backup(f.db, f.folder, march_10);
 
     ASSERT_TRUE(result.copy);
     EXPECT_EQ(*result.copy, f.folder / "ehrenamt_daten_2025-03-10.db");
     EXPECT_TRUE(result.removed.empty());
     const std::string copy = result.copy->string();
     EXPECT_EQ(column(copy, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
-    EXPECT_EQ(rows(copy), rows(f.db));
-    EXPECT_EQ(rows(copy).size(), 2u + 2u + 1u);
+    EXPECT_EQ(all_rows(copy), all_rows(f.db));
+    EXPECT_EQ(all_rows(copy).size(), 2u + 2u + 1u);
     // Nothing beside the copy (no temporary file, no journal), and the
     // database itself untouched.
     EXPECT_EQ(names_in(f.folder), std::set<std::string>{"ehrenamt_daten_2025-03-10.db"});
@@ -91,20 +78,20 @@ TEST(Backup, TheCopyIsACompleteDatabaseWithTheSameRows) {
 
 TEST(Backup, OneCopyPerDayAndOnlyOfADatabaseWithEntries) {
     Fixture f(false);
-    EXPECT_FALSE(store::daily_backup(f.db, f.folder, march_10).copy);
+    EXPECT_FALSE(backup::daily_backup(f.db, f.folder, march_10).copy);
     EXPECT_FALSE(fs::exists(f.folder)) << "no folder without a copy to put in it";
 
     quick_store(f.db).insert_entry("2025-03-10", "Training", 2);
-    const auto first = store::daily_backup(f.db, f.folder, march_10).copy;
+    const auto first = backup::daily_backup(f.db, f.folder, march_10).copy;
     ASSERT_TRUE(first);
     const std::string first_bytes = file_bytes(first->string());
 
     // A later start on the same day leaves the day's copy as it is.
     quick_store(f.db).insert_entry("2025-03-10", "Aufräumen", 1);
-    EXPECT_FALSE(store::daily_backup(f.db, f.folder, march_10).copy);
+    EXPECT_FALSE(backup::daily_backup(f.db, f.folder, march_10).copy);
     EXPECT_EQ(file_bytes(first->string()), first_bytes);
 
-    const auto next = store::daily_backup(f.db, f.folder, 2025y / March / 11d).copy;
+    const auto next = backup::daily_backup(f.db, f.folder, 2025y / March / 11d).copy;
     ASSERT_TRUE(next);
     EXPECT_EQ(column(next->string(), "SELECT count(*) FROM arbeitseinsaetze"),
               std::vector<std::string>{"2"});
@@ -114,71 +101,71 @@ TEST(Backup, OneCopyPerDayAndOnlyOfADatabaseWithEntries) {
 
 TEST(Backup, AWriterInTheMiddleOfATransactionNeitherBlocksNorLeaksIntoTheCopy) {
     Fixture f;
-    const auto committed = rows(f.db);
+    const auto committed = all_rows(f.db);
     store::sql::Connection writer(f.db, 0);
     writer.exec("BEGIN IMMEDIATE");
     writer.exec("INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden)"
                 " VALUES ('2025-03-10', 'halb', 1)");
 
     const auto copy =
-        store::daily_backup(f.db, f.folder, march_10, {}, {.busy_timeout = milliseconds(100)}).copy;
+        backup::daily_backup(f.db, f.folder, march_10, {}, {.busy_timeout = milliseconds(100)}).copy;
     writer.exec("COMMIT");
     ASSERT_TRUE(copy);
-    EXPECT_EQ(rows(copy->string()), committed);
+    EXPECT_EQ(all_rows(copy->string()), committed);
 }
 
-// Another connection commits after each of the first pieces of the copy,
-// which takes one page under each read lock: each commit begins the copy
-// again, until it is made under one lock. It holds one committed state.
-TEST(Backup, CommitsBetweenPiecesGiveOneCommittedState) {
+// A copy stopped between two steps (the window closed) leaves nothing in the
+// folder, not even the folder's old copies pruned; the next start makes it.
+TEST(Backup, AStoppedCopyLeavesNothingAndTheNextStartMakesIt) {
     Fixture f;
-    exec(f.db, "INSERT INTO einstellungen VALUES ('zaehler', 0)");
-    exec(f.db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+    exec(f.db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
                "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
-               "SELECT '2025-03-01', printf('%.200c', 'x'), 1 FROM n");
-    store::sql::Connection writer(f.db, 5000);
-    int commits = 0;
-    store::BackupOptions options;
-    options.piece_bytes = 4096;
-    options.between_pieces = [&] {
-        writer.exec("BEGIN IMMEDIATE");
-        writer.exec("INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden)"
-                    " VALUES ('2025-03-02', 'neu', 1)");
-        writer.exec("UPDATE einstellungen SET wert = wert + 1 WHERE schluessel = 'zaehler'");
-        writer.exec("COMMIT");
-        ++commits;
-    };
-    const auto copy = store::daily_backup(f.db, f.folder, march_10, {}, options).copy;
+               "SELECT '2025-03-01', printf('%.100c', 'x'), 1 FROM n");
+    fs::create_directories(f.folder);
+    for (const auto day : days(2025y / January / 1d, 2025y / March / 9d))
+        std::ofstream(f.folder / backup::backup_name(day)) << "alt";
+    const auto before = names_in(f.folder);
+    std::stop_source stop;
+    const auto stopped = backup::daily_backup(
+        f.db, f.folder, march_10, {},
+        {.pages_per_step = 1, .stop = stop.get_token(), .after_step = [&] { stop.request_stop(); }});
+    EXPECT_FALSE(stopped.copy);
+    EXPECT_EQ(names_in(f.folder), before);
 
-    ASSERT_TRUE(copy);
-    EXPECT_EQ(commits, 4) << "three fresh starts after one piece each, then one piece";
-    const std::string path = copy->string();
-    EXPECT_EQ(column(path, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
-    const auto counted =
-        column(path, "SELECT wert FROM einstellungen WHERE schluessel = 'zaehler'");
-    const auto added =
-        column(path, "SELECT count(*) FROM arbeitseinsaetze WHERE taetigkeit = 'neu'");
-    EXPECT_EQ(counted, added);
-    EXPECT_EQ(counted, std::vector<std::string>{"3"}) << "the state before the last commit";
+    const auto next = backup::daily_backup(f.db, f.folder, march_10);
+    ASSERT_TRUE(next.copy);
+    EXPECT_EQ(all_rows(next.copy->string()), all_rows(f.db));
 }
 
 TEST(Backup, NamesOfCopies) {
-    EXPECT_EQ(store::backup_name(2025y / January / 5d), "ehrenamt_daten_2025-01-05.db");
-    EXPECT_EQ(store::backup_day("ehrenamt_daten_2024-02-29.db"), 2024y / February / 29d);
+    EXPECT_EQ(backup::backup_name(2025y / January / 5d), "ehrenamt_daten_2025-01-05.db");
+    EXPECT_EQ(backup::backup_day("ehrenamt_daten_2024-02-29.db"), 2024y / February / 29d);
     for (const char* other : {"ehrenamt_daten_2025-02-29.db", "ehrenamt_daten_2025-13-01.db",
                               "ehrenamt_daten_2025-1-05.db", "ehrenamt_daten_2025-01-05.db.bak",
                               "xehrenamt_daten_2025-01-05.db", "ehrenamt_daten_2025_01_05.db",
                               "ehrenamt_daten_+025-01-05.db", "ehrenamt_daten.db",
                               ".ehrenamt_daten_2025-01-05.db.a1b2c3.tmp"})
-        EXPECT_FALSE(store::backup_day(other)) << other;
+        EXPECT_FALSE(backup::backup_day(other)) << other;
 
-    EXPECT_TRUE(store::is_temporary_copy(".ehrenamt_daten_2025-01-05.db.a1B2c3.tmp"));
+    // The state before a restore: numbered from 1, never a day's copy.
+    EXPECT_EQ(backup::before_restore_name(2025y / January / 5d, 12),
+              "ehrenamt_daten_2025-01-05_vor_Wiederherstellung_12.db");
+    EXPECT_FALSE(backup::backup_day(backup::before_restore_name(2025y / January / 5d, 1)));
+
+    for (const char* temporary :
+         {".ehrenamt_daten_2025-01-05.db.a1B2c3.tmp", ".ehrenamt_daten_2025-01-05.db.a1B2c3.tmp-wal",
+          ".ehrenamt_daten_2025-01-05.db.a1B2c3.tmp-shm",
+          ".ehrenamt_daten_2025-01-05.db.a1B2c3.tmp-journal",
+          ".ehrenamt_daten_2025-01-05_vor_Wiederherstellung_3.db.a1B2c3.tmp"})
+        EXPECT_TRUE(backup::is_temporary_copy(temporary)) << temporary;
     for (const char* other :
          {".ehrenamt_daten_2025-01-05.db.a1b2c.tmp", ".ehrenamt_daten_2025-01-05.db.a1b2c34.tmp",
           ".ehrenamt_daten_2025-01-05.db.a1b-c3.tmp", ".ehrenamt_daten_2025-02-30.db.a1b2c3.tmp",
           "ehrenamt_daten_2025-01-05.db.a1b2c3.tmp", ".ehrenamt_daten_2025-01-05.db.a1b2c3.tmpx",
-          ".ehrenamt_daten_2025-01-05.db_a1b2c3.tmp", ".notizen.a1b2c3.tmp"})
-        EXPECT_FALSE(store::is_temporary_copy(other)) << other;
+          ".ehrenamt_daten_2025-01-05.db_a1b2c3.tmp", ".notizen.a1b2c3.tmp",
+          ".ehrenamt_daten_2025-01-05.db.a1b2c3.tmp-wal-shm",
+          ".ehrenamt_daten_2025-01-05_vor_Wiederherstellung_0.db.a1B2c3.tmp"})
+        EXPECT_FALSE(backup::is_temporary_copy(other)) << other;
 }
 
 TEST(Backup, KeepRule) {
@@ -257,7 +244,7 @@ TEST(Backup, KeepRule) {
         std::set_difference(existing.begin(), existing.end(), c.kept.begin(), c.kept.end(),
                             std::back_inserter(expected));
         std::vector<year_month_day> shuffled(c.existing.rbegin(), c.existing.rend());
-        EXPECT_EQ(store::backups_to_remove(shuffled, c.today), expected) << c.name;
+        EXPECT_EQ(backup::backups_to_remove(shuffled, c.today), expected) << c.name;
     }
 }
 
@@ -283,8 +270,8 @@ TEST(Backup, FortyDaysOfStartsKeepTheRightCopiesAndNothingElseIsRemoved) {
     std::vector<std::string> notes;
     const auto note = [&](const std::string& line) { notes.push_back(line); };
     for (const auto day : days(2025y / January / 30d, march_10)) {
-        const auto result = store::daily_backup(f.db, f.folder, day, note);
-        ASSERT_TRUE(result.copy) << store::backup_name(day);
+        const auto result = backup::daily_backup(f.db, f.folder, day, note);
+        ASSERT_TRUE(result.copy) << backup::backup_name(day);
         removed += result.removed.size();
     }
     // The folder and the link named like copies: one line each at each pruning.
@@ -293,35 +280,40 @@ TEST(Backup, FortyDaysOfStartsKeepTheRightCopiesAndNothingElseIsRemoved) {
     std::set<std::string> expected = foreign;
     for (const auto day : join({{2025y / January / 30d, 2025y / February / 1d},
                                 days(2025y / February / 25d, march_10)}))
-        expected.insert(store::backup_name(day));
+        expected.insert(backup::backup_name(day));
     EXPECT_EQ(names_in(f.folder), expected);
     EXPECT_EQ(removed, 40u - 16u);
     EXPECT_TRUE(fs::is_directory(f.folder / "ehrenamt_daten_2024-06-01.db"));
 }
 
 // What a killed copy, a mistaken link, a FIFO or a folder leave in the
-// folder: a temporary copy that no copy is writing goes; the rest stays,
-// unopened and unfollowed, with one line each, and pruning goes on around it.
+// folder: a temporary copy that no copy is writing goes, with SQLite's files
+// beside it; the rest stays, unopened and unfollowed, with one line each,
+// and pruning goes on around it.
 TEST(Backup, LeftoversGoAndOddEntriesNeitherStopNorTrapThePruning) {
     Fixture f;
     fs::create_directories(f.folder);
     const fs::path outside = f.dir.path() / "fremd.txt";
     std::ofstream(outside) << "fremd";
     for (const auto day : days(2024y / December / 1d, 2025y / February / 28d))
-        std::ofstream(f.folder / store::backup_name(day)) << "alt";
+        std::ofstream(f.folder / backup::backup_name(day)) << "alt";
 
     const fs::path killed = f.folder / ".ehrenamt_daten_2025-03-09.db.a1B2c3.tmp";
     const fs::path writing = f.folder / ".ehrenamt_daten_2025-03-10.db.Zz9yX8.tmp";
     std::ofstream(killed) << std::string(10000, 'x');
     std::ofstream(writing) << "halb";
+    const fs::path killed_wal = killed.string() + "-wal", killed_shm = killed.string() + "-shm";
+    const fs::path writing_journal = writing.string() + "-journal";
+    for (const fs::path& sidecar : {killed_wal, killed_shm, writing_journal})
+        std::ofstream(sidecar) << "sqlite";
     const int writer = ::open(writing.c_str(), O_RDONLY | O_CLOEXEC); // another start's copy
     ASSERT_GE(writer, 0);
     ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
 
-    const fs::path loop = f.folder / store::backup_name(2024y / January / 1d);
-    const fs::path fifo = f.folder / store::backup_name(2024y / January / 2d);
+    const fs::path loop = f.folder / backup::backup_name(2024y / January / 1d);
+    const fs::path fifo = f.folder / backup::backup_name(2024y / January / 2d);
     const fs::path linked_temporary = f.folder / ".ehrenamt_daten_2025-03-08.db.lInKed.tmp";
-    const fs::path blocked_day = f.folder / store::backup_name(2025y / March / 12d);
+    const fs::path blocked_day = f.folder / backup::backup_name(2025y / March / 12d);
     fs::create_symlink(loop.filename(), loop); // a link to itself
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     fs::create_symlink(outside, linked_temporary);
@@ -329,22 +321,24 @@ TEST(Backup, LeftoversGoAndOddEntriesNeitherStopNorTrapThePruning) {
 
     std::vector<std::string> notes;
     const auto note = [&](const std::string& line) { notes.push_back(line); };
-    const auto result = store::daily_backup(f.db, f.folder, march_10, note);
+    const auto result = backup::daily_backup(f.db, f.folder, march_10, note);
     ::close(writer);
 
     ASSERT_TRUE(result.copy);
-    EXPECT_EQ(result.leftovers, std::vector<fs::path>{killed});
+    EXPECT_EQ(std::set(result.leftovers.begin(), result.leftovers.end()),
+              (std::set<fs::path>{killed, killed_wal, killed_shm}));
     std::set<std::string> expected = {writing.filename(),
+                                      writing_journal.filename(),
                                       loop.filename(),
                                       fifo.filename(),
                                       linked_temporary.filename(),
                                       blocked_day.filename(),
-                                      store::backup_name(march_10),
-                                      store::backup_name(2024y / December / 1d),
-                                      store::backup_name(2025y / January / 1d),
-                                      store::backup_name(2025y / February / 1d)};
+                                      backup::backup_name(march_10),
+                                      backup::backup_name(2024y / December / 1d),
+                                      backup::backup_name(2025y / January / 1d),
+                                      backup::backup_name(2025y / February / 1d)};
     for (const auto day : days(2025y / February / 16d, 2025y / February / 28d))
-        expected.insert(store::backup_name(day));
+        expected.insert(backup::backup_name(day));
     EXPECT_EQ(names_in(f.folder), expected);
     EXPECT_EQ(file_bytes(outside.string()), "fremd");
     EXPECT_EQ(notes.size(), 4u);
@@ -358,7 +352,7 @@ TEST(Backup, LeftoversGoAndOddEntriesNeitherStopNorTrapThePruning) {
 
     // A folder under today's name: no copy today, a line saying so.
     notes.clear();
-    const auto blocked = store::daily_backup(f.db, f.folder, 2025y / March / 12d, note);
+    const auto blocked = backup::daily_backup(f.db, f.folder, 2025y / March / 12d, note);
     EXPECT_FALSE(blocked.copy);
     EXPECT_TRUE(fs::is_directory(blocked_day));
     EXPECT_EQ(notes.size(), 2u) << "the folder and, again, the linked temporary copy";
@@ -376,7 +370,7 @@ TEST(Backup, ADamagedDatabaseIsNotCopiedOverTheGoodCopies) {
                "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
                "SELECT '2025-03-01', printf('%.100c', 'x'), 1 FROM n");
     for (const auto day : days(2025y / January / 1d, 2025y / March / 9d))
-        ASSERT_TRUE(store::daily_backup(f.db, f.folder, day).copy);
+        ASSERT_TRUE(backup::daily_backup(f.db, f.folder, day).copy);
     const auto before = names_in(f.folder);
     const auto pages = std::stoll(column(f.db, "PRAGMA page_count").at(0));
     const auto page_size = std::stoll(column(f.db, "PRAGMA page_size").at(0));
@@ -388,23 +382,93 @@ TEST(Backup, ADamagedDatabaseIsNotCopiedOverTheGoodCopies) {
     }
 
     try {
-        store::daily_backup(f.db, f.folder, march_10);
+        backup::daily_backup(f.db, f.folder, march_10);
         ADD_FAILURE() << "a damaged database was copied";
-    } catch (const store::BackupError& error) {
+    } catch (const backup::Error& error) {
         EXPECT_NE(std::string(error.what()).find("beschädigt"), std::string::npos) << error.what();
     }
     EXPECT_EQ(names_in(f.folder), before);
 }
 
-// A failure throws BackupError and leaves the folder as it was.
+TEST(Backup, EachDatabaseHasAFolderNamedReadablyAfterItsPath) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/home/anna/ehrenamt_daten.db", "home-anna-ehrenamt_daten.db"},
+        {"/home/anna/b/ehrenamt_daten.db", "home-anna-b-ehrenamt_daten.db"},
+        {"/home/anna-b/ehrenamt_daten.db", "home-anna%2Db-ehrenamt_daten.db"},
+        {"/home/anna%2Db/ehrenamt_daten.db", "home-anna%252Db-ehrenamt_daten.db"},
+        {"/home/jürgen/Verein 50/ehrenamt_daten.db", "home-jürgen-Verein 50-ehrenamt_daten.db"},
+        {"/home/j\xE9r\xF4me/ehrenamt_daten.db", "home-j%E9r%F4me-ehrenamt_daten.db"},
+        {"/home/a\nb\x7F\xC2\x85/ehrenamt_daten.db", "home-a%0Ab%7F%C2%85-ehrenamt_daten.db"},
+        {"/.versteckt/ehrenamt_daten.db", "%2Eversteckt-ehrenamt_daten.db"},
+        {"/ehrenamt_daten.db", "ehrenamt_daten.db"},
+    };
+    std::set<std::string> names;
+    for (const auto& [path, name] : cases) {
+        EXPECT_EQ(backup::backup_folder_name(path), name) << path;
+        names.insert(backup::backup_folder_name(path));
+    }
+    EXPECT_EQ(names.size(), std::size(cases));
+
+    // Too long for a file name: the path's end stays readable, the start is
+    // told apart by its digest.
+    const std::string tail = "/" + std::string(150, 'v') + "/ehrenamt_daten.db";
+    const std::string one = backup::backup_folder_name("/a" + std::string(200, 'x') + tail);
+    const std::string other = backup::backup_folder_name("/b" + std::string(200, 'x') + tail);
+    EXPECT_NE(one, other);
+    for (const std::string& name : {one, other}) {
+        EXPECT_LE(name.size(), 255u);
+        EXPECT_TRUE(name.starts_with("%~")) << name;
+        EXPECT_TRUE(name.ends_with(std::string(150, 'v') + "-ehrenamt_daten.db")) << name;
+    }
+}
+
+// Two databases started on one day each get the day's copy in a folder of
+// their own; the copies of the old shared folder stay there and are pruned.
+TEST(Backup, EachDatabaseGetsItsOwnCopiesAndTheOldFolderIsStillPruned) {
+    TempDir dir;
+    const fs::path root = dir.path() / "Sicherungen";
+    fs::create_directories(root);
+    for (const auto day : days(2025y / January / 1d, 2025y / March / 9d))
+        std::ofstream(root / backup::backup_name(day)) << "alt";
+    Fixture verein, stray;
+    quick_store(stray.db).delete_entry(2);
+
+    std::vector<std::string> lines;
+    const auto note = [&](const std::string& line) { lines.push_back(line); };
+    backup::back_up(verein.db, root, march_10, note);
+    backup::back_up(stray.db, root, march_10, note);
+    EXPECT_TRUE(lines.empty());
+    for (const auto& [db, rows] : {std::pair{verein.db, "2"}, std::pair{stray.db, "1"}}) {
+        const fs::path copy = root / backup::backup_folder_name(db) / backup::backup_name(march_10);
+        EXPECT_EQ(column(copy.string(), "SELECT count(*) FROM arbeitseinsaetze"),
+                  std::vector<std::string>{rows})
+            << db;
+    }
+    std::set<std::string> old = {backup::backup_folder_name(verein.db),
+                                 backup::backup_folder_name(stray.db),
+                                 backup::backup_name(2025y / January / 1d),
+                                 backup::backup_name(2025y / February / 1d)};
+    for (const auto day : days(2025y / February / 24d, 2025y / March / 9d))
+        old.insert(backup::backup_name(day));
+    EXPECT_EQ(names_in(root), old);
+
+    // A copy that cannot be made is one line, and nothing stops.
+    const fs::path blocked = root / backup::backup_folder_name(verein.db);
+    fs::remove_all(blocked);
+    std::ofstream(blocked) << "kein Ordner";
+    backup::back_up(verein.db, root, 2025y / March / 11d, note);
+    EXPECT_EQ(lines.size(), 1u);
+}
+
+// A failure throws backup::Error and leaves the folder as it was.
 void expect_failure(const std::string& db, const fs::path& folder, std::vector<std::string>& found,
                     const std::string& name) {
     const auto before =
         fs::exists(folder) && fs::is_directory(folder) ? names_in(folder) : std::set<std::string>{};
     try {
-        store::daily_backup(db, folder, march_10, {}, {.busy_timeout = milliseconds(50)});
+        backup::daily_backup(db, folder, march_10, {}, {.busy_timeout = milliseconds(50)});
         found.push_back(name + ": daily_backup succeeded");
-    } catch (const store::BackupError&) {
+    } catch (const backup::Error&) {
     }
     const auto after =
         fs::exists(folder) && fs::is_directory(folder) ? names_in(folder) : std::set<std::string>{};

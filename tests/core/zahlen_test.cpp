@@ -2,7 +2,7 @@
 // shortest text that reads back as the same double.
 #include "fuzz/corpus.h"
 #include "fuzz/hours_check.h"
-#include "store/zahlen.h"
+#include "core/zahlen.h"
 
 #include <bit>
 #include <cfloat>

@@ -1,0 +1,90 @@
+#include "backup/daily.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/stat.h>
+
+namespace backup {
+
+namespace fs = std::filesystem;
+
+DailyResult daily_backup(const std::string& database, const fs::path& folder,
+                         year_month_day today, const Note& note,
+                         const store::CopyOptions& options) {
+    const fs::path target = folder / backup_name(today);
+    DailyResult result;
+    try {
+        result.leftovers = remove_leftovers(folder, note);
+        struct stat status {};
+        if (::lstat(target.c_str(), &status) == 0) {
+            if (!S_ISREG(status.st_mode) && note)
+                note(target.string() + " ist keine gewöhnliche Datei; heute keine Sicherung");
+            return result;
+        }
+        // Nothing to keep, and no folder to make, for a database without entries.
+        if (!store::holds_entries(database, options.busy_timeout))
+            return result;
+        result.copy = write_copy(database, folder, backup_name(today), options);
+        if (!result.copy)
+            return result;
+    } catch (const Error&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw Error("Sicherung " + target.string() + " nicht geschrieben: " + e.what());
+    }
+    try {
+        result.removed = prune_copies(folder, today, note);
+    } catch (const Error&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw Error("Alte Sicherungen in " + folder.string() + " nicht geprüft: " + e.what());
+    }
+    return result;
+}
+
+void back_up(const fs::path& database, const fs::path& root, year_month_day today,
+             const Note& note, std::stop_token stop) noexcept {
+    const auto say = [&note](const std::string& line) {
+        if (note)
+            note(line);
+    };
+    if (root.empty()) {
+        say("Sicherung: kein persönlicher Ordner bekannt");
+        return;
+    }
+    std::optional<fs::path> copy;
+    try {
+        copy = daily_backup(database.native(), root / backup_folder_name(database), today, note,
+                            {.stop = stop})
+                   .copy;
+    } catch (const std::exception& error) {
+        say(error.what());
+    }
+    // The copies made while all databases shared one folder stay where they
+    // are and go by the keep rule as before.
+    try {
+        remove_leftovers(root, note);
+        if (copy)
+            prune_copies(root, today, note);
+    } catch (const std::exception& error) {
+        say(error.what());
+    }
+}
+
+void DailyCopy::start(fs::path database, fs::path root, year_month_day today, Note note) {
+    thread_ = std::jthread([database = std::move(database), root = std::move(root), today,
+                            note = std::move(note)](std::stop_token stop) {
+        // The copy runs only when no other thread of the system wants the
+        // processor (and, following that, its disk requests come last), so
+        // that typing in the window is never slowed by it.
+        const sched_param idle{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+        back_up(database, root, today, note, stop);
+    });
+}
+
+void DailyCopy::stop() {
+    thread_ = std::jthread();
+}
+
+} // namespace backup
