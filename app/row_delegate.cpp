@@ -1,6 +1,5 @@
 #include "app/row_delegate.h"
 
-#include "app/date_hint.h"
 #include "app/entry_model.h"
 
 #include <QGuiApplication>
@@ -55,19 +54,13 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             glyph(index.data(Qt::DisplayRole).toString(), glyph_font, pen,
                                   area.size(), painter->device()->devicePixelRatioF()));
     } else {
-        QRect text_area = option.rect.adjusted(text_margin, 0, -text_margin, 0);
-        if (index.data(EntryModel::marked_role).toBool()) {
-            // A warning sign before a date no statement prints, seen without the colour.
-            const QString sign = QStringLiteral("\u26A0");
-            const int width = option.fontMetrics.horizontalAdvance(sign) + 2;
-            painter->setPen(warning_colour);
-            painter->drawText(QRect(text_area.left(), text_area.top(), width, text_area.height()),
-                              Qt::AlignLeft | Qt::AlignVCenter, sign);
-            text_area.setLeft(text_area.left() + width);
-        }
+        const QRect text_area = option.rect.adjusted(text_margin, 0, -text_margin, 0);
         const auto alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
-        const QString text = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
-                                                           Qt::ElideRight, text_area.width());
+        QString shown = index.data(Qt::DisplayRole).toString();
+        if (index.data(EntryModel::marked_role).toBool()) // seen without the colour too
+            shown.prepend(QStringLiteral("\u26A0 "));
+        const QString text =
+            option.fontMetrics.elidedText(shown, Qt::ElideRight, text_area.width());
         const QVariant foreground = index.data(Qt::ForegroundRole);
         painter->setPen(foreground.isValid() ? foreground.value<QColor>()
                                              : option.palette.color(QPalette::Text));
