@@ -2,7 +2,7 @@
 
 #include "app/accessible.h"
 #include "app/dark_mode.h"
-#include "app/date_hint.h"
+#include "app/date_input.h"
 #include "app/elided_label.h"
 #include "app/entry_model.h"
 #include "app/entry_text.h"
@@ -33,7 +33,9 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QLocale>
 #include <algorithm>
+#include <bit>
 #include <exception>
 #include <iostream>
 #include <limits>
@@ -192,7 +194,7 @@ void App::refresh_table() {
     }
     const QDate today = env_.clock->today();
     describe_export(today);
-    const std::optional<store::MonthSpan> span = list_filter(period(), today);
+    const std::optional<core::MonthSpan> span = list_filter(period(), today);
     if (period().kind() == Period::Kind::invalid_dates) {
         model_->show_invalid_dates(env_.store);
         listed_period_ = QString::fromUtf8(ohne_gueltiges_datum);
@@ -207,7 +209,7 @@ void App::refresh_table() {
         std::rethrow_exception(months_failure);
 }
 
-void App::entry_changed(const EntryModel::Before& before, const store::StoredChange& change) {
+void App::entry_changed(const EntryModel::Before& before, const core::StoredChange& change) {
     try {
         update_month_items(change); // may choose another period when the chosen month emptied
     } catch (const std::exception&) {
@@ -264,18 +266,62 @@ void App::tell_period() {
     tell(said);
 }
 
+namespace {
+
+// A text in the form that cannot be saved: why, and the field that holds it.
+class Refused : public std::invalid_argument {
+public:
+    Refused(QLineEdit* field, const QString& why)
+        : std::invalid_argument(why.toStdString()), field_(field) {}
+    QLineEdit* field() const { return field_; }
+
+private:
+    QLineEdit* field_;
+};
+
+// Hours as a German reads them: "24,5", "1000".
+QString german_hours(double stunden) {
+    QLocale german(QLocale::German, QLocale::Germany);
+    german.setNumberOptions(QLocale::OmitGroupSeparator);
+    return german.toString(stunden, 'g', QLocale::FloatingPointShortest);
+}
+
+} // namespace
+
+bool App::hours_confirmed(double stunden) {
+    // More than a day's hours are asked about once; hours loaded unchanged
+    // into the form were asked about when they were saved.
+    if (!(stunden > 24.0) || (edit_id && std::bit_cast<std::uint64_t>(stunden) ==
+                                             std::bit_cast<std::uint64_t>(edit_before_.stunden)))
+        return true;
+    return env_.dialogs->ask_yes_no(
+        this, QStringLiteral("Speichern"),
+        QStringLiteral("%1 Stunden an einem Tag speichern?").arg(german_hours(stunden)), {});
+}
+
 void App::save() {
     QString failure;
+    QLineEdit* at_fault = nullptr;
+    std::optional<double> declined; // hours whose question was answered no
     const bool saved = handle("Speichern", [&] {
         try {
-            const QString datum = ent_date->text();
+            const DateInput datum = read_date(ent_date->text());
+            if (datum.iso.isEmpty())
+                throw Refused(ent_date, datum.reason);
             const QString taetigkeit = ent_task->text();
-            const std::optional<double> stunden = store::parse_hours(utf8(ent_hours->text()));
+            const std::optional<double> stunden = core::parse_hours(utf8(ent_hours->text()));
             if (!stunden)
-                throw std::invalid_argument("Stunden „" + utf8(ent_hours->text()) +
-                                            "“ sind keine Zahl");
+                throw Refused(ent_hours,
+                              ent_hours->text().trimmed().isEmpty()
+                                  ? QStringLiteral("Keine Stunden eingegeben")
+                                  : QStringLiteral("Stunden %1 sind keine Zahl")
+                                        .arg(quoted(ent_hours->text())));
+            if (!hours_confirmed(*stunden)) {
+                declined = stunden;
+                return;
+            }
 
-            const Werte values{utf8(datum), utf8(taetigkeit), *stunden};
+            const Werte values{utf8(datum.iso), utf8(taetigkeit), *stunden};
             const bool updated = edit_id.has_value();
             // The entry's row as listed before the change, for the total.
             EntryModel::Before before =
@@ -295,11 +341,14 @@ void App::save() {
 
             set_edit_id(std::nullopt);
             // setText rather than clear(): the fields keep no typing to undo,
-            // so that Ctrl+Z next takes back this save.
-            ent_date->setText(ent_date->text());
+            // so that Ctrl+Z next takes back this save. The form is ready for
+            // the next new entry: after a new one with its day as stored, for
+            // the next of the same day; after an update with the day it held
+            // before the entry was loaded.
+            ent_date->setText(updated ? date_before_edit_ : datum.iso);
             ent_task->setText(QString());
             ent_hours->setText(QString());
-            ent_task->setFocus(Qt::OtherFocusReason); // the date stays for the next entry
+            ent_task->setFocus(Qt::OtherFocusReason);
             entry_changed(before, result.change);
 
             // The whole list holds every entry, fetched or still to come.
@@ -311,28 +360,45 @@ void App::save() {
             tell(QStringLiteral("%1: %2 — %3")
                      .arg(updated ? QStringLiteral("Geändert") : QStringLiteral("Gespeichert"),
                           what, where));
+        } catch (const Refused& refused) {
+            failure = QString::fromUtf8(refused.what());
+            at_fault = refused.field();
+            throw;
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
             throw;
         }
     });
+    if (declined) {
+        tell(QStringLiteral("Nicht gespeichert: %1 Stunden nicht bestätigt")
+                 .arg(german_hours(*declined)));
+        ent_hours->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (saved)
         return;
-    // Every failure, wherever it happened, gets the same box; the status line
-    // says what it was.
+    // Every failure, wherever it happened, gets the same box with the reason
+    // under it; the status line says it too.
     tell(QStringLiteral("Nicht gespeichert: %1").arg(failure));
-    handle("Speichern", [this] {
-        env_.dialogs->show_error(this, QStringLiteral("Fehler"), QStringLiteral("Daten prüfen!"));
+    handle("Speichern", [&] {
+        env_.dialogs->show_error(this, QStringLiteral("Fehler"), QStringLiteral("Daten prüfen!"),
+                                 failure);
     });
+    if (at_fault) {
+        // Marked until its text changes.
+        at_fault->setProperty(warning_property, true);
+        at_fault->update();
+        at_fault->setFocus(Qt::OtherFocusReason);
+    }
 }
 
-void App::edit(const store::Arbeitseinsatz& row) {
+void App::edit(const core::Arbeitseinsatz& row) {
     handle("Bearbeiten", [&] {
         if (!edit_id)
             date_before_edit_ = ent_date->text();
-        ent_date->setText(QString::fromStdString(store::datum_text(row.datum)));
+        ent_date->setText(QString::fromStdString(core::datum_text(row.datum)));
         ent_task->setText(QString::fromStdString(row.taetigkeit));
-        ent_hours->setText(QString::fromStdString(store::shortest_text(row.stunden)));
+        ent_hours->setText(QString::fromStdString(core::shortest_text(row.stunden)));
         edit_before_ = Werte::of(row);
         set_edit_id(row.id);
         ent_task->setFocus(Qt::OtherFocusReason);
@@ -351,36 +417,6 @@ void App::cancel_edit() {
     ent_hours->setText(QString());
     tell(QStringLiteral("Bearbeiten abgebrochen: %1 bleibt unverändert")
              .arg(entry_text(edit_before_.datum, edit_before_.taetigkeit, edit_before_.stunden)));
-}
-
-void App::show_date_hint() {
-    const QString hint = date_hint(store::datum_art(utf8(ent_date->text())));
-    // The tooltip is also the field's accessible description, read when the
-    // field takes the focus. Setting the description itself would send Qt
-    // 6.4's description-change event, which carries no text and reaches
-    // Orca 43 as "bad content"; the warning is announced instead: when
-    // typing ends, or at once when the text was put in by the program.
-    ent_date->setToolTip(hint);
-    if (ent_date->isModified()) // typed: textEdited would come only after this
-        date_typed_ = true;
-    else
-        say_date_hint();
-    ent_date->setProperty(warning_property, !hint.isEmpty()); // the style draws the frame
-    ent_date->update();
-    lbl_date_hint->setText(hint);
-    lbl_date_hint->setVisible(!hint.isEmpty());
-}
-
-void App::say_date_hint() {
-    date_typed_ = false;
-    const QString hint = ent_date->toolTip();
-    if (hint.isEmpty() || ent_date->text() == date_warned_) {
-        if (hint.isEmpty())
-            date_warned_.clear();
-        return;
-    }
-    date_warned_ = ent_date->text();
-    announcer_->announce(hint);
 }
 
 void App::undo() {

@@ -57,7 +57,7 @@ public:
     // Adds the entry in the form, or changes the one loaded into it.
     void save();
     // Loads an entry into the form for changing.
-    void edit(const store::Arbeitseinsatz& row);
+    void edit(const core::Arbeitseinsatz& row);
     // Asks, then deletes the entry with id `idx`.
     void delete_(std::int64_t idx);
     // Writes the statement of the chosen month or year (of this or last
@@ -72,6 +72,9 @@ public:
     // entries back, after keeping the state before as a copy of its own;
     // refused while another window has the database open.
     void restore_copy();
+    // Shows the statements' folder in the desktop's file manager, made first
+    // when it is missing.
+    void open_statements_folder();
     // Leaves edit mode without saving: the form adds a new entry again,
     // activity and hours are emptied, the date stays. Nothing in new-entry mode.
     void cancel_edit();
@@ -89,8 +92,6 @@ public:
     QLabel* lbl_user = nullptr;
     QLabel* lbl_verein = nullptr;
     QLineEdit* ent_date = nullptr;
-    // What a date that will not count misses, under the date field.
-    QLabel* lbl_date_hint = nullptr;
     QLineEdit* ent_task = nullptr;
     QLineEdit* ent_hours = nullptr;
     FlatButton* btn_save = nullptr;
@@ -131,8 +132,8 @@ private:
     // The same after `change`, asking only for the months of its dates
     // before and after; everything is read again once a month has begun
     // since the last reading.
-    void update_month_items(const store::StoredChange& change);
-    void show_month_items(std::vector<store::Monat> months);
+    void update_month_items(const core::StoredChange& change);
+    void show_month_items(std::vector<core::Monat> months);
     // "Alle anzeigen", "Aktueller Monat", "Letzter Monat".
     static constexpr int fixed_period_count = 3;
     // The undo (back) or redo action of the menu, disabled when there is no
@@ -148,7 +149,7 @@ private:
     // by row while it shows the period of today, else read afresh; and the
     // drop-down's months by the dates `change` touched. Throws as
     // refresh_table does.
-    void entry_changed(const EntryModel::Before& before, const store::StoredChange& change);
+    void entry_changed(const EntryModel::Before& before, const core::StoredChange& change);
     // What the status line says after an export: `empty` when there was
     // nothing to write, `unprintable` when no entry could be printed,
     // `written` (%1: the file) or `failed` (%1: why).
@@ -180,11 +181,9 @@ private:
     void period_changed();
     // Says what the list now shows after a change of the period.
     void tell_period();
-    // Marks the date field while its text is no plain day, saying what the
-    // entry would miss.
-    void show_date_hint();
-    // Speaks the date field's warning, once for each text that has one.
-    void say_date_hint();
+    // True unless `stunden` are more than a day's and the user, asked,
+    // does not confirm them.
+    bool hours_confirmed(double stunden);
     // Sets the entry the form changes (none: the form adds a new one) and
     // gives the save button the matching text and colour.
     void set_edit_id(std::optional<std::int64_t> id);
@@ -199,8 +198,8 @@ private:
     QString date_before_edit_; // the date field's text before the first entry was loaded
     // The months with entries as last shown in the drop-down, and the month
     // in which they were last read whole.
-    std::vector<store::Monat> months_;
-    std::optional<store::Monat> months_read_in_;
+    std::vector<core::Monat> months_;
+    std::optional<core::Monat> months_read_in_;
     bool invalid_dates_ = false; // whether entries without a valid date exist, as last read
     QString listed_period_; // "März 2025" or "Alle Einträge", as the list was last filled
     // More ways out of the program's data go into this menu before quit_action_.
@@ -213,8 +212,6 @@ private:
     EntryModel* model_ = nullptr;
     RowDelegate* delegate_ = nullptr;
     Announcer* announcer_ = nullptr;
-    bool date_typed_ = false; // the date field's text was typed since its last warning
-    QString date_warned_;     // the date text whose warning was spoken last
 };
 
 } // namespace app

@@ -17,7 +17,7 @@ inline constexpr QRgb frame_colour = 0x2b2b2b;
 inline constexpr QRgb focus_colour = 0xbfe0ff;
 
 // The name of the boolean property that marks an entry field whose text
-// needs a warning frame (drawn by the style in date_hint's amber).
+// needs a warning frame (drawn by the style in the warning amber).
 inline constexpr const char* warning_property = "einsatzbuch_warning";
 
 QPalette dark_palette();

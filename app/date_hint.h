@@ -1,5 +1,5 @@
-// What the window tells about a date that will not count everywhere: the
-// date field and the list's date cells warn with the same colour and words.
+// What the list tells about a stored date that will not count everywhere:
+// its date cell in the warning colour, and the words for it.
 #pragma once
 
 #include "core/datum.h"
@@ -13,6 +13,6 @@ namespace app {
 inline const QColor warning_colour{0xf1, 0xc4, 0x0f};
 
 // The German explanation for a date of this kind; empty for a plain day.
-QString date_hint(store::DatumArt art);
+QString date_hint(core::DatumArt art);
 
 } // namespace app

@@ -34,7 +34,7 @@ namespace {
 
 bool plain_day(const store::EinsatzListe& rows, std::size_t row) {
     return rows.kind(row) == store::EinsatzListe::Kind::text &&
-           store::plain_day(rows.datum_text(row)).has_value();
+           core::plain_day(rows.datum_text(row)).has_value();
 }
 
 } // namespace
@@ -43,11 +43,11 @@ void EntryModel::show_invalid_dates(const store::Store& store) {
     load(store, std::nullopt, true);
 }
 
-void EntryModel::show(const store::Store& store, const std::optional<store::MonthSpan>& span) {
+void EntryModel::show(const store::Store& store, const std::optional<core::MonthSpan>& span) {
     load(store, span, false);
 }
 
-void EntryModel::load(const store::Store& store, const std::optional<store::MonthSpan>& span,
+void EntryModel::load(const store::Store& store, const std::optional<core::MonthSpan>& span,
                       bool invalid_dates) {
     const Changing changing(changing_);
     beginResetModel();
@@ -58,7 +58,7 @@ void EntryModel::load(const store::Store& store, const std::optional<store::Mont
     more_ = false;
     fetch_failed_ = false;
     try {
-        store::ExactSum total;
+        core::ExactSum total;
         if (invalid_dates_) {
             store_.list_invalid_dates_into(entries_);
         } else if (span) {
@@ -165,7 +165,7 @@ void EntryModel::entry_changed(const Before& before) {
     store::EinsatzListe now;
     const bool in_period = store_.read_entry_into(now, before.id, span_) && shows(now, 0);
 
-    store::ExactSum total = total_;
+    core::ExactSum total = total_;
     if (before.stunden)
         total.subtract(*before.stunden);
     if (in_period)
@@ -298,7 +298,7 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
         case taetigkeit_column:
             return prefix(entries_.taetigkeit(row), display_bytes);
         case stunden_column:
-            return QString::fromStdString(store::two_decimals(entries_.stunden(row)));
+            return QString::fromStdString(core::two_decimals(entries_.stunden(row)));
         default:
             return column_text(column, &ColumnTexts::glyph);
         }
@@ -311,9 +311,9 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
         if (column == datum_column) {
             if (!marked(index.row()))
                 return {};
-            store::DatumArt art = store::datum_art(entries_.datum_text(row));
-            if (art == store::DatumArt::tag) // the bytes of a day, but stored as no text
-                art = store::DatumArt::monat_ohne_tag;
+            core::DatumArt art = core::datum_art(entries_.datum_text(row));
+            if (art == core::DatumArt::tag) // the bytes of a day, but stored as no text
+                art = core::DatumArt::monat_ohne_tag;
             return role == Qt::ForegroundRole ? QVariant(warning_colour) : QVariant(date_hint(art));
         }
         if (role != Qt::ToolTipRole)

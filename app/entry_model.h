@@ -43,7 +43,7 @@ public:
     // Shows the entries of `span` (a month or a year), or without one the
     // whole list. When a read throws, the model is left empty, the total
     // stays as it was, and the exception passes on.
-    void show(const store::Store& store, const std::optional<store::MonthSpan>& span);
+    void show(const store::Store& store, const std::optional<core::MonthSpan>& span);
     // Shows the entries whose date no statement prints (marked() rows), all
     // of them, read as show() reads a month.
     void show_invalid_dates(const store::Store& store);
@@ -52,10 +52,10 @@ public:
 
     // The exact sum of the hours of every entry of the period, listed or
     // still to be fetched.
-    const store::ExactSum& total() const { return total_; }
+    const core::ExactSum& total() const { return total_; }
     // The month or year shown, or nothing for the whole list and the
     // entries without a valid date.
-    const std::optional<store::MonthSpan>& span() const { return span_; }
+    const std::optional<core::MonthSpan>& span() const { return span_; }
     // Whether the list shows the entries without a valid date.
     bool invalid_dates() const { return invalid_dates_; }
     // Whether the list shows every entry (fetched or still to come).
@@ -91,7 +91,7 @@ public:
     void entry_saved(std::int64_t id) { entry_changed(Before{id, std::nullopt}); }
 
     // A copy of the whole entry; throws std::out_of_range for a row it lacks.
-    store::Arbeitseinsatz row(int index) const {
+    core::Arbeitseinsatz row(int index) const {
         return entries_.at(static_cast<std::size_t>(index));
     }
     // The row of the entry with this id, or nothing when it is not listed.
@@ -116,18 +116,18 @@ signals:
 private:
     // Whether every entry of the period is listed.
     bool complete() const { return !more_; }
-    void load(const store::Store& store, const std::optional<store::MonthSpan>& span,
+    void load(const store::Store& store, const std::optional<core::MonthSpan>& span,
               bool invalid_dates);
     // Whether the entry in `rows` at `row` belongs to the list shown; it is
     // known to exist, and to lie in the month shown when there is one.
     bool shows(const store::EinsatzListe& rows, std::size_t row) const;
 
     store::Store store_;
-    std::optional<store::MonthSpan> span_;
+    std::optional<core::MonthSpan> span_;
     bool invalid_dates_ = false;
     store::EinsatzListe entries_;
     store::EinsatzListe scratch_; // one entry read by id
-    store::ExactSum total_;
+    core::ExactSum total_;
     bool more_ = false; // entries of the whole list wait to be fetched
     bool fetch_failed_ = false;
     // Set while the model changes: a fetch asked for by a receiver of the

@@ -31,7 +31,7 @@ QString shown(std::string_view bytes) {
 }
 
 QString day_text(std::string_view datum) {
-    if (const auto plain = store::plain_day(datum))
+    if (const auto plain = core::plain_day(datum))
         return QStringLiteral("%1.%2.%3")
             .arg(static_cast<unsigned>(plain->day()), 2, 10, QLatin1Char('0'))
             .arg(static_cast<unsigned>(plain->month()), 2, 10, QLatin1Char('0'))
@@ -44,7 +44,7 @@ QString task_text(std::string_view taetigkeit) {
 }
 
 QString hours_text(double stunden) {
-    return QString::fromStdString(store::two_decimals(stunden)) + QStringLiteral(" h");
+    return QString::fromStdString(core::two_decimals(stunden)) + QStringLiteral(" h");
 }
 
 QString line(const QString& day, const QString& task, const QString& hours) {
@@ -53,15 +53,15 @@ QString line(const QString& day, const QString& task, const QString& hours) {
 
 // A stored value as a text without a copy: a text or a BLOB by its bytes, a
 // number by its decimal form, made in `number`.
-std::string_view value_text(const store::Value& value, std::string& number) {
+std::string_view value_text(const core::Value& value, std::string& number) {
     if (const auto* text = std::get_if<std::string>(&value))
         return *text;
-    if (const auto* blob = std::get_if<store::Blob>(&value))
+    if (const auto* blob = std::get_if<core::Blob>(&value))
         return blob->bytes;
     if (const auto* integer = std::get_if<std::int64_t>(&value))
         number = std::to_string(*integer);
     else if (const auto* real = std::get_if<double>(&value))
-        number = store::shortest_text(*real);
+        number = core::shortest_text(*real);
     return number;
 }
 
@@ -71,7 +71,7 @@ QString entry_text(std::string_view datum, std::string_view taetigkeit, double s
     return line(day_text(datum), task_text(taetigkeit), hours_text(stunden));
 }
 
-QString entry_text(const store::StoredEntry& entry) {
+QString entry_text(const core::StoredEntry& entry) {
     std::string datum, taetigkeit, stunden; // the decimal texts of numbers
     QString hours;
     if (const auto* real = std::get_if<double>(&entry.stunden))
@@ -84,6 +84,12 @@ QString entry_text(const store::StoredEntry& entry) {
         hours = shown(value_text(entry.stunden, stunden)) + QStringLiteral(" h");
     return line(day_text(value_text(entry.datum, datum)),
                 task_text(value_text(entry.taetigkeit, taetigkeit)), hours);
+}
+
+QString quoted(const QString& typed) {
+    // No more than shown() looks at: a long text costs no more than a short one.
+    const QByteArray bytes = typed.left(4 * (shown_characters + 1)).toUtf8();
+    return QStringLiteral("„%1“").arg(shown(std::string_view(bytes.constData(), bytes.size())));
 }
 
 } // namespace app

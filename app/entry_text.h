@@ -16,6 +16,9 @@ namespace app {
 QString entry_text(std::string_view datum, std::string_view taetigkeit, double stunden);
 // The same for an entry exactly as its row holds it, whatever the storage
 // class of each value: hours stored as a text are shown as that text.
-QString entry_text(const store::StoredEntry& entry);
+QString entry_text(const core::StoredEntry& entry);
+
+// What was typed into a field, as a message quotes it: „2h“, cut as above.
+QString quoted(const QString& typed);
 
 } // namespace app

@@ -5,9 +5,11 @@
 #include "statement/resource_path.h"
 
 #include <QAbstractButton>
+#include <QDesktopServices>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QUrl>
 #include <stdexcept>
 
 namespace app {
@@ -53,8 +55,9 @@ int show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, cons
 
 } // namespace
 
-void QtDialogs::show_error(QWidget* parent, const QString& title, const QString& text) {
-    show_box(parent, QMessageBox::Critical, title, text, false);
+void QtDialogs::show_error(QWidget* parent, const QString& title, const QString& text,
+                           const QString& detail) {
+    show_box(parent, QMessageBox::Critical, title, text, false, detail);
 }
 
 bool QtDialogs::ask_yes_no(QWidget* parent, const QString& title, const QString& text,
@@ -86,6 +89,10 @@ QDate SystemClock::today() const {
     return QDate::currentDate();
 }
 
+bool DesktopFileManager::open_folder(const QString& absolute_path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(absolute_path));
+}
+
 statement::ExportSeams Environment::export_seams() const {
     if (!viewer)
         throw std::logic_error("Keine Anzeige für die Abrechnung eingerichtet");
@@ -98,7 +105,8 @@ Environment Environment::standard(QString statements, std::filesystem::path copi
                        store::Store{},
                        statement::logo_path(),
                        std::move(statements),
-                       std::make_unique<statement::OkularLauncher>(),
+                       std::make_unique<statement::SystemViewer>(),
+                       std::make_unique<DesktopFileManager>(),
                        std::move(copies)};
 }
 

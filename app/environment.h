@@ -28,9 +28,10 @@ public:
     // nullopt when the user cancels or closes the dialog.
     virtual std::optional<QString> ask_text(QWidget* parent, const QString& title,
                                             const QString& prompt) = 0;
-    virtual void show_error(QWidget* parent, const QString& title, const QString& text) = 0;
-    // True only when the user answers yes. `detail` stands under the
-    // question in smaller type; none when empty.
+    // `detail` stands under the text in smaller type; none when empty.
+    virtual void show_error(QWidget* parent, const QString& title, const QString& text,
+                            const QString& detail) = 0;
+    // True only when the user answers yes. `detail` as above.
     virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text,
                             const QString& detail) = 0;
     virtual void show_info(QWidget* parent, const QString& title, const QString& text) = 0;
@@ -56,7 +57,8 @@ class QtDialogs : public Dialogs {
 public:
     std::optional<QString> ask_text(QWidget* parent, const QString& title,
                                     const QString& prompt) override;
-    void show_error(QWidget* parent, const QString& title, const QString& text) override;
+    void show_error(QWidget* parent, const QString& title, const QString& text,
+                    const QString& detail) override;
     bool ask_yes_no(QWidget* parent, const QString& title, const QString& text,
                     const QString& detail) override;
     void show_info(QWidget* parent, const QString& title, const QString& text) override;
@@ -71,6 +73,21 @@ public:
     QDate today() const override;
 };
 
+// The desktop's file manager.
+class FileManager {
+public:
+    virtual ~FileManager() = default;
+    // Shows the folder at `absolute_path`, without waiting; false when no
+    // file manager could be started.
+    virtual bool open_folder(const QString& absolute_path) = 0;
+};
+
+// The desktop's default program for folders (QDesktopServices, that is xdg-open).
+class DesktopFileManager : public FileManager {
+public:
+    bool open_folder(const QString& absolute_path) override;
+};
+
 struct Environment {
     std::unique_ptr<Dialogs> dialogs;
     std::unique_ptr<Clock> clock;
@@ -78,6 +95,7 @@ struct Environment {
     QString logo_file;
     QString statements{}; // the statements' folder (~/Einsatzbelege), empty when there is none
     std::unique_ptr<statement::ViewerLauncher> viewer{};
+    std::unique_ptr<FileManager> file_manager{}; // none: no folder can be shown
     // This database's folder of copies; empty when there is none.
     std::filesystem::path copies{};
 
@@ -86,7 +104,8 @@ struct Environment {
     statement::ExportSeams export_seams() const;
 
     // Qt's dialogs, the system clock, DB_NAME in the working directory, the
-    // logo in the resource folder, `statements`, okular and `copies`.
+    // logo in the resource folder, `statements`, okular or the desktop's PDF
+    // program, the desktop's file manager, and `copies`.
     static Environment standard(QString statements, std::filesystem::path copies);
 };
 

@@ -7,21 +7,22 @@
 #include "app/period.h"
 #include "statement/export.h"
 
+#include <QDir>
 #include <exception>
 #include <iostream>
 
 namespace app {
 namespace {
 
-// Passes the export's viewer call on and remembers whether it started.
+// Passes the export's viewer call on and remembers which viewer started.
 struct WatchedViewer : statement::ViewerLauncher {
     explicit WatchedViewer(statement::ViewerLauncher& viewer) : inner(viewer) {}
-    bool open(const QString& absolute_path) override {
+    statement::Viewer open(const QString& absolute_path) override {
         started = inner.open(absolute_path);
         return started;
     }
     statement::ViewerLauncher& inner;
-    bool started = false;
+    statement::Viewer started = statement::Viewer::none;
 };
 
 // "1 Eintrag", "3 Einträge".
@@ -65,6 +66,19 @@ QString reason(const statement::NamedEntry& named) {
     return where + QStringLiteral(": ") + faults.join(QStringLiteral(", "));
 }
 
+// What the status line adds after a written file about its viewer.
+QString opened_in(statement::Viewer viewer) {
+    switch (viewer) {
+    case statement::Viewer::okular:
+        return QStringLiteral(" — in Okular geöffnet");
+    case statement::Viewer::desktop:
+        return QStringLiteral(" — mit dem Standardprogramm für PDF geöffnet");
+    case statement::Viewer::none:
+        break;
+    }
+    return QStringLiteral(" — kein PDF-Programm konnte gestartet werden");
+}
+
 } // namespace
 
 void App::run_export(
@@ -84,8 +98,7 @@ void App::run_export(
         }
         QString said = result.success ? texts.written.arg(result.text) : texts.unprintable;
         if (result.success && texts.opens)
-            said += viewer.started ? QStringLiteral(" — in Okular geöffnet")
-                                   : QStringLiteral(" — Okular konnte nicht gestartet werden");
+            said += opened_in(viewer.started);
         if (!summary.isEmpty())
             said += QStringLiteral(" — ") + summary;
         tell(said);
@@ -127,7 +140,7 @@ void App::describe_export(QDate today) {
     // The tooltip is also the button's accessible description; setting the
     // description itself would send Qt 6.4's description-change event, which
     // reaches Orca 43 without its text.
-    const store::MonthSpan span = export_span(period(), today);
+    const core::MonthSpan span = export_span(period(), today);
     export_button_->setToolTip(
         span.single()
             ? QStringLiteral("Schreibt die Abrechnung für %1 und öffnet sie")
@@ -136,10 +149,10 @@ void App::describe_export(QDate today) {
 }
 
 void App::export_pdf() {
-    const store::MonthSpan span = export_span(period(), env_.clock->today());
+    const core::MonthSpan span = export_span(period(), env_.clock->today());
     if (!span.single())
         return write_year_statement(span.jahr());
-    const store::Monat monat = span.first();
+    const core::Monat monat = span.first();
     const QString month = month_name(monat);
     run_export(
         {QStringLiteral("Keine Einträge im %1: kein PDF geschrieben").arg(month),
@@ -153,7 +166,7 @@ void App::export_pdf() {
 
 void App::export_year() {
     const QDate today = env_.clock->today();
-    const std::optional<store::MonthSpan> span = list_filter(period(), today);
+    const std::optional<core::MonthSpan> span = list_filter(period(), today);
     write_year_statement(span ? span->jahr() : today.year());
 }
 
@@ -172,7 +185,7 @@ void App::write_year_statement(int jahr) {
 
 void App::export_csv() {
     const QDate today = env_.clock->today();
-    const std::optional<store::MonthSpan> span = list_filter(period(), today);
+    const std::optional<core::MonthSpan> span = list_filter(period(), today);
     const QString what = !span           ? QStringLiteral("aller Einträge")
                          : span->single() ? QStringLiteral("für ") + month_name(span->first())
                                           : QStringLiteral("für das Jahr %1").arg(span->jahr());
@@ -186,6 +199,21 @@ void App::export_csv() {
         [&](const statement::ExportSeams& seams) {
             return statement::exportiere_csv(seams, span);
         });
+}
+
+void App::open_statements_folder() {
+    const QString& folder = env_.statements;
+    if (folder.isEmpty())
+        return tell(QStringLiteral("Ordner Einsatzbelege nicht geöffnet: kein Benutzerordner bekannt"));
+    if (!QDir().mkpath(folder))
+        return tell(
+            QStringLiteral("Ordner Einsatzbelege nicht geöffnet: %1 kann nicht angelegt werden")
+                .arg(folder));
+    if (!env_.file_manager || !env_.file_manager->open_folder(folder))
+        return tell(QStringLiteral(
+                        "Ordner Einsatzbelege nicht geöffnet: kein Dateimanager konnte starten: %1")
+                        .arg(folder));
+    tell(QStringLiteral("Ordner Einsatzbelege geöffnet: %1").arg(folder));
 }
 
 } // namespace app

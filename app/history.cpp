@@ -13,22 +13,22 @@ namespace app {
 
 using Outcome = StepResult::Outcome;
 
-Werte Werte::of(const store::Arbeitseinsatz& entry) {
+Werte Werte::of(const core::Arbeitseinsatz& entry) {
     // A date the database holds as a number goes back as its decimal text,
     // which the database reads as the same number again.
-    return {store::datum_text(entry.datum), entry.taetigkeit, entry.stunden};
+    return {core::datum_text(entry.datum), entry.taetigkeit, entry.stunden};
 }
 
 namespace {
 
-store::StoredChange reversed(const store::StoredChange& change) {
+core::StoredChange reversed(const core::StoredChange& change) {
     return {change.id, change.after, change.before};
 }
 
 // The step under its name in the menu and the status line: "Änderung an
 // 14.12.2026 · Platzpflege · 2.50 h", the entry as the change left it, or as
 // it stood before when the change removed it.
-QString step_text(const store::StoredChange& change) {
+QString step_text(const core::StoredChange& change) {
     if (!change.before)
         return QStringLiteral("neuer Eintrag %1").arg(entry_text(*change.after));
     if (change.after)
@@ -37,7 +37,7 @@ QString step_text(const store::StoredChange& change) {
 }
 
 // What a change the user just made did.
-QString message_made(const store::StoredChange& change) {
+QString message_made(const core::StoredChange& change) {
     if (!change.before)
         return QStringLiteral("Gespeichert: %1").arg(entry_text(*change.after));
     if (change.after)
@@ -98,7 +98,7 @@ class History::Step : public QUndoCommand {
 public:
     // `make` makes the change as the user asked for it and returns the entry
     // before and after as stored, or nullopt when the entry is not there.
-    using Make = std::function<std::optional<store::StoredChange>(const store::Store&)>;
+    using Make = std::function<std::optional<core::StoredChange>(const store::Store&)>;
 
     Step(State& state, Make make) : state_(state), make_(std::move(make)) {}
 
@@ -121,7 +121,7 @@ private:
     // entry as the database stored it before and after.
     void make() {
         try {
-            const std::optional<store::StoredChange> change = make_(state_.store);
+            const std::optional<core::StoredChange> change = make_(state_.store);
             if (!change) {
                 state_.result = {Outcome::gone, QStringLiteral("Eintrag wurde inzwischen gelöscht"),
                                  std::nullopt};
@@ -139,7 +139,7 @@ private:
 
     // A later undo() or redo(): writes `change` if the entry holds exactly
     // what `change.before` says.
-    void write(const store::StoredChange& change, bool back) {
+    void write(const core::StoredChange& change, bool back) {
         const QString action = back ? QStringLiteral("Rückgängig") : QStringLiteral("Wiederholen");
         const auto refused = [&](Outcome outcome, const char* why,
                                  std::optional<std::int64_t> focus) {
@@ -177,13 +177,13 @@ private:
         }
     }
 
-    static std::optional<std::int64_t> focus_after(const store::StoredChange& change) {
+    static std::optional<std::int64_t> focus_after(const core::StoredChange& change) {
         return change.after ? std::optional(change.id) : std::nullopt;
     }
 
     State& state_;
     Make make_; // empty once the change is made
-    store::StoredChange change_;
+    core::StoredChange change_;
 };
 
 History::History(const store::Store& store) : state_(std::make_unique<State>(store)) {}

@@ -27,7 +27,7 @@ struct Werte {
     std::string taetigkeit;
     double stunden = 0.0;
 
-    static Werte of(const store::Arbeitseinsatz& entry);
+    static Werte of(const core::Arbeitseinsatz& entry);
 };
 
 // What a change, an undo or a redo did.
@@ -47,7 +47,7 @@ struct StepResult {
     std::optional<std::int64_t> focus;
     // What an applied step wrote: its entry (also one it removed) before and
     // after, as stored; id 0 for none.
-    store::StoredChange change{};
+    core::StoredChange change{};
 
     bool applied() const { return outcome == Outcome::applied; }
 };

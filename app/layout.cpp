@@ -3,7 +3,6 @@
 #include "app/accessible.h"
 #include "app/app.h"
 #include "app/dark_mode.h"
-#include "app/date_hint.h"
 #include "app/elided_label.h"
 #include "app/entry_model.h"
 #include "app/entry_view.h"
@@ -162,24 +161,18 @@ void App::build_form(QVBoxLayout* column) {
         field->setMinimumHeight(30);
         field->setMaxLength(std::numeric_limits<int>::max()); // what is typed is what is stored
         connect(field, &QLineEdit::returnPressed, this, [this] { save(); });
+        // A refused save marks the field at fault until its text changes.
+        connect(field, &QLineEdit::textChanged, field, [field] {
+            if (field->property(warning_property).toBool()) {
+                field->setProperty(warning_property, false);
+                field->update();
+            }
+        });
         field->installEventFilter(this);
         stack(column, field, 20, 5, 5, true);
         return field;
     };
     ent_date = entry(QStringLiteral("Datum"));
-    // Under the date field, in the warning's amber, while its date will not count.
-    lbl_date_hint = new QLabel(sidebar);
-    lbl_date_hint->setObjectName(QStringLiteral("date_hint"));
-    lbl_date_hint->setWordWrap(true);
-    lbl_date_hint->setTextFormat(Qt::PlainText);
-    set_fill(lbl_date_hint, QPalette::WindowText, warning_colour);
-    lbl_date_hint->hide();
-    stack(column, lbl_date_hint, 20, 0, 5, true);
-    connect(ent_date, &QLineEdit::textChanged, this, [this] { show_date_hint(); });
-    connect(ent_date, &QLineEdit::editingFinished, this, [this] {
-        if (date_typed_)
-            say_date_hint();
-    });
     ent_date->setText(env_.clock->today().toString(Qt::ISODate));
     ent_task = entry(QStringLiteral("Tätigkeit"));
     ent_hours = entry(QStringLiteral("Stunden"));
@@ -222,7 +215,7 @@ void App::build_main() {
     // The click arrives inside the view's event handler; the work runs once
     // that handler has returned, because it may reset the model.
     connect(delegate_, &RowDelegate::edit_clicked, this, [this](int row) {
-        const store::Arbeitseinsatz entry = model_->row(row);
+        const core::Arbeitseinsatz entry = model_->row(row);
         QMetaObject::invokeMethod(
             this, [this, entry] { edit(entry); }, Qt::QueuedConnection);
     });
@@ -279,6 +272,8 @@ void App::build_menus() {
             this, [this] { export_year(); });
     connect(file_menu_->addAction(QStringLiteral("&CSV exportieren")), &QAction::triggered, this,
             [this] { export_csv(); });
+    connect(file_menu_->addAction(QStringLiteral("&Ordner Einsatzbelege öffnen")),
+            &QAction::triggered, this, [this] { open_statements_folder(); });
     connect(file_menu_->addAction(QStringLiteral("&Profil bearbeiten")), &QAction::triggered, this,
             [this] { change_settings(); });
     connect(file_menu_->addAction(QStringLiteral("Sicherung &wiederherstellen…")),

@@ -13,19 +13,19 @@ void App::update_month_items() {
     months_read_in_.reset(); // a failed reading leaves nothing to build on
     invalid_dates_ = env_.store.has_invalid_dates();
     show_month_items(env_.store.months_with_entries());
-    months_read_in_ = store::Monat{today.year(), today.month()};
+    months_read_in_ = core::Monat{today.year(), today.month()};
 }
 
-void App::update_month_items(const store::StoredChange& change) {
+void App::update_month_items(const core::StoredChange& change) {
     const QDate today = env_.clock->today();
     // An entry dated "now" moves into the new month with the clock.
-    if (months_read_in_ != store::Monat{today.year(), today.month()})
+    if (months_read_in_ != core::Monat{today.year(), today.month()})
         return update_month_items();
     invalid_dates_ = env_.store.has_invalid_dates(); // one step into its index
     show_month_items(env_.store.months_after_change(months_, change));
 }
 
-void App::show_month_items(std::vector<store::Monat> months) {
+void App::show_month_items(std::vector<core::Monat> months) {
     months_ = std::move(months);
     std::vector<Period> wanted = later_periods(months_, env_.clock->today());
     if (invalid_dates_)

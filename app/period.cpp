@@ -7,18 +7,18 @@
 
 namespace app {
 
-store::Monat month_of(QDate day) {
+core::Monat month_of(QDate day) {
     return {day.year(), day.month()};
 }
 
-QString month_name(store::Monat monat) {
+QString month_name(core::Monat monat) {
     const std::string_view name = statement::monate_de.at(static_cast<std::size_t>(monat.monat));
     return QStringLiteral("%1 %2")
         .arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())))
         .arg(monat.jahr);
 }
 
-QString span_name(const store::MonthSpan& span) {
+QString span_name(const core::MonthSpan& span) {
     return span.single() ? month_name(span.first())
                          : QStringLiteral("Jahr %1").arg(span.jahr());
 }
@@ -34,14 +34,14 @@ QString Period::label() const {
     case Kind::month:
         return month_name(monat_);
     case Kind::year:
-        return span_name(store::MonthSpan::year(jahr()));
+        return span_name(core::MonthSpan::year(jahr()));
     case Kind::invalid_dates:
         return QString::fromUtf8(ohne_gueltiges_datum);
     }
     return {};
 }
 
-std::optional<store::MonthSpan> list_filter(const Period& period, QDate today) {
+std::optional<core::MonthSpan> list_filter(const Period& period, QDate today) {
     switch (period.kind()) {
     case Period::Kind::all:
     case Period::Kind::invalid_dates:
@@ -53,22 +53,22 @@ std::optional<store::MonthSpan> list_filter(const Period& period, QDate today) {
     case Period::Kind::month:
         return period.monat();
     case Period::Kind::year:
-        return store::MonthSpan::year(period.jahr());
+        return core::MonthSpan::year(period.jahr());
     }
     return std::nullopt;
 }
 
-store::MonthSpan export_span(const Period& period, QDate today) {
+core::MonthSpan export_span(const Period& period, QDate today) {
     return list_filter(period, today).value_or(month_of(today).vorher());
 }
 
-std::vector<Period> later_periods(const std::vector<store::Monat>& months, QDate today) {
-    std::vector<store::Monat> sorted = months;
+std::vector<Period> later_periods(const std::vector<core::Monat>& months, QDate today) {
+    std::vector<core::Monat> sorted = months;
     std::sort(sorted.begin(), sorted.end(), std::greater<>());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     std::vector<Period> periods;
-    const store::Monat last = month_of(today).vorher();
-    for (const store::Monat& monat : sorted)
+    const core::Monat last = month_of(today).vorher();
+    for (const core::Monat& monat : sorted)
         if (monat < last)
             periods.push_back(Period::of(monat));
     for (std::size_t i = 0; i < sorted.size(); ++i)

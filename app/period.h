@@ -20,13 +20,13 @@ inline constexpr QLatin1String letzter_monat{"Letzter Monat"};
 inline constexpr const char* ohne_gueltiges_datum = "Einträge ohne gültiges Datum"; // UTF-8
 
 // The month of `day`.
-store::Monat month_of(QDate day);
+core::Monat month_of(QDate day);
 
 // "November 2026".
-QString month_name(store::Monat monat);
+QString month_name(core::Monat monat);
 
 // "November 2026" for one month, "Jahr 2026" for a year.
-QString span_name(const store::MonthSpan& span);
+QString span_name(const core::MonthSpan& span);
 
 class Period {
 public:
@@ -36,14 +36,14 @@ public:
     static Period all() { return {}; }
     static Period current() { return Period(Kind::current, {}); }
     static Period last() { return Period(Kind::last, {}); }
-    static Period of(store::Monat monat) { return Period(Kind::month, monat); }
+    static Period of(core::Monat monat) { return Period(Kind::month, monat); }
     static Period year(int jahr) { return Period(Kind::year, {jahr, 1}); }
     // The entries whose date no statement prints.
     static Period invalid_dates() { return Period(Kind::invalid_dates, {}); }
 
     Kind kind() const { return kind_; }
     // The given month; only meaningful for Kind::month.
-    store::Monat monat() const { return monat_; }
+    core::Monat monat() const { return monat_; }
     // The given year; only meaningful for Kind::month and Kind::year.
     int jahr() const { return monat_.jahr; }
     // The drop-down's text: "Alle anzeigen", "Aktueller Monat", "Letzter
@@ -54,26 +54,26 @@ public:
     friend bool operator==(const Period&, const Period&) = default;
 
 private:
-    Period(Kind kind, store::Monat monat) : kind_(kind), monat_(monat) {}
+    Period(Kind kind, core::Monat monat) : kind_(kind), monat_(monat) {}
 
     Kind kind_ = Kind::all;
-    store::Monat monat_{}; // the month for Kind::month, the year for Kind::year
+    core::Monat monat_{}; // the month for Kind::month, the year for Kind::year
 };
 
 // The months the list shows for `period` on `today`: this month, the month
 // before, the given month or year; none for all (every entry) and for the
 // entries without a valid date.
-std::optional<store::MonthSpan> list_filter(const Period& period, QDate today);
+std::optional<core::MonthSpan> list_filter(const Period& period, QDate today);
 
 // What "PDF Export (Okular)" writes a statement of: the period's month or
 // year, and under "Alle anzeigen" the month before today's.
-store::MonthSpan export_span(const Period& period, QDate today);
+core::MonthSpan export_span(const Period& period, QDate today);
 
 // The drop-down's items after its three fixed ones: one per month with
 // entries before last month (the two fixed labels stand for the later ones),
 // newest first, then one per year with entries, newest first. `months` are
 // the months that hold entries, in any order.
-std::vector<Period> later_periods(const std::vector<store::Monat>& months, QDate today);
+std::vector<Period> later_periods(const std::vector<core::Monat>& months, QDate today);
 
 } // namespace app
 

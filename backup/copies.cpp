@@ -227,7 +227,7 @@ std::optional<CopyFile> before_restore(std::string_view file_name) {
         file_name.substr(name_prefix.size() + date_length, before_restore_infix.size()) !=
             before_restore_infix)
         return std::nullopt;
-    const auto day = store::plain_day(file_name.substr(name_prefix.size(), date_length));
+    const auto day = core::plain_day(file_name.substr(name_prefix.size(), date_length));
     const std::string_view digits = file_name.substr(head, file_name.size() - head - name_suffix.size());
     int number = 0;
     const auto [end, error] = std::from_chars(digits.begin(), digits.end(), number);
@@ -246,7 +246,7 @@ std::optional<year_month_day> backup_day(std::string_view file_name) {
     if (file_name.size() != name_prefix.size() + date_length + name_suffix.size() ||
         !file_name.starts_with(name_prefix) || !file_name.ends_with(name_suffix))
         return std::nullopt;
-    return store::plain_day(file_name.substr(name_prefix.size(), date_length));
+    return core::plain_day(file_name.substr(name_prefix.size(), date_length));
 }
 
 std::string before_restore_name(year_month_day day, int number) {
@@ -264,7 +264,7 @@ bool is_temporary_copy(std::string_view file_name) {
     if (!backup_day(copy) && !before_restore(copy))
         return false;
     const std::string_view random = file_name.substr(file_name.size() - tail + 1, temporary_random);
-    return std::all_of(random.begin(), random.end(), store::is_ascii_alnum);
+    return std::all_of(random.begin(), random.end(), core::is_ascii_alnum);
 }
 
 std::vector<year_month_day> backups_to_remove(std::vector<year_month_day> existing,

@@ -2,7 +2,7 @@
 // (dates, numbers, file names), independent of the C library's locale.
 #pragma once
 
-namespace store {
+namespace core {
 
 constexpr bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -18,4 +18,4 @@ constexpr bool is_ascii_alnum(char c) {
     return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-} // namespace store
+} // namespace core

@@ -4,7 +4,7 @@
 
 #include <charconv>
 
-namespace store {
+namespace core {
 namespace {
 
 using namespace std::chrono;
@@ -168,4 +168,4 @@ DatumArt datum_art(std::string_view typed) {
     return DatumArt::ohne_monat;
 }
 
-} // namespace store
+} // namespace core

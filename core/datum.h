@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-namespace store {
+namespace core {
 
 // YYYY-MM-DD, exactly ten characters, naming a real Gregorian day.
 std::optional<std::chrono::year_month_day> plain_day(std::string_view text);
@@ -25,4 +25,4 @@ enum class DatumArt {
 // the database stores it as; a stored number's text reads back as that number.
 DatumArt datum_art(std::string_view text);
 
-} // namespace store
+} // namespace core

@@ -4,7 +4,7 @@
 
 #include <bit>
 
-namespace store {
+namespace core {
 
 std::string datum_text(const Datum& datum) {
     struct Visitor {
@@ -28,4 +28,4 @@ bool operator==(const StoredEntry& a, const StoredEntry& b) {
            same(a.stunden, b.stunden);
 }
 
-} // namespace store
+} // namespace core

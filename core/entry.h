@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-namespace store {
+namespace core {
 
 // `datum` as SQLite hands it back under NUMERIC affinity: text in the
 // ordinary case, an integer or a real when the typed text read as a number.
@@ -58,4 +58,4 @@ struct StoredChange {
     std::optional<StoredEntry> after;
 };
 
-} // namespace store
+} // namespace core

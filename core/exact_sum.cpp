@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-namespace store {
+namespace core {
 namespace {
 
 // Bit 0 of the accumulator weighs 2^-1074, the smallest subnormal double.
@@ -240,4 +240,4 @@ std::string ExactSum::text() const {
     return negative && !zero ? "-" + digits : digits;
 }
 
-} // namespace store
+} // namespace core

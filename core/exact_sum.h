@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace store {
+namespace core {
 
 // An exact accumulator over doubles: every finite double is a whole multiple
 // of 2^-1074 below 2^1024, so a fixed-point integer of 2176 bits holds any sum
@@ -49,4 +49,4 @@ private:
     void accumulate(double value, bool negate);
 };
 
-} // namespace store
+} // namespace core

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace store {
+namespace core {
 
 std::string Monat::monat_text() const {
     char text[16];
@@ -16,4 +16,4 @@ std::string Monat::jahr_text() const {
     return text;
 }
 
-} // namespace store
+} // namespace core

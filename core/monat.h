@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace store {
+namespace core {
 
 struct Monat {
     int jahr = 0;  // the year, as a number (2025)
@@ -55,4 +55,4 @@ private:
     int last_;
 };
 
-} // namespace store
+} // namespace core

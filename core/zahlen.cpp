@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-namespace store {
+namespace core {
 namespace {} // namespace
 
 std::string two_decimals(double value) {
@@ -150,4 +150,4 @@ std::optional<double> parse_hours(std::string_view text) {
     return shape->negative ? -value : value;
 }
 
-} // namespace store
+} // namespace core

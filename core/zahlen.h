@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace store {
+namespace core {
 
 // Fixed point with exactly two decimals, rounded to the nearest hundredth of
 // the double's exact value, exact ties to even: 2.675 -> "2.67",
@@ -25,4 +25,4 @@ std::string shortest_text(double value);
 // is correctly rounded and always finite. Anything else gives nullopt.
 std::optional<double> parse_hours(std::string_view text);
 
-} // namespace store
+} // namespace core

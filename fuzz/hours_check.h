@@ -47,13 +47,13 @@ inline std::optional<double> reference_hours(const std::string& pointed) {
 }
 
 inline std::optional<std::string> check_hours(std::string_view text) {
-    const std::optional<double> value = store::parse_hours(text);
+    const std::optional<double> value = core::parse_hours(text);
 
     std::string pointed(text);
     for (char& c : pointed)
         if (c == ',')
             c = '.';
-    const std::optional<double> from_pointed = store::parse_hours(pointed);
+    const std::optional<double> from_pointed = core::parse_hours(pointed);
     if (value.has_value() != from_pointed.has_value())
         return "accepted differently once commas became points";
     if (value && bits_text(*value) != bits_text(*from_pointed))
@@ -70,8 +70,8 @@ inline std::optional<std::string> check_hours(std::string_view text) {
 
     if (!std::isfinite(*value))
         return "accepted a value that is not finite";
-    const std::string written = store::shortest_text(*value);
-    const std::optional<double> again = store::parse_hours(written);
+    const std::string written = core::shortest_text(*value);
+    const std::optional<double> again = core::parse_hours(written);
     if (!again)
         return "could not read back its own text " + written;
     if (bits_text(*again) != bits_text(*value))

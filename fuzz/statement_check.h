@@ -6,8 +6,8 @@
 // property, or nothing when the statement behaves.
 #pragma once
 
-#include "statement/statement.h"
 #include "core/zahlen.h"
+#include "statement/statement.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -22,7 +22,7 @@ namespace fuzz {
 struct StatementInput {
     QString user;
     QString verein;
-    std::vector<store::MonatsEintrag> entries;
+    std::vector<core::MonatsEintrag> entries;
 };
 
 inline StatementInput split_statement_input(std::string_view data) {
@@ -39,11 +39,11 @@ inline StatementInput split_statement_input(std::string_view data) {
     if (fields.size() > 1)
         input.verein = QString::fromUtf8(fields[1]);
     for (std::size_t i = 2; i < fields.size() && input.entries.size() < 400; i += 3) {
-        store::MonatsEintrag entry;
+        core::MonatsEintrag entry;
         entry.datum = fields[i];
         entry.taetigkeit = i + 1 < fields.size() ? fields[i + 1] : std::string();
         entry.stunden =
-            i + 2 < fields.size() ? store::parse_hours(fields[i + 2]).value_or(1.0) : 1.0;
+            i + 2 < fields.size() ? core::parse_hours(fields[i + 2]).value_or(1.0) : 1.0;
         input.entries.push_back(std::move(entry));
     }
     if (input.entries.empty())
@@ -56,7 +56,7 @@ inline StatementInput split_statement_input(std::string_view data) {
 inline std::optional<std::string> check_statement(std::string_view data, const QString& file) {
     const StatementInput input = split_statement_input(data);
     bool dates_valid = true;
-    for (const store::MonatsEintrag& entry : input.entries) {
+    for (const core::MonatsEintrag& entry : input.entries) {
         try {
             statement::de_datum_eintrag(entry.datum);
         } catch (const statement::StatementError&) {

@@ -66,7 +66,8 @@ fi
 apt_env=(env DEBIAN_FRONTEND=noninteractive LC_ALL=C)
 apt_opts=(-q -y -o DPkg::Lock::Timeout=600 -o APT::Color=0 -o Dpkg::Use-Pty=0)
 
-log="$(mktemp)"
+tmp="$(mktemp -d)"
+log="$tmp/log"
 # sudo puts a terminal on its standard input into raw mode while its command
 # runs (Debian's sudoers say use_pty), and raw mode turns off the newline
 # translation: lines printed meanwhile would step down the screen like a
@@ -81,7 +82,7 @@ cleanup() {
   if [ -n "$tty_state" ] && [ "$(stty -g 2>/dev/null)" != "$tty_state" ]; then
     stty "$tty_state" 2>/dev/null || true
   fi
-  rm -f "$log"
+  rm -rf "$tmp"
 }
 trap cleanup EXIT
 trap 'exit 130' INT
@@ -102,7 +103,7 @@ duration() {
 # last one comes again with the time spent, so the terminal never stays quiet
 # while apt works (or waits for the lock).
 progress() {
-  local fetching=$1 line phase="" now="" step last=-1 pct=0 detail=""
+  local fetching=$1 waiting=$2 line phase="" now="" step last=-1 pct=0 detail=""
   local started=$SECONDS said=$SECONDS
   while :; do
     if IFS= read -r -t 5 line; then
@@ -143,7 +144,7 @@ progress() {
       elif grep -q 'lock' "$log" 2>/dev/null; then
         echo "  Warte auf die Sperre von apt oder dpkg ($(duration $((SECONDS - started))))"
       else
-        echo "  Warte auf apt ($(duration $((SECONDS - started))))"
+        echo "  $waiting ($(duration $((SECONDS - started))))"
       fi
     fi
   done
@@ -156,7 +157,7 @@ apt_progress() {
   shift
   if ! "${sudo_cmd[@]}" sh -c 'exec "$@" 3>&1 1>&2' sh \
       "${apt_env[@]}" apt-get "${apt_opts[@]}" -o APT::Status-Fd=3 "$@" \
-      </dev/null 2>"$log" | progress "$fetching"; then
+      </dev/null 2>"$log" | progress "$fetching" "Warte auf apt"; then
     tail -n 40 "$log" >&2
     echo "apt-get $1 ist fehlgeschlagen." >&2
     exit 1
@@ -174,22 +175,26 @@ apt_progress "Paketlisten" update
 
 # With their dependencies: apt's plan (as it lists the files it would fetch)
 # says how many packages, how many bytes to fetch and how much disk space.
+# Should apt refuse, the install below shows why.
 plan=(install --no-install-recommends "${missing[@]}")
-read -r total fetch disk < <(
-  "${apt_env[@]}" apt-get -q --print-uris "${plan[@]}" </dev/null 2>/dev/null |
-    awk '
-      /newly installed/ { total = $1 + $3 }
-      /^After this operation, / {
-        unit = $5 == "GB" ? 1000 : $5 == "MB" ? 1 : $5 == "kB" ? 0.001 : 0
-        disk = $4 * unit
-      }
-      /^\047/ { bytes += $3 }
-      END {
-        fetch = bytes < 1e6 ? "<1" : sprintf("%.0f", bytes / 1e6)
-        printf "%d %s %.0f\n", total, fetch, disk
-      }')
-echo "Installiere $(pakete "$total") (mit Abhängigkeiten): ${fetch} MB zum Herunterladen," \
-  "${disk} MB auf der Festplatte."
+echo "Prüfe, was dazukommt ..."
+"${apt_env[@]}" apt-get -q --print-uris "${plan[@]}" </dev/null 2>/dev/null |
+  tee "$tmp/plan" | progress "" "Prüfe noch" || true
+read -r total fetch disk < <(awk '
+  /newly installed/ { total = $1 + $3 }
+  /^After this operation, / {
+    unit = $5 == "GB" ? 1000 : $5 == "MB" ? 1 : $5 == "kB" ? 0.001 : 0
+    disk = $4 * unit
+  }
+  /^\047/ { bytes += $3 }
+  END {
+    fetch = bytes < 1e6 ? "<1" : sprintf("%.0f", bytes / 1e6)
+    printf "%d %s %.0f\n", total, fetch, disk
+  }' "$tmp/plan")
+if [ "$total" -gt 0 ]; then
+  echo "Installiere $(pakete "$total") (mit Abhängigkeiten): ${fetch} MB zum Herunterladen," \
+    "${disk} MB auf der Festplatte."
+fi
 started=$SECONDS
 apt_progress "Herunterladen" "${plan[@]}"
 echo "Pakete installiert ($(duration $((SECONDS - started))))."

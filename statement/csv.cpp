@@ -100,7 +100,7 @@ void append_number_text(std::string& out, const store::ValueView& value) {
         const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value.integer);
         append_text_cell(out, std::string_view(digits.data(), std::size_t(result.ptr - digits.data())));
     } else {
-        append_text_cell(out, store::shortest_text(value.real));
+        append_text_cell(out, core::shortest_text(value.real));
     }
 }
 
@@ -138,7 +138,7 @@ void append_hours_cell(std::string& out, const store::ValueView& stunden) {
     if (store::is_plain_hours(stunden))
         append_hours(out, stunden.kind == Kind::integer ? double(stunden.integer) : stunden.real);
     else if (stunden.kind == Kind::real) // infinite
-        append_text_cell(out, store::shortest_text(stunden.real));
+        append_text_cell(out, core::shortest_text(stunden.real));
     else
         append_value_cell(out, stunden);
 }

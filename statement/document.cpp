@@ -42,13 +42,13 @@ std::string printable(std::string_view text) {
 }
 
 QString two_decimals(double value) {
-    return QString::fromStdString(store::two_decimals(value));
+    return QString::fromStdString(core::two_decimals(value));
 }
 
 // The exact sum, written with two decimals. Every entry's hours are finite,
 // but their sum can still leave the range of a double: a statement cannot
 // show such a total.
-QString total_of(const store::ExactSum& sum) {
+QString total_of(const core::ExactSum& sum) {
     if (!sum.finite())
         throw StatementError("Die Gesamtsumme der Stunden ist zu groß, um gedruckt zu werden.");
     return QString::fromStdString(sum.text());
@@ -56,18 +56,18 @@ QString total_of(const store::ExactSum& sum) {
 
 // The printed rows; the entries' hours are added to each of `sums`. Throws
 // for a date that is no plain day and for hours that are no number.
-std::vector<StatementRow> rows_of(const std::vector<store::MonatsEintrag>& entries,
-                                  std::initializer_list<store::ExactSum*> sums) {
+std::vector<StatementRow> rows_of(const std::vector<core::MonatsEintrag>& entries,
+                                  std::initializer_list<core::ExactSum*> sums) {
     std::vector<StatementRow> rows;
     rows.reserve(entries.size());
-    for (const store::MonatsEintrag& entry : entries) {
+    for (const core::MonatsEintrag& entry : entries) {
         const std::string datum = de_datum_eintrag(entry.datum);
         if (!std::isfinite(entry.stunden))
-            throw StatementError("Der Eintrag vom " + store::datum_text(entry.datum) +
+            throw StatementError("Der Eintrag vom " + core::datum_text(entry.datum) +
                                  " hat keine gültige Stundenzahl.");
         rows.push_back({QString::fromStdString(datum), printed_taetigkeit(entry.taetigkeit),
                         two_decimals(entry.stunden)});
-        for (store::ExactSum* sum : sums)
+        for (core::ExactSum* sum : sums)
             sum->add(entry.stunden);
     }
     return rows;
@@ -173,7 +173,7 @@ QString monats_name(int monat) {
 }
 
 std::string de_datum(std::string_view datum) {
-    if (!store::plain_day(datum))
+    if (!core::plain_day(datum))
         bad_date(datum);
     std::string result;
     result.reserve(10);
@@ -182,10 +182,10 @@ std::string de_datum(std::string_view datum) {
     return result;
 }
 
-std::string de_datum_eintrag(const store::Datum& datum) {
+std::string de_datum_eintrag(const core::Datum& datum) {
     if (const auto* text = std::get_if<std::string>(&datum))
         return de_datum(*text);
-    bad_date(store::datum_text(datum)); // a stored number is never a day
+    bad_date(core::datum_text(datum)); // a stored number is never a day
 }
 
 QString printed_taetigkeit(std::string_view taetigkeit) {
@@ -209,15 +209,15 @@ namespace {
 
 // The text of a stored value: a text or a BLOB's bytes, a number in decimal,
 // nothing for NULL.
-std::string value_text(const store::Value& value) {
+std::string value_text(const core::Value& value) {
     if (const auto* text = std::get_if<std::string>(&value))
         return *text;
-    if (const auto* blob = std::get_if<store::Blob>(&value))
+    if (const auto* blob = std::get_if<core::Blob>(&value))
         return blob->bytes;
     if (const auto* integer = std::get_if<std::int64_t>(&value))
         return std::to_string(*integer);
     if (const auto* real = std::get_if<double>(&value))
-        return store::shortest_text(*real);
+        return core::shortest_text(*real);
     return {};
 }
 
@@ -235,7 +235,7 @@ QString one_line(std::string_view bytes, qsizetype characters) {
     return text.left(graphemes.position()) + QChar(0x2026);
 }
 
-bool plain_hours(const store::Value& stunden) {
+bool plain_hours(const core::Value& stunden) {
     if (std::holds_alternative<std::int64_t>(stunden))
         return true;
     const auto* real = std::get_if<double>(&stunden);
@@ -244,9 +244,9 @@ bool plain_hours(const store::Value& stunden) {
 
 } // namespace
 
-QString left_out_line(const store::StoredEntry& entry) {
+QString left_out_line(const core::StoredEntry& entry) {
     const auto* datum = std::get_if<std::string>(&entry.datum);
-    const bool bad_date = !datum || !store::plain_day(*datum);
+    const bool bad_date = !datum || !core::plain_day(*datum);
     const bool bad_hours = !plain_hours(entry.stunden);
 
     const QString date = std::holds_alternative<std::monostate>(entry.datum)
@@ -275,29 +275,29 @@ QString left_out_line(const store::StoredEntry& entry) {
 }
 
 StatementContent compose_statement(const QString& user, const QString& verein, int monat, int jahr,
-                                   const std::vector<store::MonatsEintrag>& entries,
-                                   const std::vector<store::StoredEntry>& left_out) {
+                                   const std::vector<core::MonatsEintrag>& entries,
+                                   const std::vector<core::StoredEntry>& left_out) {
     StatementContent content;
     content.user = user;
     content.verein = verein;
     content.heading = QStringLiteral("Abrechnung für ") + monats_name(monat) + QLatin1Char(' ') +
                       QString::number(jahr);
-    store::ExactSum gesamtzeit;
+    core::ExactSum gesamtzeit;
     content.rows = rows_of(entries, {&gesamtzeit});
     content.gesamtzeit = total_of(gesamtzeit);
-    for (const store::StoredEntry& entry : left_out)
+    for (const core::StoredEntry& entry : left_out)
         content.left_out.push_back(left_out_line(entry));
     return content;
 }
 
 YearStatementContent compose_year_statement(const QString& user, const QString& verein, int jahr,
                                             const std::vector<MonatsEintraege>& months,
-                                            const std::vector<store::StoredEntry>& left_out) {
+                                            const std::vector<core::StoredEntry>& left_out) {
     YearStatementContent content;
     content.user = user;
     content.verein = verein;
     content.heading = QStringLiteral("Stundennachweis ") + QString::number(jahr);
-    store::ExactSum year_sum;
+    core::ExactSum year_sum;
     qsizetype eintraege = 0;
     int previous = 0;
     for (const MonatsEintraege& month : months) {
@@ -309,7 +309,7 @@ YearStatementContent compose_year_statement(const QString& user, const QString& 
             continue;
         MonthSection section;
         section.heading = name + QLatin1Char(' ') + QString::number(jahr);
-        store::ExactSum month_sum;
+        core::ExactSum month_sum;
         section.rows = rows_of(month.entries, {&month_sum, &year_sum});
         section.total_label = QStringLiteral("Summe ") + name;
         section.gesamtzeit = total_of(month_sum);
@@ -319,7 +319,7 @@ YearStatementContent compose_year_statement(const QString& user, const QString& 
     }
     content.eintraege = QString::number(eintraege);
     content.gesamtzeit = total_of(year_sum);
-    for (const store::StoredEntry& entry : left_out)
+    for (const core::StoredEntry& entry : left_out)
         content.left_out.push_back(left_out_line(entry));
     return content;
 }

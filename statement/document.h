@@ -46,7 +46,7 @@ public:
 std::string de_datum(std::string_view datum);
 
 // The same for a stored date; a stored number is never a day and throws.
-std::string de_datum_eintrag(const store::Datum& datum);
+std::string de_datum_eintrag(const core::Datum& datum);
 
 // The longest activity a statement prints, in characters: a longer one is cut
 // at a grapheme boundary before this many and ends in "…". A row of this
@@ -68,7 +68,7 @@ struct StatementRow {
 // One line of the note that names an entry a statement leaves out: its
 // date, activity and hours as stored, and why it cannot be printed:
 // "„2026-02-30“ · Rasen mähen · 2.00 Std.: kein gültiges Datum".
-QString left_out_line(const store::StoredEntry& entry);
+QString left_out_line(const core::StoredEntry& entry);
 
 // The note's heading.
 inline constexpr const char* left_out_heading =
@@ -89,13 +89,13 @@ struct StatementContent {
 // a total beyond the range of a double. `left_out` are the month's entries
 // that cannot be printed, named in the note.
 StatementContent compose_statement(const QString& user, const QString& verein, int monat, int jahr,
-                                   const std::vector<store::MonatsEintrag>& entries,
-                                   const std::vector<store::StoredEntry>& left_out = {});
+                                   const std::vector<core::MonatsEintrag>& entries,
+                                   const std::vector<core::StoredEntry>& left_out = {});
 
 // One month's entries of a year, as the store's month filter selects them.
 struct MonatsEintraege {
     int monat = 1; // 1..12
-    std::vector<store::MonatsEintrag> entries;
+    std::vector<core::MonatsEintrag> entries;
 };
 
 // A month's line of the year's overview.
@@ -130,7 +130,7 @@ struct YearStatementContent {
 // compose_statement, also for a month given twice or out of order.
 YearStatementContent compose_year_statement(const QString& user, const QString& verein, int jahr,
                                             const std::vector<MonatsEintraege>& months,
-                                            const std::vector<store::StoredEntry>& left_out = {});
+                                            const std::vector<core::StoredEntry>& left_out = {});
 
 inline constexpr double logo_size = 50.0; // points, square
 

@@ -5,6 +5,7 @@
 #include "statement/statement.h"
 #include "core/zahlen.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QSaveFile>
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <QUrl>
 #include <cerrno>
 #include <iostream>
 #include <vector>
@@ -83,9 +85,9 @@ QString make_year_dir(const QString& folder, int jahr) {
 }
 
 // The months of a span, in calendar order.
-std::vector<store::Monat> months_of(const store::MonthSpan& span) {
-    std::vector<store::Monat> months;
-    for (store::Monat monat = span.first(); monat <= span.last(); monat = monat.nachher())
+std::vector<core::Monat> months_of(const core::MonthSpan& span) {
+    std::vector<core::Monat> months;
+    for (core::Monat monat = span.first(); monat <= span.last(); monat = monat.nachher())
         months.push_back(monat);
     return months;
 }
@@ -97,14 +99,14 @@ std::string text_of(const store::ValueView& value) {
     case store::EinsatzListe::Kind::integer:
         return std::to_string(value.integer);
     case store::EinsatzListe::Kind::real:
-        return store::shortest_text(value.real);
+        return core::shortest_text(value.real);
     default:
         return std::string(value.bytes);
     }
 }
 
 // A printable entry as the statement takes it.
-store::MonatsEintrag statement_entry(const store::EntryView& entry) {
+core::MonatsEintrag statement_entry(const store::EntryView& entry) {
     const double stunden = entry.stunden.kind == store::EinsatzListe::Kind::integer
                                ? double(entry.stunden.integer)
                                : entry.stunden.real;
@@ -128,18 +130,18 @@ public:
     }
     // Names every entry whose date is no plain day and which SQLite places
     // in none of `months`.
-    void name_outside(const store::Store& store, const std::vector<store::Monat>& months) {
+    void name_outside(const store::Store& store, const std::vector<core::Monat>& months) {
         read_store([&] {
             store.stream_invalid_dates(
-                [&](const store::EntryView& entry, const std::optional<store::Monat>& monat) {
+                [&](const store::EntryView& entry, const std::optional<core::Monat>& monat) {
                     if (!monat || std::find(months.begin(), months.end(), *monat) == months.end())
                         name(entry, NamedEntry::Why::outside);
                 });
         });
     }
     // The entries the statement leaves out, for its note.
-    std::vector<store::StoredEntry> left_out_entries() const {
-        std::vector<store::StoredEntry> entries;
+    std::vector<core::StoredEntry> left_out_entries() const {
+        std::vector<core::StoredEntry> entries;
         for (const NamedEntry& named : named_)
             if (named.why == NamedEntry::Why::left_out)
                 entries.push_back(named.entry);
@@ -169,15 +171,30 @@ private:
 
 void open_in_viewer(ViewerLauncher& viewer, const QString& filename) {
     const QString absolute = QFileInfo(filename).absoluteFilePath();
-    if (!viewer.open(absolute))
-        std::cerr << "einsatzbuch: okular konnte nicht gestartet werden; die Datei liegt in "
+    if (viewer.open(absolute) == Viewer::none)
+        std::cerr << "einsatzbuch: kein PDF-Programm konnte gestartet werden; die Datei liegt in "
                   << absolute.toStdString() << '\n';
 }
 
 } // namespace
 
-bool OkularLauncher::open(const QString& absolute_path) {
+bool SystemViewer::start_okular(const QString& absolute_path) {
     return QProcess::startDetached(QStringLiteral("okular"), {absolute_path});
+}
+
+bool SystemViewer::open_on_desktop(const QString& absolute_path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(absolute_path));
+}
+
+SystemViewer::SystemViewer(Start okular, Start desktop)
+    : okular_(std::move(okular)), desktop_(std::move(desktop)) {}
+
+Viewer SystemViewer::open(const QString& absolute_path) {
+    if (okular_(absolute_path))
+        return Viewer::okular;
+    if (desktop_(absolute_path))
+        return Viewer::desktop;
+    return Viewer::none;
 }
 
 QString statement_dir(const QString& folder, int jahr) {
@@ -214,7 +231,7 @@ QString year_statement_file_name(const QString& user, int jahr) {
     return file_name(QStringLiteral("Jahresnachweis_%1_").arg(jahr), user, QStringLiteral(".pdf"));
 }
 
-QString csv_file_name(const QString& user, const std::optional<store::MonthSpan>& span) {
+QString csv_file_name(const QString& user, const std::optional<core::MonthSpan>& span) {
     const QString zeitraum =
         !span           ? QStringLiteral("alle")
         : span->single() ? QStringLiteral("%1_%2").arg(span->jahr()).arg(span->first().monat, 2,
@@ -230,9 +247,9 @@ ExportResult erstelle_und_oeffne_pdf(const ExportSeams& seams, int monat, int ja
     const QString filename =
         base_dir + QLatin1Char('/') + statement_file_name(profile.user, monat, jahr);
 
-    const std::vector<store::Monat> months = {store::Monat{jahr, monat}};
+    const std::vector<core::Monat> months = {core::Monat{jahr, monat}};
     Naming naming;
-    std::vector<store::MonatsEintrag> entries;
+    std::vector<core::MonatsEintrag> entries;
     bool any = false;
     read_store([&] {
         seams.store.stream_months(months, [&](std::size_t, const store::EntryView& entry) {
@@ -259,7 +276,7 @@ ExportResult erstelle_jahresnachweis(const ExportSeams& seams, int jahr) {
     const QString filename =
         base_dir + QLatin1Char('/') + year_statement_file_name(profile.user, jahr);
 
-    const std::vector<store::Monat> months = months_of(store::MonthSpan::year(jahr));
+    const std::vector<core::Monat> months = months_of(core::MonthSpan::year(jahr));
     Naming naming;
     std::vector<MonatsEintraege> printed;
     bool any = false;
@@ -292,7 +309,7 @@ namespace {
 // `filename`, naming the odd ones; the file is replaced only when every row
 // is written.
 ExportResult write_csv(const ExportSeams& seams, const QString& filename,
-                       const std::optional<store::MonthSpan>& span) {
+                       const std::optional<core::MonthSpan>& span) {
     QSaveFile file(filename);
     // Unbuffered: the writer's own buffer goes to the file as it is.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -317,7 +334,7 @@ ExportResult write_csv(const ExportSeams& seams, const QString& filename,
 
 } // namespace
 
-ExportResult exportiere_csv(const ExportSeams& seams, const std::optional<store::MonthSpan>& span) {
+ExportResult exportiere_csv(const ExportSeams& seams, const std::optional<core::MonthSpan>& span) {
     const Profile profile = read_profile(seams.store);
     const QString dir = span ? make_year_dir(seams.folder, span->jahr()) : make_dir(seams.folder);
     return write_csv(seams, dir + QLatin1Char('/') + csv_file_name(profile.user, span), span);

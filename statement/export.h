@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -28,7 +29,7 @@ struct NamedEntry {
         outside,   // its date is no plain day, and it is in none of the exported months
     };
     Why why;
-    store::StoredEntry entry;
+    core::StoredEntry entry;
     bool bad_date;  // the date is no text YYYY-MM-DD that names a real day
     bool bad_hours; // the hours are no plain finite number
 };
@@ -48,18 +49,38 @@ struct ExportResult {
     std::size_t as_stored = 0;
 };
 
-// Starts the document viewer on a written statement, without waiting for it.
+// The program a statement was opened in.
+enum class Viewer {
+    none,    // none could be started
+    okular,  // okular
+    desktop, // the desktop's default program for PDF files
+};
+
+// Starts a document viewer on a written statement, without waiting for it.
 class ViewerLauncher {
 public:
     virtual ~ViewerLauncher() = default;
-    // False when the viewer cannot be started.
-    virtual bool open(const QString& absolute_path) = 0;
+    // Which viewer was started; none when no viewer could be.
+    virtual Viewer open(const QString& absolute_path) = 0;
 };
 
-// okular, looked up in the executable search path.
-class OkularLauncher : public ViewerLauncher {
+// okular, looked up in the executable search path, as the program always
+// opened its statements; where okular cannot be started, the desktop's
+// default program for PDF files (QDesktopServices, that is xdg-open). Both
+// ways of starting can be handed in.
+class SystemViewer : public ViewerLauncher {
 public:
-    bool open(const QString& absolute_path) override;
+    // Starts a program on the file; false when it cannot be started.
+    using Start = std::function<bool(const QString& absolute_path)>;
+    static bool start_okular(const QString& absolute_path);
+    static bool open_on_desktop(const QString& absolute_path);
+
+    explicit SystemViewer(Start okular = start_okular, Start desktop = open_on_desktop);
+    Viewer open(const QString& absolute_path) override;
+
+private:
+    Start okular_;
+    Start desktop_;
 };
 
 // What one export works with, borrowed from the caller for the call.
@@ -94,7 +115,7 @@ QString year_statement_file_name(const QString& user, int jahr);
 
 // "Einsaetze_<jahr>_<MM>_<name>.csv" for a month, "Einsaetze_<jahr>_<name>.csv"
 // for a year, "Einsaetze_alle_<name>.csv" for all entries.
-QString csv_file_name(const QString& user, const std::optional<store::MonthSpan>& span);
+QString csv_file_name(const QString& user, const std::optional<core::MonthSpan>& span);
 
 // Exports the statement of `monat` (1..12) of `jahr`. Returns {false,
 // "Keine Daten gefunden."} when the month has no entries and {true, path}
@@ -103,10 +124,11 @@ QString csv_file_name(const QString& user, const std::optional<store::MonthSpan>
 // it under its total, and of the result (Why::left_out); a month of such
 // entries alone writes nothing and returns {false, "Keine druckbaren Einträge
 // gefunden."}. The result also names every entry whose date is no plain day
-// outside the month. A viewer that cannot be started is logged, not an error.
-// Every other failure throws StatementError whose message says why in German
-// (the folder that cannot be made, the disk, the database) and leaves no new
-// statement file behind.
+// outside the month. A viewer that cannot be started is logged, not an error
+// (the seams' viewer tells its caller which one started). Every other failure
+// throws StatementError whose message says why in German (the folder that
+// cannot be made, the disk, the database) and leaves no new statement file
+// behind.
 ExportResult erstelle_und_oeffne_pdf(const ExportSeams& seams, int monat, int jahr);
 
 // The same for the year's statement of `jahr`: "Jahresnachweis_<jahr>_<name>.pdf"
@@ -122,6 +144,6 @@ ExportResult erstelle_jahresnachweis(const ExportSeams& seams, int jahr);
 // day or whose hours are no number as stored, and named (Why::as_stored), as
 // is, for a month or a year, every entry whose date is no plain day outside
 // it.
-ExportResult exportiere_csv(const ExportSeams& seams, const std::optional<store::MonthSpan>& span);
+ExportResult exportiere_csv(const ExportSeams& seams, const std::optional<core::MonthSpan>& span);
 
 } // namespace statement

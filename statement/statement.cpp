@@ -59,8 +59,8 @@ void save_file(const QString& filename, const QByteArray& bytes) {
 }
 
 void write_statement(const QString& filename, const QString& user, const QString& verein, int monat,
-                     int jahr, const std::vector<store::MonatsEintrag>& entries,
-                     const QString& logo, const std::vector<store::StoredEntry>& left_out) {
+                     int jahr, const std::vector<core::MonatsEintrag>& entries,
+                     const QString& logo, const std::vector<core::StoredEntry>& left_out) {
     const StatementContent content =
         compose_statement(user, verein, monat, jahr, entries, left_out);
     const QImage image = read_logo(logo);
@@ -71,7 +71,7 @@ void write_statement(const QString& filename, const QString& user, const QString
 
 void write_year_statement(const QString& filename, const QString& user, const QString& verein,
                           int jahr, const std::vector<MonatsEintraege>& months,
-                          const QString& logo, const std::vector<store::StoredEntry>& left_out) {
+                          const QString& logo, const std::vector<core::StoredEntry>& left_out) {
     const YearStatementContent content =
         compose_year_statement(user, verein, jahr, months, left_out);
     const QImage image = read_logo(logo);

@@ -23,14 +23,14 @@ namespace statement {
 // written; then no new file exists and an earlier file at `filename` is
 // unchanged. Needs a QGuiApplication.
 void write_statement(const QString& filename, const QString& user, const QString& verein, int monat,
-                     int jahr, const std::vector<store::MonatsEintrag>& entries,
-                     const QString& logo, const std::vector<store::StoredEntry>& left_out = {});
+                     int jahr, const std::vector<core::MonatsEintrag>& entries,
+                     const QString& logo, const std::vector<core::StoredEntry>& left_out = {});
 
 // The same for the year's statement of `jahr` from its months with entries,
 // in calendar order; the note stands under the months' overview.
 void write_year_statement(const QString& filename, const QString& user, const QString& verein,
                           int jahr, const std::vector<MonatsEintraege>& months,
-                          const QString& logo, const std::vector<store::StoredEntry>& left_out = {});
+                          const QString& logo, const std::vector<core::StoredEntry>& left_out = {});
 
 // Writes `bytes` to `filename` through QSaveFile: the file is replaced only
 // once every byte is on disk. Throws StatementError with the reason (a full

@@ -50,7 +50,7 @@ bool holds_entries(const std::string& path, std::chrono::milliseconds busy_timeo
 // The entries of a copy beside those of the database now, matched by id.
 struct Comparison {
     std::int64_t entries = 0; // in the copy
-    ExactSum hours;           // the copy's total, added as the list adds it
+    core::ExactSum hours;           // the copy's total, added as the list adds it
     std::int64_t more = 0;    // ids only the copy has
     std::int64_t fewer = 0;   // ids only the database now has
     std::int64_t changed = 0; // ids in both, with another value or storage class

@@ -48,9 +48,9 @@ std::string_view EinsatzListe::taetigkeit(std::size_t row) const {
     return std::string_view(texts_).substr(r.texts_begin() + r.datum_size, r.taetigkeit_size);
 }
 
-Arbeitseinsatz EinsatzListe::at(std::size_t row) const {
+core::Arbeitseinsatz EinsatzListe::at(std::size_t row) const {
     const Row& r = rows_.at(row);
-    Arbeitseinsatz entry{r.id, {}, std::string(taetigkeit(row)), r.stunden};
+    core::Arbeitseinsatz entry{r.id, {}, std::string(taetigkeit(row)), r.stunden};
     switch (r.kind()) {
     case Kind::integer:
         entry.datum = r.number.integer;
@@ -83,7 +83,7 @@ void EinsatzListe::add(std::int64_t id, std::string_view datum, std::string_view
     rows_.push_back(make_row(id, Kind::text, datum, taetigkeit, stunden));
 }
 
-void EinsatzListe::add(std::int64_t id, const Datum& datum, std::string_view taetigkeit,
+void EinsatzListe::add(std::int64_t id, const core::Datum& datum, std::string_view taetigkeit,
                        double stunden) {
     if (const auto* text = std::get_if<std::string>(&datum)) {
         add(id, std::string_view(*text), taetigkeit, stunden);
@@ -91,7 +91,7 @@ void EinsatzListe::add(std::int64_t id, const Datum& datum, std::string_view tae
     }
     // A number's text is short; making it here keeps datum_text() a plain view.
     const bool integer = std::holds_alternative<std::int64_t>(datum);
-    Row row = make_row(id, integer ? Kind::integer : Kind::real, store::datum_text(datum),
+    Row row = make_row(id, integer ? Kind::integer : Kind::real, core::datum_text(datum),
                        taetigkeit, stunden);
     if (integer)
         row.number.integer = std::get<std::int64_t>(datum);
@@ -109,10 +109,10 @@ void EinsatzListe::add(const sql::Statement& stmt) {
     const std::string_view taetigkeit = stmt.column_view(2);
     switch (stmt.column_type(1)) {
     case SQLITE_INTEGER:
-        add(id, Datum(stmt.column_int64(1)), taetigkeit, stunden);
+        add(id, core::Datum(stmt.column_int64(1)), taetigkeit, stunden);
         return;
     case SQLITE_FLOAT:
-        add(id, Datum(stmt.column_double(1)), taetigkeit, stunden);
+        add(id, core::Datum(stmt.column_double(1)), taetigkeit, stunden);
         return;
     case SQLITE_NULL:
         rows_.push_back(make_row(id, Kind::null, {}, taetigkeit, stunden));

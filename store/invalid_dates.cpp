@@ -46,14 +46,14 @@ void Store::list_invalid_dates_into(EinsatzListe& rows) const {
 }
 
 void Store::stream_invalid_dates(
-    const std::function<void(const EntryView&, const std::optional<Monat>&)>& on_entry) const {
+    const std::function<void(const EntryView&, const std::optional<core::Monat>&)>& on_entry) const {
     sql::Connection db(path_, busy_timeout_ms_);
     sql::Statement stmt(db,
                         select_invalid(db, "id, datum, taetigkeit, stunden, "
                                            "strftime('%Y-%m', datum)") +
                             month_index::order_ascending);
     while (stmt.step()) {
-        const std::optional<Monat> monat = stmt.column_type(4) == SQLITE_NULL
+        const std::optional<core::Monat> monat = stmt.column_type(4) == SQLITE_NULL
                                                ? std::nullopt
                                                : month_index::read_month(stmt.column_view(4));
         on_entry(entry_view(stmt), monat);

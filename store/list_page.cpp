@@ -75,7 +75,7 @@ std::size_t Store::list_page_into(EinsatzListe& rows, std::size_t count) const {
 }
 
 bool Store::read_entry_into(EinsatzListe& rows, std::int64_t id,
-                            const std::optional<MonthSpan>& span) const {
+                            const std::optional<core::MonthSpan>& span) const {
     sql::Connection db(path_, busy_timeout_ms_);
     std::string text(columns);
     text += "WHERE id = ?";
@@ -94,15 +94,15 @@ bool Store::read_entry_into(EinsatzListe& rows, std::int64_t id,
     return true;
 }
 
-ExactSum Store::total_hours() const {
+core::ExactSum Store::total_hours() const {
     sql::Connection db(path_, busy_timeout_ms_);
     // The hours are added inside SQLite's scan of the table, one call per row,
     // instead of handing every row out of it: a number as itself, anything
     // else (NULL, a text, a blob) as NaN.
-    ExactSum total;
+    core::ExactSum total;
     const auto add_hours = [](sqlite3_context* context, int, sqlite3_value** values) {
         const int type = sqlite3_value_type(values[0]);
-        static_cast<ExactSum*>(sqlite3_user_data(context))
+        static_cast<core::ExactSum*>(sqlite3_user_data(context))
             ->add(type == SQLITE_INTEGER || type == SQLITE_FLOAT ? sqlite3_value_double(values[0])
                                                                  : std::nan(""));
     };

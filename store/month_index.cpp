@@ -12,7 +12,7 @@ using Kind = Probe::Kind;
 // The texts that begin a date of this month as written: "2024-03"; years
 // before the common era with a leading '-', which for the year 0 is the
 // same year again ("-0000-03" is March of the year 0 to strftime).
-std::vector<std::string> written(const Monat& monat) {
+std::vector<std::string> written(const core::Monat& monat) {
     std::vector<std::string> texts;
     char text[32];
     if (monat.jahr >= 0 && monat.jahr <= 9999) {
@@ -27,9 +27,9 @@ std::vector<std::string> written(const Monat& monat) {
 }
 
 // The text stretches of a span of months, sorted and without overlaps.
-std::vector<std::pair<std::string, std::string>> text_stretches(const MonthSpan& span) {
+std::vector<std::pair<std::string, std::string>> text_stretches(const core::MonthSpan& span) {
     std::vector<std::pair<std::string, std::string>> stretches;
-    for (Monat monat = span.first(); span.contains(monat); monat = monat.nachher()) {
+    for (core::Monat monat = span.first(); span.contains(monat); monat = monat.nachher()) {
         for (const std::string& before : written(monat.vorher()))
             stretches.emplace_back(before + "-28", before + "-32");
         for (const std::string& own : written(monat))
@@ -57,7 +57,7 @@ std::vector<std::pair<std::string, std::string>> text_stretches(const MonthSpan&
 
 } // namespace
 
-double julian_day(const Monat& monat) {
+double julian_day(const core::Monat& monat) {
     using namespace std::chrono;
     const sys_days first{year{monat.jahr} / month{static_cast<unsigned>(monat.monat)} / 1};
     return static_cast<double>(first.time_since_epoch().count()) + 2440587.5;
@@ -68,16 +68,16 @@ std::string after_prefix(std::string prefix) {
     return prefix;
 }
 
-bool indexable(const MonthSpan& span) {
+bool indexable(const core::MonthSpan& span) {
     return span.jahr() >= 0 && span.jahr() <= 9999 && span.first().monat >= 1 &&
            span.last().monat <= 12;
 }
 
-std::string month_text(const Monat& monat) {
+std::string month_text(const core::Monat& monat) {
     return monat.jahr_text() + "-" + monat.monat_text();
 }
 
-std::vector<Probe> probes(const MonthSpan& span) {
+std::vector<Probe> probes(const core::MonthSpan& span) {
     std::vector<Probe> result;
     // A day's margin on either side: strftime rounds a Julian day to the
     // millisecond, and a number just below the months may round into them.
@@ -95,7 +95,7 @@ std::vector<Probe> probes(const MonthSpan& span) {
     return result;
 }
 
-std::optional<Monat> read_month(std::string_view text) {
+std::optional<core::Monat> read_month(std::string_view text) {
     const auto digit = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
     if (text.size() != 7 || text[4] != '-' || !digit(0) || !digit(1) || !digit(2) || !digit(3) ||
         !digit(5) || !digit(6))
@@ -106,7 +106,7 @@ std::optional<Monat> read_month(std::string_view text) {
             value = value * 10 + (text[i] - '0');
         return value;
     };
-    return Monat{number(0, 4), number(5, 2)};
+    return core::Monat{number(0, 4), number(5, 2)};
 }
 
 Step step_after(std::string_view value) {
@@ -135,10 +135,10 @@ Step step_after(std::string_view value) {
     return {Step::Kind::month, std::string(value.substr(0, start + pattern.size()))};
 }
 
-Monat written_month(std::string_view text) {
+core::Monat written_month(std::string_view text) {
     const bool negative = text.front() == '-';
-    const std::optional<Monat> monat = read_month(text.substr(negative ? 1 : 0));
-    return negative ? Monat{-monat->jahr, monat->monat} : *monat;
+    const std::optional<core::Monat> monat = read_month(text.substr(negative ? 1 : 0));
+    return negative ? core::Monat{-monat->jahr, monat->monat} : *monat;
 }
 
 ProbeStatements::ProbeStatements(sql::Connection& db, std::string_view head, std::string_view tail)
@@ -146,7 +146,7 @@ ProbeStatements::ProbeStatements(sql::Connection& db, std::string_view head, std
       now_text_(db, std::string(head) + where_now_text + std::string(tail)),
       now_blob_(db, std::string(head) + where_now_blob + std::string(tail)) {}
 
-void ProbeStatements::set_months(const MonthSpan& span) {
+void ProbeStatements::set_months(const core::MonthSpan& span) {
     const std::string first = month_text(span.first());
     const std::string last = month_text(span.last());
     for (sql::Statement* stmt : {&stretch_, &now_text_, &now_blob_}) {

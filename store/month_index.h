@@ -67,10 +67,10 @@ inline constexpr const char* order_descending = " ORDER BY datum DESC, id DESC";
 
 // Months the stretches find: a year of four digits (0000 to 9999) and
 // months 1..12. strftime names no other month with a four-digit year.
-bool indexable(const MonthSpan& span);
+bool indexable(const core::MonthSpan& span);
 
 // The month as strftime('%Y-%m') writes it: "2024-03".
-std::string month_text(const Monat& monat);
+std::string month_text(const core::Monat& monat);
 
 // Where to look for a month's rows: one stretch of the index, or the rows
 // that hold the word now.
@@ -85,7 +85,7 @@ struct Probe {
 
 // Every place that can hold a row of `span` (which must be indexable), in
 // the index's ascending order; they do not overlap.
-std::vector<Probe> probes(const MonthSpan& span);
+std::vector<Probe> probes(const core::MonthSpan& span);
 
 // The three statements that ask the probes of a span of months: `head`
 // (what to select), each kind of probe's WHERE, then `tail` (an order or a
@@ -94,7 +94,7 @@ class ProbeStatements {
 public:
     ProbeStatements(sql::Connection& db, std::string_view head, std::string_view tail);
     // The months the next probes are asked for.
-    void set_months(const MonthSpan& span);
+    void set_months(const core::MonthSpan& span);
     // The statement that asks `probe`, its bounds bound: step it, then reset it.
     sql::Statement& bound(const Probe& probe);
 
@@ -118,10 +118,10 @@ inline constexpr const char* scan_months =
     "SELECT DISTINCT strftime('%Y-%m', datum) FROM arbeitseinsaetze";
 
 // The Julian day at which the month begins.
-double julian_day(const Monat& monat);
+double julian_day(const core::Monat& monat);
 
 // A month as strftime('%Y-%m') writes it, when its year has four digits.
-std::optional<Monat> read_month(std::string_view text);
+std::optional<core::Monat> read_month(std::string_view text);
 
 // The months list walks the texts (and blobs) of the index from one written
 // month to the next. After finding `value` it goes on by one of these steps.
@@ -137,7 +137,7 @@ struct Step {
 Step step_after(std::string_view value);
 
 // The month a written month names ("-0001-12" is December of the year -1).
-Monat written_month(std::string_view text);
+core::Monat written_month(std::string_view text);
 
 // The first text after every text that begins with `prefix` (not empty, not
 // ending in the byte 0xff).

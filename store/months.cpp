@@ -28,7 +28,7 @@ public:
 
     // The month's probes, its own written dates first, as those hold its
     // rows nearly always.
-    bool any_in(const Monat& monat) {
+    bool any_in(const core::Monat& monat) {
         std::vector<Probe> all = probes(monat);
         const std::string own = monat.jahr_text() + "-" + monat.monat_text();
         std::stable_partition(all.begin(), all.end(), [&](const Probe& p) {
@@ -53,8 +53,8 @@ private:
 // months next to each, which a time zone or a day past the month's end
 // can reach. A written month whose first value strftime places in it has
 // an entry: it goes into `months` and needs no further question.
-void written_months(sql::Connection& db, bool blobs, std::set<Monat>& months,
-                    std::set<Monat>& candidates) {
+void written_months(sql::Connection& db, bool blobs, std::set<core::Monat>& months,
+                    std::set<core::Monat>& candidates) {
     sql::Statement next(db, month_index::next_value);
     const int kind = blobs ? SQLITE_BLOB : SQLITE_TEXT;
     std::string from;
@@ -70,7 +70,7 @@ void written_months(sql::Connection& db, bool blobs, std::set<Monat>& months,
         if (!next.step() || next.column_type(0) != kind)
             return;
         const Step step = step_after(next.column_view(0));
-        const std::optional<Monat> placed =
+        const std::optional<core::Monat> placed =
             next.column_type(1) == SQLITE_NULL ? std::nullopt : read_month(next.column_view(1));
         next.reset();
         if (step.kind == Step::Kind::done)
@@ -79,11 +79,11 @@ void written_months(sql::Connection& db, bool blobs, std::set<Monat>& months,
             from = step.text + '\0';
             continue;
         }
-        const Monat written = written_month(step.text);
+        const core::Monat written = written_month(step.text);
         if (placed == written)
             months.insert(written);
         if (written.monat >= 1 && written.monat <= 12)
-            for (const Monat& monat : {written.vorher(), written, written.nachher()})
+            for (const core::Monat& monat : {written.vorher(), written, written.nachher()})
                 if (indexable(monat))
                     candidates.insert(monat);
         from = after_prefix(step.text) + '\0';
@@ -92,7 +92,7 @@ void written_months(sql::Connection& db, bool blobs, std::set<Monat>& months,
 
 // The months of the dates stored as numbers (Julian days): the first
 // number, its month, then the first number of a later month, and so on.
-void number_months(sql::Connection& db, std::set<Monat>& months) {
+void number_months(sql::Connection& db, std::set<core::Monat>& months) {
     sql::Statement next(db, month_index::next_value);
     double from = -std::numeric_limits<double>::infinity();
     for (;;) {
@@ -103,7 +103,7 @@ void number_months(sql::Connection& db, std::set<Monat>& months) {
         if (type != SQLITE_INTEGER && type != SQLITE_FLOAT)
             return;
         const double value = next.column_double(0);
-        const std::optional<Monat> monat =
+        const std::optional<core::Monat> monat =
             next.column_type(1) == SQLITE_NULL ? std::nullopt : read_month(next.column_view(1));
         next.reset();
         // strftime reads a day from 0 (4713 BC) up to the end of the year
@@ -126,10 +126,10 @@ void number_months(sql::Connection& db, std::set<Monat>& months) {
 
 } // namespace
 
-std::vector<Monat> Store::months_with_entries() const {
+std::vector<core::Monat> Store::months_with_entries() const {
     sql::Connection db(path_, busy_timeout_ms_);
     sql::Transaction snapshot(db); // all steps on one state of the file
-    std::set<Monat> months;
+    std::set<core::Monat> months;
     if (!has_index(db)) {
         sql::Statement scan(db, month_index::scan_months);
         while (scan.step())
@@ -141,7 +141,7 @@ std::vector<Monat> Store::months_with_entries() const {
         // Months where a text or blob can fall, each then asked whether a
         // row falls there: the written months and their neighbours, the
         // current month (now) and those of a time of day alone.
-        std::set<Monat> candidates = {{2000, 1}, {1999, 12}};
+        std::set<core::Monat> candidates = {{2000, 1}, {1999, 12}};
         {
             sql::Statement now(db, "SELECT strftime('%Y-%m', 'now')");
             if (now.step())
@@ -151,7 +151,7 @@ std::vector<Monat> Store::months_with_entries() const {
         written_months(db, false, months, candidates);
         written_months(db, true, months, candidates);
         MonthProbes probes(db);
-        for (const Monat& monat : candidates)
+        for (const core::Monat& monat : candidates)
             if (!months.count(monat) && probes.any_in(monat))
                 months.insert(monat);
     }
@@ -159,22 +159,23 @@ std::vector<Monat> Store::months_with_entries() const {
     return {months.rbegin(), months.rend()};
 }
 
-std::vector<Monat> Store::months_after_change(const std::vector<Monat>& months,
-                                              const StoredChange& change) const {
+std::vector<core::Monat> Store::months_after_change(const std::vector<core::Monat>& months,
+                                                    const core::StoredChange& change) const {
     sql::Connection db(path_, busy_timeout_ms_);
     sql::Transaction snapshot(db); // all steps on one state of the file
     if (!has_index(db))
         return months_with_entries();
-    std::set<Monat> now(months.begin(), months.end());
+    std::set<core::Monat> now(months.begin(), months.end());
     sql::Statement month_of(db, "SELECT strftime('%Y-%m', ?)");
     MonthProbes probes(db);
-    for (const std::optional<StoredEntry>& row : {change.before, change.after}) {
+    for (const std::optional<core::StoredEntry>& row : {change.before, change.after}) {
         if (!row)
             continue;
         bind_value(month_of, 1, row->datum);
-        const std::optional<Monat> monat = month_of.step() && month_of.column_type(0) != SQLITE_NULL
-                                               ? read_month(month_of.column_view(0))
-                                               : std::nullopt;
+        const std::optional<core::Monat> monat =
+            month_of.step() && month_of.column_type(0) != SQLITE_NULL
+                ? read_month(month_of.column_view(0))
+                : std::nullopt;
         month_of.reset();
         if (!monat || !indexable(*monat))
             continue; // a date in no month that a list can show

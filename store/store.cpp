@@ -33,7 +33,7 @@ bool has_row(sql::Connection& db, const char* query) {
     return stmt.step();
 }
 
-Datum read_datum(const sql::Statement& stmt, int column) {
+core::Datum read_datum(const sql::Statement& stmt, int column) {
     switch (stmt.column_type(column)) {
     case SQLITE_INTEGER:
         return stmt.column_int64(column);
@@ -176,7 +176,7 @@ namespace {
 // file has it. Several statements: the caller holds one snapshot over them,
 // so that they see the file as one statement would.
 template <typename OnRow>
-void read_span(sql::Connection& db, const MonthSpan& span, bool descending, OnRow&& on_row) {
+void read_span(sql::Connection& db, const core::MonthSpan& span, bool descending, OnRow&& on_row) {
     using namespace month_index;
     const std::string order = descending ? order_descending : order_ascending;
     if (!indexable(span) || !has_row(db, month_index::exists)) {
@@ -223,7 +223,7 @@ EntryView entry_view(const sql::Statement& stmt) {
 }
 
 template <typename OnRow>
-void Store::read_entries(const std::optional<MonthSpan>& span, bool descending,
+void Store::read_entries(const std::optional<core::MonthSpan>& span, bool descending,
                          OnRow&& on_row) const {
     sql::Connection db(path_, busy_timeout_ms_);
     if (!span) {
@@ -239,12 +239,12 @@ void Store::read_entries(const std::optional<MonthSpan>& span, bool descending,
     snapshot.commit();
 }
 
-void Store::stream_entries(const std::optional<MonthSpan>& span,
+void Store::stream_entries(const std::optional<core::MonthSpan>& span,
                            const std::function<void(const EntryView&)>& on_entry) const {
     read_entries(span, false, [&](const sql::Statement& stmt) { on_entry(entry_view(stmt)); });
 }
 
-void Store::stream_months(const std::vector<Monat>& months,
+void Store::stream_months(const std::vector<core::Monat>& months,
                           const std::function<void(std::size_t, const EntryView&)>& on_entry) const {
     sql::Connection db(path_, busy_timeout_ms_);
     sql::Transaction snapshot(db);
@@ -254,8 +254,9 @@ void Store::stream_months(const std::vector<Monat>& months,
     snapshot.commit();
 }
 
-std::vector<Arbeitseinsatz> Store::list_entries(const std::optional<MonthSpan>& span) const {
-    std::vector<Arbeitseinsatz> rows;
+std::vector<core::Arbeitseinsatz>
+Store::list_entries(const std::optional<core::MonthSpan>& span) const {
+    std::vector<core::Arbeitseinsatz> rows;
     read_entries(span, true, [&rows](const sql::Statement& stmt) {
         rows.push_back({stmt.column_int64(0), read_datum(stmt, 1), stmt.column_text(2),
                         read_stunden(stmt, 3)});
@@ -263,13 +264,14 @@ std::vector<Arbeitseinsatz> Store::list_entries(const std::optional<MonthSpan>& 
     return rows;
 }
 
-void Store::list_entries_into(EinsatzListe& rows, const std::optional<MonthSpan>& span) const {
+void Store::list_entries_into(EinsatzListe& rows,
+                              const std::optional<core::MonthSpan>& span) const {
     rows.clear();
     read_entries(span, true, [&rows](const sql::Statement& stmt) { rows.add(stmt); });
 }
 
-std::vector<MonatsEintrag> Store::month_entries(const Monat& monat) const {
-    std::vector<MonatsEintrag> rows;
+std::vector<core::MonatsEintrag> Store::month_entries(const core::Monat& monat) const {
+    std::vector<core::MonatsEintrag> rows;
     read_entries(monat, false, [&rows](const sql::Statement& stmt) {
         rows.push_back({read_datum(stmt, 1), stmt.column_text(2), read_stunden(stmt, 3)});
     });
@@ -277,7 +279,7 @@ std::vector<MonatsEintrag> Store::month_entries(const Monat& monat) const {
 }
 
 bool is_plain_day(const ValueView& datum) {
-    return datum.kind == EinsatzListe::Kind::text && plain_day(datum.bytes).has_value();
+    return datum.kind == EinsatzListe::Kind::text && core::plain_day(datum.bytes).has_value();
 }
 
 bool is_plain_hours(const ValueView& stunden) {
@@ -285,8 +287,8 @@ bool is_plain_hours(const ValueView& stunden) {
            (stunden.kind == EinsatzListe::Kind::real && std::isfinite(stunden.real));
 }
 
-StoredEntry stored_entry(const EntryView& entry) {
-    const auto value = [](const ValueView& view) -> Value {
+core::StoredEntry stored_entry(const EntryView& entry) {
+    const auto value = [](const ValueView& view) -> core::Value {
         switch (view.kind) {
         case EinsatzListe::Kind::null:
             return std::monostate{};
@@ -297,7 +299,7 @@ StoredEntry stored_entry(const EntryView& entry) {
         case EinsatzListe::Kind::text:
             return std::string(view.bytes);
         case EinsatzListe::Kind::blob:
-            return Blob{std::string(view.bytes)};
+            return core::Blob{std::string(view.bytes)};
         }
         return std::monostate{};
     };
@@ -306,7 +308,7 @@ StoredEntry stored_entry(const EntryView& entry) {
 
 namespace {
 
-Value read_value(const sql::Statement& stmt, int column) {
+core::Value read_value(const sql::Statement& stmt, int column) {
     switch (stmt.column_type(column)) {
     case SQLITE_NULL:
         return std::monostate{};
@@ -315,18 +317,18 @@ Value read_value(const sql::Statement& stmt, int column) {
     case SQLITE_FLOAT:
         return stmt.column_double(column);
     case SQLITE_BLOB:
-        return Blob{stmt.column_blob(column)};
+        return core::Blob{stmt.column_blob(column)};
     default:
         return stmt.column_text(column);
     }
 }
 
-std::optional<StoredEntry> read_stored(sql::Connection& db, std::int64_t id) {
+std::optional<core::StoredEntry> read_stored(sql::Connection& db, std::int64_t id) {
     sql::Statement stmt(db, "SELECT datum, taetigkeit, stunden FROM arbeitseinsaetze WHERE id=?");
     stmt.bind(1, id);
     if (!stmt.step())
         return std::nullopt;
-    return StoredEntry{id, read_value(stmt, 0), read_value(stmt, 1), read_value(stmt, 2)};
+    return core::StoredEntry{id, read_value(stmt, 0), read_value(stmt, 1), read_value(stmt, 2)};
 }
 
 void run_by_id(sql::Connection& db, const char* text, std::int64_t id) {
@@ -337,7 +339,7 @@ void run_by_id(sql::Connection& db, const char* text, std::int64_t id) {
 
 } // namespace
 
-void bind_value(sql::Statement& stmt, int index, const Value& value) {
+void bind_value(sql::Statement& stmt, int index, const core::Value& value) {
     struct Binder {
         sql::Statement& stmt;
         int index;
@@ -345,32 +347,33 @@ void bind_value(sql::Statement& stmt, int index, const Value& value) {
         void operator()(std::int64_t v) const { stmt.bind(index, v); }
         void operator()(double v) const { stmt.bind(index, v); }
         void operator()(const std::string& v) const { stmt.bind(index, std::string_view(v)); }
-        void operator()(const Blob& v) const { stmt.bind_blob(index, v.bytes); }
+        void operator()(const core::Blob& v) const { stmt.bind_blob(index, v.bytes); }
     };
     std::visit(Binder{stmt, index}, value);
 }
 
-std::optional<StoredEntry> Store::stored_entry(std::int64_t id) const {
+std::optional<core::StoredEntry> Store::stored_entry(std::int64_t id) const {
     sql::Connection db(path_, busy_timeout_ms_);
     return read_stored(db, id);
 }
 
-StoredChange Store::add_entry(std::string_view datum, std::string_view taetigkeit,
-                              double stunden) const {
+core::StoredChange Store::add_entry(std::string_view datum, std::string_view taetigkeit,
+                                    double stunden) const {
     sql::Connection db(path_, busy_timeout_ms_);
     sql::Transaction tx(db, sql::Transaction::Begin::immediate);
-    StoredChange change;
+    core::StoredChange change;
     change.id = insert_row(db, datum, taetigkeit, stunden);
     change.after = read_stored(db, change.id);
     tx.commit();
     return change;
 }
 
-std::optional<StoredChange> Store::change_entry(std::int64_t id, std::string_view datum,
-                                                std::string_view taetigkeit, double stunden) const {
+std::optional<core::StoredChange> Store::change_entry(std::int64_t id, std::string_view datum,
+                                                      std::string_view taetigkeit,
+                                                      double stunden) const {
     sql::Connection db(path_, busy_timeout_ms_);
     sql::Transaction tx(db, sql::Transaction::Begin::immediate);
-    StoredChange change{id, read_stored(db, id), std::nullopt};
+    core::StoredChange change{id, read_stored(db, id), std::nullopt};
     if (!change.before)
         return std::nullopt;
     update_row(db, id, datum, taetigkeit, stunden);
@@ -379,10 +382,10 @@ std::optional<StoredChange> Store::change_entry(std::int64_t id, std::string_vie
     return change;
 }
 
-std::optional<StoredChange> Store::remove_entry(std::int64_t id) const {
+std::optional<core::StoredChange> Store::remove_entry(std::int64_t id) const {
     sql::Connection db(path_, busy_timeout_ms_);
     sql::Transaction tx(db, sql::Transaction::Begin::immediate);
-    StoredChange change{id, read_stored(db, id), std::nullopt};
+    core::StoredChange change{id, read_stored(db, id), std::nullopt};
     if (!change.before)
         return std::nullopt;
     run_by_id(db, "DELETE FROM arbeitseinsaetze WHERE id=?", id);
@@ -390,10 +393,10 @@ std::optional<StoredChange> Store::remove_entry(std::int64_t id) const {
     return change;
 }
 
-Checked Store::apply_change(const StoredChange& change) const {
+Checked Store::apply_change(const core::StoredChange& change) const {
     sql::Connection db(path_, busy_timeout_ms_);
     sql::Transaction tx(db, sql::Transaction::Begin::immediate);
-    const std::optional<StoredEntry> now = read_stored(db, change.id);
+    const std::optional<core::StoredEntry> now = read_stored(db, change.id);
     if (now != change.before)
         return now ? Checked::changed : Checked::gone;
     if (!change.after) {
@@ -435,10 +438,10 @@ std::int64_t update_entry(std::int64_t id, std::string_view datum, std::string_v
 void delete_entry(std::int64_t id) {
     Store().delete_entry(id);
 }
-std::vector<Arbeitseinsatz> list_entries(const std::optional<MonthSpan>& monat) {
+std::vector<core::Arbeitseinsatz> list_entries(const std::optional<core::MonthSpan>& monat) {
     return Store().list_entries(monat);
 }
-std::vector<MonatsEintrag> month_entries(const Monat& monat) {
+std::vector<core::MonatsEintrag> month_entries(const core::Monat& monat) {
     return Store().month_entries(monat);
 }
 

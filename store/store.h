@@ -50,10 +50,11 @@ public:
     std::string_view datum_text(std::size_t row) const;
     std::string_view taetigkeit(std::size_t row) const;
     // The whole entry, as list_entries gives it; throws std::out_of_range.
-    Arbeitseinsatz at(std::size_t row) const;
+    core::Arbeitseinsatz at(std::size_t row) const;
 
     // Adds a row at the end; the texts are copied.
-    void add(std::int64_t id, const Datum& datum, std::string_view taetigkeit, double stunden);
+    void add(std::int64_t id, const core::Datum& datum, std::string_view taetigkeit,
+             double stunden);
     void add(std::int64_t id, std::string_view datum, std::string_view taetigkeit, double stunden);
     // Adds the row id, datum, taetigkeit, stunden that `stmt` stands on.
     void add(const sql::Statement& stmt);
@@ -126,10 +127,10 @@ bool is_plain_day(const ValueView& datum);
 bool is_plain_hours(const ValueView& stunden);
 
 // Binds `value` to parameter `index` of `stmt` with its storage class.
-void bind_value(sql::Statement& stmt, int index, const Value& value);
+void bind_value(sql::Statement& stmt, int index, const core::Value& value);
 
 // A copy of an entry as a read stands on it.
-StoredEntry stored_entry(const EntryView& entry);
+core::StoredEntry stored_entry(const EntryView& entry);
 
 // What a checked write found.
 enum class Checked {
@@ -160,33 +161,35 @@ public:
     // The entries of one month or year (all entries without one), newest
     // first: by date, and among equal dates the newest entry (highest id)
     // first. A few searches in the index, however many entries there are.
-    std::vector<Arbeitseinsatz> list_entries(const std::optional<MonthSpan>& span = {}) const;
+    std::vector<core::Arbeitseinsatz>
+    list_entries(const std::optional<core::MonthSpan>& span = {}) const;
     // The same rows in the same order, held compactly for a long list, in
     // `rows`, which is emptied first and keeps its capacity: a list read
     // again and again allocates only when it grows.
     // On a failure `rows` holds the rows read so far.
-    void list_entries_into(EinsatzListe& rows, const std::optional<MonthSpan>& span = {}) const;
+    void list_entries_into(EinsatzListe& rows,
+                           const std::optional<core::MonthSpan>& span = {}) const;
     // The entries of one month oldest first: by date, and among equal dates
     // in the order they were entered (lowest id first).
-    std::vector<MonatsEintrag> month_entries(const Monat& monat) const;
+    std::vector<core::MonatsEintrag> month_entries(const core::Monat& monat) const;
     // Every month in which month_entries finds at least one entry, newest
     // first. A few searches in the index per month, not a read of every row.
-    std::vector<Monat> months_with_entries() const;
+    std::vector<core::Monat> months_with_entries() const;
     // `months`, as months_with_entries gave them before `change`, brought up
     // to date after it: the months of the entry's date before and after are
     // asked again, the others kept. Newest first. A few searches in the index.
-    std::vector<Monat> months_after_change(const std::vector<Monat>& months,
-                                           const StoredChange& change) const;
+    std::vector<core::Monat> months_after_change(const std::vector<core::Monat>& months,
+                                                 const core::StoredChange& change) const;
 
     // The entries of one month or year (every entry without one), oldest
     // first (by date as SQLite orders dates, then by id), handed to
     // `on_entry` one at a time while the read stands on it: nothing is held.
-    void stream_entries(const std::optional<MonthSpan>& span,
+    void stream_entries(const std::optional<core::MonthSpan>& span,
                         const std::function<void(const EntryView&)>& on_entry) const;
     // The entries of `months`, month by month in the order given, each
     // month's oldest first as month_entries reads them, with the index of
     // their month in `months`. All months are read from one state of the file.
-    void stream_months(const std::vector<Monat>& months,
+    void stream_months(const std::vector<core::Monat>& months,
                        const std::function<void(std::size_t, const EntryView&)>& on_entry) const;
 
     // The entries whose date no statement prints: anything but a text
@@ -201,7 +204,7 @@ public:
     // Each, oldest first, with the month SQLite places it in (none for a date
     // in no month).
     void stream_invalid_dates(
-        const std::function<void(const EntryView&, const std::optional<Monat>&)>& on_entry) const;
+        const std::function<void(const EntryView&, const std::optional<core::Monat>&)>& on_entry) const;
 
     // The list of every entry a page at a time: appends to `rows` up to
     // `count` entries that follow its last row in the list's order (newest
@@ -212,9 +215,9 @@ public:
     // Appends entry `id` to `rows` when it exists and, given months, belongs
     // to one of them. Returns whether it was appended.
     bool read_entry_into(EinsatzListe& rows, std::int64_t id,
-                         const std::optional<MonthSpan>& span = {}) const;
+                         const std::optional<core::MonthSpan>& span = {}) const;
     // The exact sum of every entry's hours.
-    ExactSum total_hours() const;
+    core::ExactSum total_hours() const;
 
     // Exact writes, for changes that must be taken back and made again. Each
     // runs as one immediate transaction: it waits for the write lock at
@@ -223,28 +226,30 @@ public:
     //
     // The entry with `id` exactly as its row holds it; nullopt when there is
     // no such row.
-    std::optional<StoredEntry> stored_entry(std::int64_t id) const;
+    std::optional<core::StoredEntry> stored_entry(std::int64_t id) const;
     // insert_entry, update_entry and delete_entry, each returning the entry
     // before and after as stored (the store's types may differ from the
     // values given: a date text that reads as a number is stored as one).
     // change_entry and remove_entry return nullopt when no entry has `id`.
-    StoredChange add_entry(std::string_view datum, std::string_view taetigkeit,
-                           double stunden) const;
-    std::optional<StoredChange> change_entry(std::int64_t id, std::string_view datum,
-                                             std::string_view taetigkeit, double stunden) const;
-    std::optional<StoredChange> remove_entry(std::int64_t id) const;
+    core::StoredChange add_entry(std::string_view datum, std::string_view taetigkeit,
+                                 double stunden) const;
+    std::optional<core::StoredChange> change_entry(std::int64_t id, std::string_view datum,
+                                                   std::string_view taetigkeit,
+                                                   double stunden) const;
+    std::optional<core::StoredChange> remove_entry(std::int64_t id) const;
     // Compare-and-set on the entry `change.id`: when it holds exactly
     // `change.before` (nullopt: there is no such row), it is made to hold
     // exactly `change.after` (nullopt: the row is removed), types included;
     // a row that comes back keeps its id. Otherwise nothing is written.
-    Checked apply_change(const StoredChange& change) const;
+    Checked apply_change(const core::StoredChange& change) const;
 
     const std::string& path() const noexcept { return path_; }
 
 private:
     // The rows of `span` (every row without one) in (datum, id) order.
     template <typename OnRow>
-    void read_entries(const std::optional<MonthSpan>& span, bool descending, OnRow&& on_row) const;
+    void read_entries(const std::optional<core::MonthSpan>& span, bool descending,
+                      OnRow&& on_row) const;
 
     std::string path_;
     int busy_timeout_ms_;
@@ -258,7 +263,7 @@ void insert_entry(std::string_view datum, std::string_view taetigkeit, double st
 std::int64_t update_entry(std::int64_t id, std::string_view datum, std::string_view taetigkeit,
                           double stunden);
 void delete_entry(std::int64_t id);
-std::vector<Arbeitseinsatz> list_entries(const std::optional<MonthSpan>& monat = {});
-std::vector<MonatsEintrag> month_entries(const Monat& monat);
+std::vector<core::Arbeitseinsatz> list_entries(const std::optional<core::MonthSpan>& monat = {});
+std::vector<core::MonatsEintrag> month_entries(const core::Monat& monat);
 
 } // namespace store

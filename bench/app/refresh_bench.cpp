@@ -39,7 +39,7 @@ struct NoDialogs : app::Dialogs {
     std::optional<QString> ask_text(QWidget*, const QString&, const QString&) override {
         return std::nullopt;
     }
-    void show_error(QWidget*, const QString&, const QString&) override {}
+    void show_error(QWidget*, const QString&, const QString&, const QString&) override {}
     bool ask_yes_no(QWidget*, const QString&, const QString&, const QString&) override {
         return false;
     }

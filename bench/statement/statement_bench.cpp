@@ -6,11 +6,11 @@
 // entries from databases of 10,000 and 1,000,000 entries, whose floor is
 // writing the same statement alone.
 #include "bench/support/databases.h"
+#include "core/zahlen.h"
 #include "statement/csv.h"
 #include "statement/export.h"
 #include "statement/statement.h"
 #include "store/store.h"
-#include "core/zahlen.h"
 
 #include <QFile>
 #include <QFont>
@@ -28,12 +28,12 @@
 
 namespace {
 
-std::vector<store::MonatsEintrag> month_of(int count) {
+std::vector<core::MonatsEintrag> month_of(int count) {
     static const char* activities[] = {
         "Platzpflege", "Training Jugend", "Kasse beim Heimspiel",
         "Aufbau und Abbau des Sommerfests mit Getränkeausschank, Grillstand und anschließender "
         "Reinigung der Vereinsräume sowie des Geländes"};
-    std::vector<store::MonatsEintrag> entries;
+    std::vector<core::MonatsEintrag> entries;
     for (int i = 0; i < count; ++i)
         entries.push_back(
             {std::string("2025-03-") + (i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1),
@@ -73,7 +73,7 @@ void write_year_statement(benchmark::State& state) {
 // A viewer that is never started.
 class NoViewer : public statement::ViewerLauncher {
 public:
-    bool open(const QString&) override { return true; }
+    statement::Viewer open(const QString&) override { return statement::Viewer::okular; }
 };
 
 // The CSV file of every entry of a database of range(0) entries, exported
@@ -165,8 +165,8 @@ void write_long_activity(benchmark::State& state) {
     std::string activity;
     for (int i = 0; activity.size() < std::size_t(state.range(0)) * 1'000'000; ++i)
         activity += "Wort" + std::to_string(i) + " ";
-    const std::vector<store::MonatsEintrag> entries = {{std::string("2025-03-05"), activity, 1.0},
-                                                       {std::string("2025-03-06"), "Danach", 2.0}};
+    const std::vector<core::MonatsEintrag> entries = {{std::string("2025-03-05"), activity, 1.0},
+                                                      {std::string("2025-03-06"), "Danach", 2.0}};
     QTemporaryDir dir;
     const QString file = dir.filePath("abrechnung.pdf");
     for (auto _ : state)
@@ -230,13 +230,13 @@ void bare_pdf_writer(benchmark::State& state) {
                              QString::fromStdString(statement::de_datum_eintrag(entry.datum)));
             painter.drawText(QPointF(130 * k, y), QString::fromStdString(entry.taetigkeit));
             painter.drawText(QPointF(500 * k, y),
-                             QString::fromStdString(store::two_decimals(entry.stunden)));
+                             QString::fromStdString(core::two_decimals(entry.stunden)));
             total += entry.stunden;
         }
         painter.setFont(bold);
         painter.drawText(QPointF(130 * k, 800 * k), "GESAMTSUMME");
         painter.drawText(QPointF(500 * k, 800 * k),
-                         QString::fromStdString(store::two_decimals(total)));
+                         QString::fromStdString(core::two_decimals(total)));
         painter.end();
         file.close();
     }

@@ -32,11 +32,11 @@ constexpr const char* indexed_month_sql =
 
 using bench_support::databases;
 
-const store::Monat march_2024{2024, 3};
+const core::Monat march_2024{2024, 3};
 
 void store_list(benchmark::State& state, bool month) {
     const store::Store s(databases().with_rows(static_cast<int>(state.range(0))));
-    std::optional<store::Monat> filter;
+    std::optional<core::Monat> filter;
     if (month)
         filter = march_2024;
     std::size_t rows = 0;
@@ -49,8 +49,8 @@ void store_list(benchmark::State& state, bool month) {
 }
 
 // The same work by hand: open, prepare, bind, step, copy each row, close.
-std::vector<store::Arbeitseinsatz> raw_list(const std::string& path, const char* sql,
-                                            bool bind_month) {
+std::vector<core::Arbeitseinsatz> raw_list(const std::string& path, const char* sql,
+                                           bool bind_month) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK)
@@ -62,9 +62,9 @@ std::vector<store::Arbeitseinsatz> raw_list(const std::string& path, const char*
         sqlite3_bind_text(stmt, 1, "03", -1, SQLITE_STATIC);
         sqlite3_bind_text(stmt, 2, "2024", -1, SQLITE_STATIC);
     }
-    std::vector<store::Arbeitseinsatz> rows;
+    std::vector<core::Arbeitseinsatz> rows;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
-        store::Arbeitseinsatz e;
+        core::Arbeitseinsatz e;
         e.id = sqlite3_column_int64(stmt, 0);
         switch (sqlite3_column_type(stmt, 1)) {
         case SQLITE_INTEGER:
@@ -87,7 +87,7 @@ std::vector<store::Arbeitseinsatz> raw_list(const std::string& path, const char*
     return rows;
 }
 
-std::vector<store::Arbeitseinsatz> raw_list(const std::string& path, bool month) {
+std::vector<core::Arbeitseinsatz> raw_list(const std::string& path, bool month) {
     return raw_list(path, month ? list_month_sql : list_sql, month);
 }
 
@@ -115,7 +115,7 @@ double thread_cpu_seconds() {
 void paired(benchmark::State& state, bool month) {
     const std::string& path = databases().with_rows(static_cast<int>(state.range(0)));
     const store::Store s(path);
-    std::optional<store::Monat> filter;
+    std::optional<core::Monat> filter;
     if (month)
         filter = march_2024;
     const auto time_store = [&] {

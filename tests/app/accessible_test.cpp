@@ -1,10 +1,9 @@
 // What a screen reader is told, as the events and answers that reach Qt's
 // platform bridge: no focus for a list cell the keyboard is not in, text
-// fields whose text-attribute run spans the whole text, the date warning
+// fields whose text-attribute run spans the whole text, a refused date
 // spoken as a message instead of a description change, and messages held
 // while a modal dialog is open or the window is not active.
 #include "app/accessible.h"
-#include "app/date_hint.h"
 #include "app/period.h"
 #include "app/status_line.h"
 #include "tests/app/app_fixture.h"
@@ -185,47 +184,44 @@ TEST_F(AccessibleTest, AFieldsTextIsOneAttributeRunFromStartToEnd) {
     EXPECT_EQ(window.ent_date->text(), "2025-04-15");
 }
 
-TEST_F(AccessibleTest, TheDateWarningIsSpokenOnceAsAMessageNotAsADescriptionChange) {
+// A date the form refuses is heard once, with its reason, as the message of
+// the save; typing says nothing per key, and nothing is told as a change of
+// the field's description (which reaches Orca 43 without its text).
+TEST_F(AccessibleTest, ARefusedDateIsSpokenOnceWithItsReason) {
     store_profile();
-    db().insert_entry("15.03.2025", "Alt", 1.0);
     auto& window = open_shown();
-    const QString no_month = app::date_hint(store::DatumArt::ohne_monat);
-    const QString no_day = app::date_hint(store::DatumArt::monat_ohne_tag);
-
-    // Typing: nothing is said per key; leaving the field says the warning.
     window.ent_date->setFocus();
     window.ent_date->selectAll();
+    window.ent_hours->setText("2");
     settle();
-    QTest::keyClicks(window.ent_date, "15.03.2025");
+    QTest::keyClicks(window.ent_date, "29.2.2025");
     QCoreApplication::processEvents();
+    EXPECT_TRUE(spoken().isEmpty());
+    QTest::keyClick(window.ent_date, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spoken(), QStringList{"Nicht gespeichert: Kein gültiges Datum: „29.2.2025“ — der "
+                                    "Februar 2025 hat 28 Tage"});
     EXPECT_TRUE(of_type(QAccessible::DescriptionChanged).empty());
-    EXPECT_TRUE(spoken().isEmpty());
-    window.ent_task->setFocus();
+    EXPECT_TRUE(window.ent_date->hasFocus());
+}
+
+// The export button says what it will write, as its description, which
+// follows the period without a description-change event.
+TEST_F(AccessibleTest, TheExportButtonDescribesWhatItWillWrite) {
+    store_profile();
+    db().insert_entry("2024-06-01", "Sommerfest", 3.0);
+    auto& window = open_shown();
+    QAccessibleInterface* button =
+        QAccessible::queryAccessibleInterface(window.findChild<QPushButton*>("export"));
+    EXPECT_EQ(button->text(QAccessible::Name), "PDF Export (Okular)");
+    EXPECT_EQ(button->text(QAccessible::Description),
+              "Schreibt die Abrechnung für März 2025 und öffnet sie");
+    settle();
+    window.findChild<QComboBox*>(QStringLiteral("period"))->setCurrentText("Jahr 2024");
     QCoreApplication::processEvents();
-    EXPECT_EQ(spoken(), QStringList{no_month});
+    EXPECT_EQ(button->text(QAccessible::Description),
+              "Schreibt den Jahresnachweis 2024 und öffnet ihn");
     EXPECT_TRUE(of_type(QAccessible::DescriptionChanged).empty());
-    // Focused again, the field describes itself with the warning.
-    EXPECT_EQ(
-        QAccessible::queryAccessibleInterface(window.ent_date)->text(QAccessible::Description),
-        no_month);
-
-    // Passing through the field again says it only on focus.
-    settle();
-    window.ent_date->setFocus();
-    window.ent_task->setFocus();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(spoken().isEmpty());
-
-    // Put in by the program (another entry loaded): said at once, once.
-    settle();
-    window.ent_date->setText("2025-03-05 10:00");
-    window.ent_date->setText("2025-03-05 10:00");
-    QCoreApplication::processEvents();
-    EXPECT_EQ(spoken(), QStringList{no_day});
-    settle();
-    window.ent_date->setText("2025-03-05");
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(spoken().isEmpty());
 }
 
 TEST_F(AccessibleTest, MessagesOfOneActionAreSpokenTogetherAfterIt) {

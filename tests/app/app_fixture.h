@@ -1,6 +1,7 @@
 // A window on a temporary database in a temporary folder, with dialogs that
 // answer from a script, a clock that says what it is told, a home folder in
-// the temporary folder and a viewer that only records what it is to open.
+// the temporary folder, and a viewer and a file manager that only record
+// what they are to open.
 #pragma once
 
 #include "app/app.h"
@@ -70,8 +71,9 @@ struct FakeDialogs : app::Dialogs {
         answers.pop_front();
         return answer;
     }
-    void show_error(QWidget*, const QString& title, const QString& text) override {
-        errors.push_back({title, text});
+    void show_error(QWidget*, const QString& title, const QString& text,
+                    const QString& detail) override {
+        errors.push_back({title, text, detail});
     }
     bool ask_yes_no(QWidget*, const QString& title, const QString& text,
                     const QString& detail) override {
@@ -108,6 +110,15 @@ struct FakeClock : app::Clock {
 };
 
 using testing_support::RecordingViewer;
+
+struct RecordingFileManager : app::FileManager {
+    QStringList opened; // every folder it was asked to show, in order
+    bool starts = true; // false: as if there were no file manager
+    bool open_folder(const QString& absolute_path) override {
+        opened << absolute_path;
+        return starts;
+    }
+};
 
 inline QApplication& qt_application() {
     static int argc = 1;
@@ -157,9 +168,11 @@ protected:
         auto fake_dialogs = std::make_unique<FakeDialogs>();
         auto fake_clock = std::make_unique<FakeClock>();
         auto recording_viewer = std::make_unique<RecordingViewer>();
+        auto recording_files = std::make_unique<RecordingFileManager>();
         dialogs = fake_dialogs.get();
         clock = fake_clock.get();
         viewer = recording_viewer.get();
+        file_manager = recording_files.get();
         fake_clock->day = today;
         fake_dialogs->answers = std::move(next_answers);
         fake_dialogs->on_ask = std::move(next_on_ask);
@@ -168,7 +181,8 @@ protected:
         window_ = std::make_unique<app::App>(app::Environment{
             std::move(fake_dialogs), std::move(fake_clock),
             store::Store(db_file().toStdString(), busy_timeout), std::move(logo_file),
-            home() + QStringLiteral("/Einsatzbelege"), std::move(recording_viewer), copies()});
+            home() + QStringLiteral("/Einsatzbelege"), std::move(recording_viewer),
+            std::move(recording_files), copies()});
         clock->reads = 0;
         return *window_;
     }
@@ -203,6 +217,7 @@ protected:
     FakeDialogs* dialogs = nullptr;
     FakeClock* clock = nullptr;
     RecordingViewer* viewer = nullptr;
+    RecordingFileManager* file_manager = nullptr;
 
 private:
     std::unique_ptr<app::App> window_;

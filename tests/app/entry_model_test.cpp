@@ -42,13 +42,13 @@ private:
 class EntryModelTest : public AppTest {
 protected:
     // Adds entries in one transaction: far quicker than one store call each.
-    void seed(const std::vector<store::Arbeitseinsatz>& entries) {
+    void seed(const std::vector<core::Arbeitseinsatz>& entries) {
         store::sql::Connection connection(db().path(), 1000);
         store::sql::Transaction tx(connection);
-        for (const store::Arbeitseinsatz& e : entries) {
+        for (const core::Arbeitseinsatz& e : entries) {
             store::sql::Statement insert(connection, "INSERT INTO arbeitseinsaetze "
                                                      "(datum, taetigkeit, stunden) VALUES (?,?,?)");
-            insert.bind(1, store::datum_text(e.datum));
+            insert.bind(1, core::datum_text(e.datum));
             insert.bind(2, e.taetigkeit);
             insert.bind(3, e.stunden);
             insert.run();
@@ -65,7 +65,7 @@ protected:
             db().list_entries_into(fresh, filter);
         else
             db().list_page_into(fresh, 1'000'000);
-        store::ExactSum total;
+        core::ExactSum total;
         for (std::size_t row = 0; row < fresh.size(); ++row)
             total.add(fresh.stunden(row));
 
@@ -75,9 +75,9 @@ protected:
             ASSERT_EQ(rows, fresh.size()) << after;
         }
         for (std::size_t row = 0; row < rows; ++row) {
-            const store::Arbeitseinsatz shown = model.row(static_cast<int>(row));
+            const core::Arbeitseinsatz shown = model.row(static_cast<int>(row));
             ASSERT_EQ(shown.id, fresh.id(row)) << after << ", row " << row;
-            ASSERT_EQ(store::datum_text(shown.datum), fresh.datum_text(row)) << after;
+            ASSERT_EQ(core::datum_text(shown.datum), fresh.datum_text(row)) << after;
             ASSERT_EQ(shown.taetigkeit, fresh.taetigkeit(row)) << after;
             ASSERT_EQ(std::bit_cast<std::uint64_t>(shown.stunden),
                       std::bit_cast<std::uint64_t>(fresh.stunden(row)))
@@ -96,13 +96,16 @@ TEST_F(EntryModelTest, ListIsTheDatabaseAfterEachOfAThousandActions) {
     const QStringList dates = {"2025-03-01",       "2025-03-15", "2025-03-15", "2025-03-31",
                                "2025-03-15 10:00", "2025-02-10", "2025-02-28", "2024-12-24",
                                "15.03.2025",       "",           "2025",       "12.5"};
+    // What the form takes: the same days, also typed the German way.
+    const QStringList typed = {"2025-03-01", "2025-03-15", "15.03.2025", "31.3.25",
+                               "2025-02-10", "28.02.2025", "2024-12-24"};
     const QStringList hours = {"1", "0,1", "0.2", "2.675", "-1.5", "0", "1e-5", "0.375"};
     store_profile();
     std::mt19937 random(20250315);
     const auto pick = [&](const QStringList& from) {
         return from[static_cast<int>(random() % static_cast<unsigned>(from.size()))];
     };
-    std::vector<store::Arbeitseinsatz> old; // more than a first page of the whole list
+    std::vector<core::Arbeitseinsatz> old; // more than a first page of the whole list
     for (int i = 0; i < 250; ++i)
         old.push_back({0, pick(dates).toStdString(), "alt " + std::to_string(i),
                        pick(hours).replace(',', '.').toDouble()});
@@ -112,7 +115,8 @@ TEST_F(EntryModelTest, ListIsTheDatabaseAfterEachOfAThousandActions) {
     app::EntryModel& model = window.entries();
     const ModelChecks checks(&model);
     auto* period = window.findChild<QComboBox*>("period");
-    const QStringList periods = {app::alle_anzeigen, app::aktueller_monat, app::letzter_monat};
+    const QStringList periods = {app::alle_anzeigen, app::aktueller_monat, app::letzter_monat,
+                                 "Jahr 2025", "Jahr 2024"};
     const auto listed_row = [&] { return static_cast<int>(random() % model.rowCount()); };
 
     for (int action = 0; action < 1000; ++action) {
@@ -120,14 +124,14 @@ TEST_F(EntryModelTest, ListIsTheDatabaseAfterEachOfAThousandActions) {
         std::string what;
         if (kind < 5 || model.rowCount() == 0) {
             what = "save";
-            window.ent_date->setText(pick(dates));
+            window.ent_date->setText(pick(typed));
             window.ent_task->setText(QStringLiteral("neu %1").arg(action));
             window.ent_hours->setText(pick(hours));
             window.save();
         } else if (kind < 8) {
             what = "update";
             window.edit(model.row(listed_row()));
-            window.ent_date->setText(pick(dates));
+            window.ent_date->setText(pick(typed));
             window.ent_hours->setText(pick(hours));
             window.save();
         } else if (kind < 10) {
@@ -156,14 +160,14 @@ TEST_F(EntryModelTest, ListIsTheDatabaseAfterEachOfAThousandActions) {
 
 TEST_F(EntryModelTest, ModelChecksHoldAcrossRefillsAndAFailedOne) {
     store_profile();
-    std::vector<store::Arbeitseinsatz> entries;
+    std::vector<core::Arbeitseinsatz> entries;
     for (int i = 0; i < 230; ++i)
         entries.push_back({0, i % 3 ? "2025-03-05" : "2025-02-05", "T" + std::to_string(i), 0.5});
     seed(entries);
     app::EntryModel model;
     const ModelChecks checks(&model);
 
-    model.show(db(), store::Monat{2025, 3});
+    model.show(db(), core::Monat{2025, 3});
     EXPECT_EQ(model.rowCount(), 153);
     EXPECT_FALSE(model.canFetchMore({}));
     model.show(db(), std::nullopt);

@@ -268,10 +268,16 @@ TEST_F(ExportTest, FailedExportSaysWhyInTheStatusLineAndLeavesTheWindowUsable) {
                   "/Einsatzbelege“ liegt eine Datei.");
     QFile::remove(home() + "/Einsatzbelege");
     db().insert_entry("2025-03-01", "Training", 1.0);
-    viewer->starts = false;
+    // Without okular the desktop's PDF program opens it; the line says which.
+    viewer->starts = statement::Viewer::desktop;
     window.export_pdf();
     EXPECT_TRUE(window.lbl_status->text().endsWith(
-        "Abrechnung_2025_03_Vorname_Nachname.pdf — Okular konnte nicht gestartet werden"))
+        "Abrechnung_2025_03_Vorname_Nachname.pdf — mit dem Standardprogramm für PDF geöffnet"))
+        << window.lbl_status->text().toStdString();
+    viewer->starts = statement::Viewer::none;
+    window.export_pdf();
+    EXPECT_TRUE(window.lbl_status->text().endsWith(
+        "Abrechnung_2025_03_Vorname_Nachname.pdf — kein PDF-Programm konnte gestartet werden"))
         << window.lbl_status->text().toStdString();
 
     choose(window, "Letzter Monat");

@@ -54,7 +54,7 @@ RingMeasure measure_ring(QWidget* widget, QWidget* elsewhere) {
 TEST_F(FocusTest, EveryControlShowsItsFocusAtThreeToOne) {
     store_profile();
     auto& window = open_shown();
-    window.ent_date->setText("15.03.2025");    // the warning frame as well
+    window.ent_date->setProperty(app::warning_property, true); // the warning frame as well
     ASSERT_EQ(window.entries().rowCount(), 0); // the empty list as well
     QWidget* controls[] = {window.ent_date,
                            window.ent_task,

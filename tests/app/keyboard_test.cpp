@@ -156,8 +156,8 @@ TEST_F(KeyboardTest, DialogsAnnounceTheirTextsAndButtons) {
 
     seen.clear();
     inspect_then("OK");
-    dialogs.show_error(nullptr, "Fehler", "Daten prüfen!");
-    EXPECT_EQ(seen, (QStringList{"Daten prüfen!", "OK"}));
+    dialogs.show_error(nullptr, "Fehler", "Daten prüfen!", "Keine Stunden eingegeben");
+    EXPECT_EQ(seen, (QStringList{"Daten prüfen!", "Keine Stunden eingegeben", "OK"}));
 
     seen.clear();
     inspect_then("Abbrechen");
@@ -182,10 +182,17 @@ TEST_F(KeyboardTest, ReturnInEveryFieldSavesAsTheButtonDoes) {
             EXPECT_TRUE(window.ent_task->text().isEmpty());
         }
     }
-    // Return with nothing in the hours field is the save's error, as a click is.
+    // Return with nothing in the hours field is the save's error, as a click
+    // is; the box says why, and the field at fault takes the keyboard, framed
+    // until its text changes.
     press(window.ent_task, Qt::Key_Return);
-    EXPECT_EQ(dialogs->errors.size(), 1u);
+    ASSERT_EQ(dialogs->errors.size(), 1u);
+    EXPECT_EQ(dialogs->errors[0].detail, "Keine Stunden eingegeben");
     EXPECT_EQ(db().list_entries().size(), std::size_t(saved));
+    EXPECT_TRUE(window.ent_hours->hasFocus());
+    EXPECT_TRUE(window.ent_hours->property(app::warning_property).toBool());
+    QTest::keyClicks(window.ent_hours, "2");
+    EXPECT_FALSE(window.ent_hours->property(app::warning_property).toBool());
 }
 
 TEST_F(KeyboardTest, ReturnPressesTheFocusedButton) {
@@ -313,7 +320,8 @@ TEST_F(KeyboardTest, MenusOfferTheActionsWithTheirKeys) {
     }
     EXPECT_EQ(menus, (QStringList{
                          "&Datei: PDF &Export (Okular), &Jahresnachweis erstellen, &CSV "
-                         "exportieren, &Profil bearbeiten, Sicherung &wiederherstellen…, "
+                         "exportieren, &Ordner Einsatzbelege öffnen, &Profil bearbeiten, "
+                         "Sicherung &wiederherstellen…, "
                          "&Beenden Ctrl+Q",
                          "&Bearbeiten: &Rückgängig (aus) Ctrl+Z, &Wiederholen (aus) Ctrl+Shift+Z",
                      }));
@@ -348,18 +356,18 @@ TEST_F(KeyboardTest, CtrlQClosesTheWindow) {
     EXPECT_FALSE(window.isVisible());
 }
 
-TEST_F(KeyboardTest, DatesThatMissAMonthOrTheStatementAreMarked) {
+TEST_F(KeyboardTest, StoredDatesThatMissAMonthOrTheStatementAreMarked) {
     struct Case {
         const char* datum;
-        store::DatumArt art;
+        core::DatumArt art;
     };
     const Case cases[] = {
-        {"2025-03-05", store::DatumArt::tag},
-        {"15.03.2025", store::DatumArt::ohne_monat},
-        {"2025-03-05 10:00", store::DatumArt::monat_ohne_tag},
-        {"2025-02-30", store::DatumArt::monat_ohne_tag},
-        {"", store::DatumArt::ohne_monat},
-        {"2024", store::DatumArt::ohne_monat},
+        {"2025-03-05", core::DatumArt::tag},
+        {"15.03.2025", core::DatumArt::ohne_monat},
+        {"2025-03-05 10:00", core::DatumArt::monat_ohne_tag},
+        {"2025-02-30", core::DatumArt::monat_ohne_tag},
+        {"", core::DatumArt::ohne_monat},
+        {"2024", core::DatumArt::ohne_monat},
     };
     store_profile();
     for (const Case& c : cases)
@@ -372,18 +380,7 @@ TEST_F(KeyboardTest, DatesThatMissAMonthOrTheStatementAreMarked) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.datum);
         const QString hint = app::date_hint(c.art);
-        EXPECT_EQ(hint.isEmpty(), c.art == store::DatumArt::tag);
-
-        window.ent_date->setText(c.datum);
-        EXPECT_EQ(window.ent_date->toolTip(), hint);
-        if (!hint.isEmpty()) // without a warning the field describes itself as usual
-            EXPECT_EQ(accessible(window.ent_date, QAccessible::Description), hint);
-        else
-            EXPECT_FALSE(accessible(window.ent_date, QAccessible::Description).contains("JJJJ"));
-        // Framed in amber and said in words under the field, not only in the tooltip.
-        EXPECT_EQ(window.ent_date->property(app::warning_property).toBool(), !hint.isEmpty());
-        EXPECT_EQ(window.lbl_date_hint->isVisible(), !hint.isEmpty());
-        EXPECT_EQ(window.lbl_date_hint->text(), hint);
+        EXPECT_EQ(hint.isEmpty(), c.art == core::DatumArt::tag);
 
         int row = 0;
         while (row < model.rowCount() &&
@@ -397,10 +394,10 @@ TEST_F(KeyboardTest, DatesThatMissAMonthOrTheStatementAreMarked) {
         EXPECT_EQ(cell.data(Qt::ForegroundRole).isValid(), !hint.isEmpty());
     }
     // The two warnings say different things: no month at all, or no statement.
-    EXPECT_NE(app::date_hint(store::DatumArt::ohne_monat),
-              app::date_hint(store::DatumArt::monat_ohne_tag));
-    EXPECT_TRUE(app::date_hint(store::DatumArt::ohne_monat).contains("keiner Monatsansicht"));
-    EXPECT_TRUE(app::date_hint(store::DatumArt::monat_ohne_tag).contains("Abrechnung"));
+    EXPECT_NE(app::date_hint(core::DatumArt::ohne_monat),
+              app::date_hint(core::DatumArt::monat_ohne_tag));
+    EXPECT_TRUE(app::date_hint(core::DatumArt::ohne_monat).contains("keiner Monatsansicht"));
+    EXPECT_TRUE(app::date_hint(core::DatumArt::monat_ohne_tag).contains("Abrechnung"));
 
     // In a month view the month's misfits are marked too.
     period(window)->setCurrentText(app::letzter_monat);
@@ -446,7 +443,7 @@ TEST_F(KeyboardTest, AnEndlessTotalNeverWidensTheWindow) {
     auto& window = open_shown();
     const QSize minimum = window.minimumSizeHint();
     const int width = window.width();
-    window.ent_hours->setText(QString::fromStdString(store::shortest_text(1e308)));
+    window.ent_hours->setText(QString::fromStdString(core::shortest_text(1e308)));
     window.ent_task->setText("Viel");
     window.save();
     ASSERT_EQ(window.lbl_total->text().size(), QString("Gesamtstunden: ").size() + 312 + 2);

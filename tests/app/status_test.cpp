@@ -32,11 +32,20 @@ TEST_F(StatusTest, EachActionLeavesItsLine) {
     const std::vector<Step> steps = {
         {"save", [&] { type("2025-03-14", "Platzpflege", "2,5"); },
          "Gespeichert: 14.03.2025 · Platzpflege · 2.50 h — Gesamtstunden: 2.50 h"},
-        {"save outside the period", [&] { type("2025-02-01", "", "1"); },
+        {"save outside the period", [&] { type("1.2.25", "", "1"); },
          "Gespeichert: 01.02.2025 · ohne Tätigkeit · 1.00 h — nicht in der Liste „Aktueller "
          "Monat“"},
         {"save refused", [&] { type("2025-03-14", "x", "2h"); },
          "Nicht gespeichert: Stunden „2h“ sind keine Zahl"},
+        {"date refused", [&] { type("2025-02-29", "x", "2"); },
+         "Nicht gespeichert: Kein gültiges Datum: „2025-02-29“ — der Februar 2025 hat 28 Tage"},
+        {"hours not confirmed",
+         [&] {
+             dialogs->answer_yes = false;
+             type("2025-03-14", "x", "24,5");
+             dialogs->answer_yes = true;
+         },
+         "Nicht gespeichert: 24,5 Stunden nicht bestätigt"},
         {"load", [&] { window.edit(window.entries().row(0)); },
          "Bearbeiten: 14.03.2025 · Platzpflege · 2.50 h — Return speichert, Escape bricht ab"},
         {"update", [&] { type("2025-03-14", "Platzpflege", "3"); },
@@ -86,10 +95,11 @@ TEST_F(StatusTest, EachActionLeavesItsLine) {
     }
     // The empty list says the same in its middle; the boxes are the design's.
     EXPECT_EQ(window.scroll->empty_text(), "Keine Einträge im März 2025");
-    ASSERT_EQ(dialogs->questions.size(), 2u);
-    EXPECT_EQ(dialogs->questions[1].text, "Eintrag entfernen?");
-    EXPECT_EQ(dialogs->questions[1].detail, "14.03.2025 · Platzpflege · 3.00 h");
-    EXPECT_EQ(dialogs->errors.size(), 1u);
+    ASSERT_EQ(dialogs->questions.size(), 3u);
+    EXPECT_EQ(dialogs->questions[0].text, "24,5 Stunden an einem Tag speichern?");
+    EXPECT_EQ(dialogs->questions[2].text, "Eintrag entfernen?");
+    EXPECT_EQ(dialogs->questions[2].detail, "14.03.2025 · Platzpflege · 3.00 h");
+    EXPECT_EQ(dialogs->errors.size(), 2u);
     EXPECT_EQ(dialogs->infos.size(), 1u);
 }
 

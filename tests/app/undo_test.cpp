@@ -28,8 +28,8 @@ class UndoTest : public AppTest {
 protected:
     Rows rows() const {
         Rows all;
-        for (const store::Arbeitseinsatz& e : db().list_entries())
-            all.push_back(row(store::datum_text(e.datum), e.taetigkeit, e.stunden));
+        for (const core::Arbeitseinsatz& e : db().list_entries())
+            all.push_back(row(core::datum_text(e.datum), e.taetigkeit, e.stunden));
         std::sort(all.begin(), all.end());
         return all;
     }
@@ -206,7 +206,7 @@ TEST_F(UndoTest, AChangeFromElsewhereIsNeverOverwritten) {
         for (std::size_t at; (at = sql.find("?1")) != std::string::npos;)
             sql.replace(at, 2, std::to_string(id));
         from_elsewhere(sql);
-        const std::optional<store::StoredEntry> theirs = db().stored_entry(id);
+        const std::optional<core::StoredEntry> theirs = db().stored_entry(id);
         const Rows before = rows();
         const auto history = history_of(window);
 
@@ -234,16 +234,17 @@ TEST_F(UndoTest, UndoRestoresTheStoredValuesWithTheirTypes) {
         window.findChild<QComboBox*>("period")->setCurrentText(app::alle_anzeigen);
         ASSERT_EQ(window.entries().rowCount(), 1);
         const std::int64_t id = window.entries().row(0).id;
-        const std::optional<store::StoredEntry> stored = db().stored_entry(id);
+        const std::optional<core::StoredEntry> stored = db().stored_entry(id);
         ASSERT_TRUE(stored);
-        ASSERT_EQ(stored->datum, store::Value(std::int64_t{2461024}));
-        ASSERT_EQ(stored->taetigkeit, store::Value(store::Blob{std::string("Platz\0\xff", 7)}));
-        ASSERT_EQ(stored->stunden, store::Value(std::string("1,5")));
+        ASSERT_EQ(stored->datum, core::Value(std::int64_t{2461024}));
+        ASSERT_EQ(stored->taetigkeit, core::Value(core::Blob{std::string("Platz\0\xff", 7)}));
+        ASSERT_EQ(stored->stunden, core::Value(std::string("1,5")));
 
         if (deleting) {
             window.delete_(id);
         } else {
             window.edit(window.entries().row(0));
+            window.ent_date->setText("2025-03-05"); // the form takes a day only
             window.ent_hours->setText("2");
             window.save();
         }
@@ -253,7 +254,7 @@ TEST_F(UndoTest, UndoRestoresTheStoredValuesWithTheirTypes) {
         EXPECT_EQ(window.lbl_status->text(),
                   deleting ? "Rückgängig gemacht: Löschen von 2461024 · Platz \uFFFD · 1,5 h — "
                              "Strg+Umschalt+Z wiederholt"
-                           : "Rückgängig gemacht: Änderung an 2461024 · Platz \uFFFD · 2.00 h — "
+                           : "Rückgängig gemacht: Änderung an 05.03.2025 · Platz \uFFFD · 2.00 h — "
                              "Strg+Umschalt+Z wiederholt");
         window.redo();
         window.undo();

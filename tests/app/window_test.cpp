@@ -249,8 +249,8 @@ TEST_F(AppTest, LogoGivesIconAndPictureOnlyWhenReadable) {
 
 TEST(Period, MonthsFollowThePeriodAndToday) {
     using app::Period;
-    using store::MonthSpan;
-    using store::Monat;
+    using core::Monat;
+    using core::MonthSpan;
     struct Case {
         Period period;
         QDate today;

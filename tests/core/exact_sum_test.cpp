@@ -14,7 +14,7 @@
 
 namespace {
 
-using store::ExactSum;
+using core::ExactSum;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -44,7 +44,7 @@ TEST(ExactSum, EveryOrderGivesTheTotalOfTheExactValue) {
         {{-0.125, -0.25}, "-0.38"},
         {{5e-324, 5e-324, -0.005}, "-0.01"}, // -0.005 lies a little beyond the tie
         {{DBL_MAX, 1.5, -DBL_MAX}, "1.50"},
-        {{1e308, 1e308, -1e308}, store::two_decimals(1e308)},
+        {{1e308, 1e308, -1e308}, core::two_decimals(1e308)},
         {{DBL_MAX, DBL_MAX}, "inf"},
         {{-DBL_MAX, -DBL_MAX, 1.0}, "-inf"},
         {{inf, 1.0, -2.0}, "inf"},
@@ -65,8 +65,8 @@ TEST(ExactSum, EveryOrderGivesTheTotalOfTheExactValue) {
     }
 
     // The fault this mends: plain doubles give two totals for the same hours.
-    EXPECT_EQ(store::two_decimals(0.1 + 0.2 + 0.375), "0.68");
-    EXPECT_EQ(store::two_decimals(0.375 + 0.2 + 0.1), "0.67");
+    EXPECT_EQ(core::two_decimals(0.1 + 0.2 + 0.375), "0.68");
+    EXPECT_EQ(core::two_decimals(0.375 + 0.2 + 0.1), "0.67");
 }
 
 TEST(ExactSum, OneTermIsWrittenAsTwoDecimalsWritesItAndReadsBackItself) {
@@ -83,7 +83,7 @@ TEST(ExactSum, OneTermIsWrittenAsTwoDecimalsWritesItAndReadsBackItself) {
         if (!std::isfinite(v))
             continue;
         const ExactSum sum = sum_of({v});
-        ASSERT_EQ(sum.text(), store::two_decimals(v)) << v;
+        ASSERT_EQ(sum.text(), core::two_decimals(v)) << v;
         ASSERT_EQ(sum.value(), v);
     }
 }

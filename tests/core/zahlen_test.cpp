@@ -1,8 +1,8 @@
 // Number texts: hours with two decimals, reading typed hours, and the
 // shortest text that reads back as the same double.
+#include "core/zahlen.h"
 #include "fuzz/corpus.h"
 #include "fuzz/hours_check.h"
-#include "core/zahlen.h"
 
 #include <bit>
 #include <cfloat>
@@ -37,7 +37,7 @@ TEST(ZahlenTwoDecimals, RoundsTheExactValueWithTiesToEven) {
         {1e21, "1000000000000000000000.00"},
     };
     for (const auto& [value, text] : cases)
-        EXPECT_EQ(store::two_decimals(value), text) << "for " << value;
+        EXPECT_EQ(core::two_decimals(value), text) << "for " << value;
 }
 
 TEST(ZahlenParseHours, ReadsPlainDecimalsWithPointOrCommaAndRejectsTheRest) {
@@ -105,7 +105,7 @@ TEST(ZahlenParseHours, ReadsPlainDecimalsWithPointOrCommaAndRejectsTheRest) {
         {std::string("1\0", 2), none},
     };
     for (const auto& [input, expected] : cases) {
-        const std::optional<double> value = store::parse_hours(input);
+        const std::optional<double> value = core::parse_hours(input);
         const std::string text = input.size() > 60 ? input.substr(0, 60) + "..." : input;
         if (std::isnan(expected)) {
             EXPECT_FALSE(value.has_value()) << "'" << text << "' read as " << *value;
@@ -136,12 +136,12 @@ TEST(ZahlenShortestText, UsesFixedFormForOrdinaryMagnitudesAndExponentsOutside) 
         {1e300, "1e+300"},
     };
     for (const auto& [value, text] : cases)
-        EXPECT_EQ(store::shortest_text(value), text);
+        EXPECT_EQ(core::shortest_text(value), text);
 }
 
 void expect_round_trip(double value) {
-    const std::string text = store::shortest_text(value);
-    const std::optional<double> back = store::parse_hours(text);
+    const std::string text = core::shortest_text(value);
+    const std::optional<double> back = core::parse_hours(text);
     ASSERT_TRUE(back.has_value()) << text << " not read back";
     ASSERT_EQ(bits(*back), bits(value)) << text << " read back as " << *back;
 }

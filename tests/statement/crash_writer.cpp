@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     if (argc < 2)
         return 2;
     QGuiApplication app(argc, argv);
-    std::vector<store::MonatsEintrag> entries;
+    std::vector<core::MonatsEintrag> entries;
     for (int i = 0; i < 60; ++i)
         entries.push_back(
             {std::string("2025-03-") + (i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1),

@@ -84,9 +84,9 @@ protected:
         store.save_profile("Vorname Nachname", "TSV");
     }
     // Adds an entry exactly as given, storage classes included.
-    void add(store::Value datum, store::Value taetigkeit, store::Value stunden) {
+    void add(core::Value datum, core::Value taetigkeit, core::Value stunden) {
         ASSERT_EQ(store.apply_change({next_id, std::nullopt,
-                                      store::StoredEntry{next_id, std::move(datum),
+                                      core::StoredEntry{next_id, std::move(datum),
                                                          std::move(taetigkeit), std::move(stunden)}}),
                   store::Checked::written);
         ++next_id;
@@ -112,9 +112,9 @@ TEST_F(CsvFileTest, EveryEntryIsWrittenAsTheListShowsItAndTheOddOnesAreNamed) {
     add("2025-03-05"s, "Aufbau, Kuchenverkauf"s, 4.5);
     add("2025-03-06"s, "Kasse; \"Heimspiel\"\nzweite Zeile"s, -0.5);
     add("2025-03-07 10:00"s, "=SUMME(A1)"s, 1.0);
-    add(std::int64_t{2024}, store::Blob{"Gr\xF6\xDF" "e\0x"s}, std::monostate{});
+    add(std::int64_t{2024}, core::Blob{"Gr\xF6\xDF" "e\0x"s}, std::monostate{});
     add("2025-03-08"s, std::monostate{}, "1,5"s);
-    add(store::Blob{"2025-03-09"}, "Blob"s, store::Blob{"2\x00"s});
+    add(core::Blob{"2025-03-09"}, "Blob"s, core::Blob{"2\x00"s});
 
     const statement::ExportResult all = statement::exportiere_csv(seams(), std::nullopt);
     ASSERT_TRUE(all.success);
@@ -153,7 +153,7 @@ TEST_F(CsvFileTest, AMonthAndAYearGoIntoTheYearsFolderAndNameOddDatesOutsideThem
     add("15.03.2025"s, "Deutsch geschrieben"s, 3.0); // in no month
     add("2025-03-20 18:00"s, "Mit Uhrzeit"s, 1.5);  // in March, no plain day
 
-    const auto month = statement::exportiere_csv(seams(), store::Monat{2025, 3});
+    const auto month = statement::exportiere_csv(seams(), core::Monat{2025, 3});
     ASSERT_TRUE(month.success);
     EXPECT_EQ(month.text,
               root.filePath("Einsatzbelege/2025/Einsaetze_2025_03_Vorname_Nachname.csv"));
@@ -166,7 +166,7 @@ TEST_F(CsvFileTest, AMonthAndAYearGoIntoTheYearsFolderAndNameOddDatesOutsideThem
     EXPECT_EQ(month.named[1].why, statement::NamedEntry::Why::outside);
     EXPECT_EQ(month.named[1].entry.id, 4);
 
-    const auto year = statement::exportiere_csv(seams(), store::MonthSpan::year(2025));
+    const auto year = statement::exportiere_csv(seams(), core::MonthSpan::year(2025));
     ASSERT_TRUE(year.success);
     EXPECT_EQ(year.text, root.filePath("Einsatzbelege/2025/Einsaetze_2025_Vorname_Nachname.csv"));
     EXPECT_EQ(read(year.text), "\xEF\xBB\xBF\"Datum\";\"Tätigkeit\";\"Stunden\"\r\n"
@@ -177,7 +177,7 @@ TEST_F(CsvFileTest, AMonthAndAYearGoIntoTheYearsFolderAndNameOddDatesOutsideThem
 
     // A year or month without entries writes nothing, not even over an
     // earlier file.
-    const auto empty = statement::exportiere_csv(seams(), store::MonthSpan::year(2023));
+    const auto empty = statement::exportiere_csv(seams(), core::MonthSpan::year(2023));
     EXPECT_FALSE(empty.success);
     EXPECT_EQ(empty.text, "Keine Daten gefunden.");
     EXPECT_TRUE(QDir(root.filePath("Einsatzbelege/2023")).isEmpty());
@@ -195,7 +195,7 @@ TEST_F(CsvFileTest, ARealCsvReaderFindsThreeColumnsAndNumbersInTheHours) {
     add("2025-03-06"s, "Tab\tund ; Semikolon"s, -0.5);
     add("2025-03-07"s, "=SUMME(A1)"s, 1234.25);
     add("2025-03-08"s, "zwei\r\nZeilen \"zitiert\""s, 0.1 + 0.2);
-    add("2025-03-09"s, store::Blob{"\xff\0"s}, std::int64_t{3});
+    add("2025-03-09"s, core::Blob{"\xff\0"s}, std::int64_t{3});
     const auto result = statement::exportiere_csv(seams(), std::nullopt);
     ASSERT_TRUE(result.success);
 

@@ -1,8 +1,8 @@
 // The month export on a database and a statements' folder in a temporary
 // folder, with a viewer that records what it is to open.
+#include "core/monat.h"
 #include "statement/export.h"
 #include "statement/statement.h"
-#include "core/monat.h"
 #include "store/store.h"
 #include "tests/statement/pdf_reader.h"
 #include "tests/statement/recording_viewer.h"
@@ -64,9 +64,9 @@ TEST(StatementFileName, ReplacesBlanksSlashesAndControlCharacters) {
               "/home/anna/Einsatzbelege/2025");
     EXPECT_EQ(statement::year_statement_file_name("Anna B", 2025),
               "Jahresnachweis_2025_Anna_B.pdf");
-    EXPECT_EQ(statement::csv_file_name("Anna B", store::Monat{2025, 3}),
+    EXPECT_EQ(statement::csv_file_name("Anna B", core::Monat{2025, 3}),
               "Einsaetze_2025_03_Anna_B.csv");
-    EXPECT_EQ(statement::csv_file_name("Anna B", store::MonthSpan::year(2025)),
+    EXPECT_EQ(statement::csv_file_name("Anna B", core::MonthSpan::year(2025)),
               "Einsaetze_2025_Anna_B.csv");
     EXPECT_EQ(statement::csv_file_name("Anna B", std::nullopt), "Einsaetze_alle_Anna_B.csv");
 }
@@ -194,10 +194,36 @@ TEST_F(ExportTest, EmptyMonthLeavesTheFolderOnly) {
 
 TEST_F(ExportTest, AViewerThatCannotStartLeavesTheFileAllTheSame) {
     store.insert_entry("2025-03-05", "Platzpflege", 1.0);
-    viewer.starts = false;
+    viewer.starts = statement::Viewer::none;
     const auto result = export_month(3, 2025);
     EXPECT_TRUE(result.success);
     EXPECT_TRUE(QFile::exists(year_dir(2025) + "/Abrechnung_2025_03_Unbekannt.pdf"));
+}
+
+// okular first, as always; the desktop's PDF program only when okular
+// cannot be started.
+TEST(SystemViewer, OkularFirstThenTheDesktopsProgram) {
+    struct Case {
+        bool okular_starts, desktop_starts;
+        statement::Viewer opened;
+        QStringList tried;
+    };
+    for (const Case& c : {Case{true, true, statement::Viewer::okular, {"okular"}},
+                          Case{false, true, statement::Viewer::desktop, {"okular", "desktop"}},
+                          Case{false, false, statement::Viewer::none, {"okular", "desktop"}}}) {
+        QStringList tried;
+        const auto start = [&](const char* name, bool starts) {
+            return [&tried, name, starts](const QString& path) {
+                EXPECT_EQ(path, "/home/erika/Einsatzbelege/2025/Abrechnung.pdf");
+                tried << name;
+                return starts;
+            };
+        };
+        statement::SystemViewer viewer(start("okular", c.okular_starts),
+                                       start("desktop", c.desktop_starts));
+        EXPECT_EQ(viewer.open("/home/erika/Einsatzbelege/2025/Abrechnung.pdf"), c.opened);
+        EXPECT_EQ(tried, c.tried);
+    }
 }
 
 TEST_F(ExportTest, AMonthWhoseTotalIsBeyondADoubleKeepsTheEarlierFileAndStartsNoViewer) {
@@ -221,9 +247,9 @@ TEST_F(ExportTest, AMonthWhoseTotalIsBeyondADoubleKeepsTheEarlierFileAndStartsNo
 TEST_F(ExportTest, UnprintableEntriesAreLeftOutAndNamedInTheStatementAndTheResult) {
     using namespace std::string_literals;
     store.save_profile("Vorname Nachname", "TSV");
-    const auto add = [&](std::int64_t id, store::Value datum, store::Value stunden) {
+    const auto add = [&](std::int64_t id, core::Value datum, core::Value stunden) {
         ASSERT_EQ(store.apply_change({id, std::nullopt,
-                                      store::StoredEntry{id, std::move(datum),
+                                      core::StoredEntry{id, std::move(datum),
                                                          "Eintrag " + std::to_string(id),
                                                          std::move(stunden)}}),
                   store::Checked::written);

@@ -10,8 +10,9 @@ namespace testing_support {
 
 struct RecordingViewer : statement::ViewerLauncher {
     QStringList opened; // every path it was asked to open, in order
-    bool starts = true; // false: as if okular were missing
-    bool open(const QString& absolute_path) override {
+    // What it answers: none as if no viewer could be started.
+    statement::Viewer starts = statement::Viewer::okular;
+    statement::Viewer open(const QString& absolute_path) override {
         opened << absolute_path;
         return starts;
     }

@@ -12,7 +12,7 @@
 
 namespace {
 
-using store::MonatsEintrag;
+using core::MonatsEintrag;
 
 std::vector<MonatsEintrag> entries_of(std::initializer_list<std::pair<const char*, double>> list) {
     std::vector<MonatsEintrag> entries;

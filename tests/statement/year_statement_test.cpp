@@ -10,8 +10,8 @@
 
 namespace {
 
+using core::MonatsEintrag;
 using statement::MonatsEintraege;
-using store::MonatsEintrag;
 
 // Whether `text` holds the `pieces` in this order.
 ::testing::AssertionResult in_order(const QString& text, const QStringList& pieces) {

@@ -1,12 +1,12 @@
 #include "core/datum.h"
-#include "store/store.h"
 #include "store/sqlite.h"
+#include "store/store.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using store::DatumArt;
+using core::DatumArt;
 
 struct Case {
     const char* typed;
@@ -51,7 +51,7 @@ constexpr Case cases[] = {
 
 TEST(DatumArt, JudgesTypedDates) {
     for (const Case& c : cases)
-        EXPECT_EQ(store::datum_art(c.typed), c.art) << '"' << c.typed << '"';
+        EXPECT_EQ(core::datum_art(c.typed), c.art) << '"' << c.typed << '"';
 }
 
 // SQLite itself decides which dates a month view finds: every date judged to
@@ -72,7 +72,7 @@ TEST(DatumArt, AgreesWithSqliteOnWhichDatesHaveAMonth) {
         EXPECT_EQ(has_month, c.art != DatumArt::ohne_monat) << '"' << c.typed << '"';
 
         // Read back and shown as the store hands it out, the date keeps its kind.
-        store::Datum stored;
+        core::Datum stored;
         const std::string type = query.column_text(1);
         if (type == "integer")
             stored = query.column_int64(2);
@@ -80,17 +80,18 @@ TEST(DatumArt, AgreesWithSqliteOnWhichDatesHaveAMonth) {
             stored = query.column_double(2);
         else
             stored = query.column_text(2);
-        EXPECT_EQ(store::datum_art(store::datum_text(stored)), c.art) << '"' << c.typed << "\" as " << type;
+        EXPECT_EQ(core::datum_art(core::datum_text(stored)), c.art)
+            << '"' << c.typed << "\" as " << type;
     }
 }
 
 TEST(DatumArt, PlainDayIsExactlyARealDay) {
     using namespace std::chrono;
-    EXPECT_EQ(store::plain_day("2024-02-29"), year_month_day(2024y / February / 29d));
+    EXPECT_EQ(core::plain_day("2024-02-29"), year_month_day(2024y / February / 29d));
     for (const char* text : {"2023-02-29", "1900-02-29", "2025-02-30", "2025-03-05 ", "2025-3-05",
                              "2025-03-5", "20250-03-05", "2025_03_05", "+025-03-05"})
-        EXPECT_FALSE(store::plain_day(text)) << text;
-    EXPECT_TRUE(store::plain_day("2000-02-29"));
+        EXPECT_FALSE(core::plain_day(text)) << text;
+    EXPECT_TRUE(core::plain_day("2000-02-29"));
 }
 
 } // namespace

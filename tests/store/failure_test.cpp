@@ -1,7 +1,7 @@
 // How the store fails: each operation either does all of its work or none,
 // hands SQLite's message on, and leaves no journal behind.
-#include "store/store.h"
 #include "core/zahlen.h"
+#include "store/store.h"
 #include "tests/store/store_fixture.h"
 
 #include <chrono>
@@ -31,11 +31,11 @@ const std::vector<Operation>& operations() {
         {"list_entries", false, [](const store::Store& s) { s.list_entries(); }},
         {"list_entries month", false,
          [](const store::Store& s) {
-             s.list_entries(store::Monat{2024, 3});
+             s.list_entries(core::Monat{2024, 3});
          }},
         {"month_entries", false,
          [](const store::Store& s) {
-             s.month_entries(store::Monat{2024, 3});
+             s.month_entries(core::Monat{2024, 3});
          }},
         {"save_profile", true, [](const store::Store& s) { s.save_profile("Neu", "Neu"); }},
         {"insert_entry", true, [](const store::Store& s) { s.insert_entry("2024-03-09", "n", 1); }},
@@ -57,8 +57,8 @@ void fill(const std::string& db) {
 std::string contents(const std::string& db) {
     std::string text;
     for (const auto& e : quick_store(db).list_entries())
-        text += std::to_string(e.id) + " " + store::datum_text(e.datum) + " " + e.taetigkeit + " " +
-                store::two_decimals(e.stunden) + "\n";
+        text += std::to_string(e.id) + " " + core::datum_text(e.datum) + " " + e.taetigkeit + " " +
+                core::two_decimals(e.stunden) + "\n";
     for (const auto& row : column(db, "SELECT schluessel || '=' || wert FROM einstellungen"))
         text += row + "\n";
     return text;

@@ -14,7 +14,7 @@
 
 namespace {
 
-using store::Monat;
+using core::Monat;
 using namespace store_test;
 
 // Stored through the store as typed, so under the column's affinity.
@@ -77,7 +77,7 @@ std::vector<std::string> reference_year(const std::string& db, int jahr) {
                           "' ORDER BY datum DESC, id DESC");
 }
 
-std::vector<std::string> listed(const store::Store& s, const store::MonthSpan& span) {
+std::vector<std::string> listed(const store::Store& s, const core::MonthSpan& span) {
     std::vector<std::string> ids;
     for (const auto& e : s.list_entries(span))
         ids.push_back(std::to_string(e.id));
@@ -170,7 +170,7 @@ TEST(StoreMonthIndex, EveryMonthSelectsWhatStrftimeSelectsOverEveryRow) {
         // its borders: one sorted list, as strftime's year selects it.
         for (const int jahr : {2024, 2023, 2025, 1999, 2000, 0, 9999, 1970, -1, 10000}) {
             SCOPED_TRACE(std::string(how) + " year " + std::to_string(jahr));
-            EXPECT_EQ(listed(s, store::MonthSpan::year(jahr)), reference_year(db, jahr));
+            EXPECT_EQ(listed(s, core::MonthSpan::year(jahr)), reference_year(db, jahr));
         }
     };
     compare("through the index");
@@ -241,7 +241,7 @@ TEST(StoreMonthIndex, MonthsAfterAChangeAreTheMonthsReadAfresh) {
     for (int step = 0; step < 300; ++step) {
         const std::vector<std::string> ids = column(db, "SELECT id FROM arbeitseinsaetze");
         const std::int64_t id = std::stoll(ids.at(random() % ids.size()));
-        store::StoredChange change;
+        core::StoredChange change;
         switch (random() % 3) {
         case 0:
             change = s.add_entry(any_date(), "neu", 1.0);

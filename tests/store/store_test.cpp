@@ -15,8 +15,8 @@
 
 namespace {
 
-using store::Datum;
-using store::Monat;
+using core::Datum;
+using core::Monat;
 using namespace store_test;
 
 std::vector<std::int64_t> ids(const store::Store& s) {
@@ -109,14 +109,14 @@ TEST(StoreEntries, ValuesComeBackWithTheColumnsAffinity) {
     for (std::size_t i = 0; i < cases.size(); ++i)
         s.insert_entry(cases[i].typed, std::to_string(i), 1.0);
 
-    std::map<std::string, store::Arbeitseinsatz> by_index;
+    std::map<std::string, core::Arbeitseinsatz> by_index;
     for (auto& e : s.list_entries())
         by_index[e.taetigkeit] = e;
     ASSERT_EQ(by_index.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto& row = by_index[std::to_string(i)];
         EXPECT_EQ(row.datum, cases[i].stored) << "typed '" << cases[i].typed << "'";
-        EXPECT_EQ(store::datum_text(row.datum), cases[i].shown)
+        EXPECT_EQ(core::datum_text(row.datum), cases[i].shown)
             << "typed '" << cases[i].typed << "'";
     }
 
@@ -160,11 +160,11 @@ TEST(StoreEntries, CompactListHoldsWhatListEntriesReturnsInTheSameOrder) {
         const auto rows = s.list_entries(filter);
         ASSERT_EQ(table.size(), rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            const store::Arbeitseinsatz entry = table.at(i);
+            const core::Arbeitseinsatz entry = table.at(i);
             EXPECT_EQ(entry.id, rows[i].id);
             EXPECT_EQ(table.id(i), rows[i].id);
             EXPECT_EQ(entry.datum, rows[i].datum) << "row " << i;
-            EXPECT_EQ(table.datum_text(i), store::datum_text(rows[i].datum));
+            EXPECT_EQ(table.datum_text(i), core::datum_text(rows[i].datum));
             EXPECT_EQ(entry.taetigkeit, rows[i].taetigkeit);
             EXPECT_EQ(table.taetigkeit(i), rows[i].taetigkeit);
             for (const double stunden : {entry.stunden, table.stunden(i)}) {
@@ -192,7 +192,7 @@ TEST(StoreEntries, DatumTextWritesEachStoredKind) {
         {std::numeric_limits<double>::infinity(), "inf"},
     };
     for (const auto& [datum, text] : cases)
-        EXPECT_EQ(store::datum_text(datum), text);
+        EXPECT_EQ(core::datum_text(datum), text);
 }
 
 // Which month a stored date belongs to, "" for none. SQLite's date rules.
@@ -295,21 +295,21 @@ TEST(StoreOrder, ListIsNewestFirstWithNumbersLastAndMonthIsOldestFirst) {
 
     std::vector<std::string> listed;
     for (const auto& e : s.list_entries())
-        listed.push_back(store::datum_text(e.datum));
+        listed.push_back(core::datum_text(e.datum));
     EXPECT_EQ(listed, (std::vector<std::string>{"5.3.2024", "2024-10-01", "2024-03-31",
                                                 "2024-03-05T10:00", "2024-03-05 10:00",
                                                 "2024-03-05", "2024-02-30", "2024", "12.5"}));
 
     std::vector<std::string> month;
     for (const auto& e : s.month_entries(Monat{2024, 3}))
-        month.push_back(store::datum_text(e.datum));
+        month.push_back(core::datum_text(e.datum));
     const std::vector<std::string> ascending = {"2024-03-05", "2024-03-05 10:00",
                                                 "2024-03-05T10:00", "2024-03-31"};
     EXPECT_EQ(month, ascending);
 
     std::vector<std::string> filtered;
     for (const auto& e : s.list_entries(Monat{2024, 3}))
-        filtered.push_back(store::datum_text(e.datum));
+        filtered.push_back(core::datum_text(e.datum));
     EXPECT_EQ(filtered, std::vector<std::string>(ascending.rbegin(), ascending.rend()));
 }
 
