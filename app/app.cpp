@@ -3,6 +3,7 @@
 #include "app/accessible.h"
 #include "app/dark_mode.h"
 #include "app/date_input.h"
+#include "app/day_picker.h"
 #include "app/elided_label.h"
 #include "app/entry_model.h"
 #include "app/entry_text.h"
@@ -406,6 +407,11 @@ void App::edit(const core::Arbeitseinsatz& row) {
                  .arg(entry_text(edit_before_.datum, edit_before_.taetigkeit,
                                  edit_before_.stunden)));
     });
+}
+
+void App::open_calendar() {
+    pick_day(ent_date, env_.clock->today(),
+             [this](const QString& day) { announcer_->announce(day); });
 }
 
 void App::cancel_edit() {

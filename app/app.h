@@ -75,6 +75,8 @@ public:
     // Shows the statements' folder in the desktop's file manager, made first
     // when it is missing.
     void open_statements_folder();
+    // Drops a month's calendar down under the date field to pick the day.
+    void open_calendar();
     // Leaves edit mode without saving: the form adds a new entry again,
     // activity and hours are emptied, the date stays. Nothing in new-entry mode.
     void cancel_edit();

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <limits>
 
@@ -174,6 +175,20 @@ void App::build_form(QVBoxLayout* column) {
     };
     ent_date = entry(QStringLiteral("Datum"));
     ent_date->setText(env_.clock->today().toString(Qt::ISODate));
+    // The calendar's button beside the field; the keyboard opens it from the
+    // field with Alt+Down, so the button is no stop of its own on the way.
+    ent_date->setToolTip(QStringLiteral("Tag im Kalender wählen: Alt+Pfeil runter"));
+    auto* calendar_button = new QToolButton(sidebar);
+    calendar_button->setObjectName(QStringLiteral("calendar"));
+    calendar_button->setText(QStringLiteral("\U0001F4C5")); // calendar
+    calendar_button->setAccessibleName(QStringLiteral("Kalender"));
+    calendar_button->setToolTip(QStringLiteral("Tag im Kalender wählen (Alt+Pfeil runter)"));
+    calendar_button->setFocusPolicy(Qt::NoFocus);
+    calendar_button->setMinimumHeight(30);
+    connect(calendar_button, &QToolButton::clicked, this, [this] { open_calendar(); });
+    auto* date_row = qobject_cast<QHBoxLayout*>(column->itemAt(column->count() - 1)->layout());
+    date_row->setSpacing(4);
+    date_row->addWidget(calendar_button);
     ent_task = entry(QStringLiteral("Tätigkeit"));
     ent_hours = entry(QStringLiteral("Stunden"));
 
@@ -324,6 +339,13 @@ void App::name_history_actions() {
 }
 
 bool App::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ent_date && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier) {
+            open_calendar();
+            return true;
+        }
+    }
     if (event->type() == QEvent::ShortcutOverride) {
         const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
         const auto among = [&](const QList<QKeySequence>& keys) { return keys.contains(pressed); };

@@ -5,6 +5,7 @@
 #include "app/status_line.h"
 #include "backup/restore.h"
 
+#include <QAccessible>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,10 +69,16 @@ RestoreDialog::RestoreDialog(const std::string& database, std::vector<backup::Co
     column->addWidget(intro);
     list_ = new QListWidget(this);
     list_->setAccessibleName(QStringLiteral("Sicherungen"));
+    list_->setAccessibleDescription(intro->text());
     intro->setBuddy(list_);
     for (const backup::CopyFile& copy : copies_)
         list_->addItem(copy_label(copy) + QStringLiteral(": wird gelesen …"));
-    list_->setCurrentRow(0);
+    // The list makes its first line current as it takes the focus.
+    connect(list_, &QListWidget::currentItemChanged, list_, [](QListWidgetItem* item) {
+        if (item)
+            item->setSelected(true);
+    });
+    list_->installEventFilter(this);
     list_->setMinimumWidth(list_->fontMetrics().horizontalAdvance(QString(70, QLatin1Char('n'))));
     connect(list_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     column->addWidget(list_);
@@ -107,6 +114,26 @@ RestoreDialog::RestoreDialog(const std::string& database, std::vector<backup::Co
 
 RestoreDialog::~RestoreDialog() {
     reader_ = std::jthread(); // stopped and joined before the list goes
+}
+
+bool RestoreDialog::eventFilter(QObject* watched, QEvent* event) {
+    // Qt reports the list itself as focused after its focus handler, and a
+    // screen reader then names the list without its current line: the line
+    // follows, queued behind that report.
+    if (watched == list_ && event->type() == QEvent::FocusIn)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                QAccessibleInterface* face = QAccessible::queryAccessibleInterface(list_);
+                const int row = list_->currentRow();
+                if (!list_->hasFocus() || row < 0 || !face || !face->tableInterface())
+                    return;
+                QAccessibleEvent focused(list_, QAccessible::Focus);
+                focused.setChild(face->indexOfChild(face->tableInterface()->cellAt(row, 0)));
+                QAccessible::updateAccessibility(&focused);
+            },
+            Qt::QueuedConnection);
+    return QDialog::eventFilter(watched, event);
 }
 
 std::optional<std::size_t> RestoreDialog::chosen() const {

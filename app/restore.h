@@ -41,6 +41,9 @@ public:
     std::optional<std::size_t> chosen() const;
     QListWidget* list() const { return list_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void show_comparison(std::size_t row, const std::optional<store::Comparison>& comparison,
                          const QString& failure);

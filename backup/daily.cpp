@@ -1,8 +1,8 @@
 #include "backup/daily.h"
 
-#include <pthread.h>
-#include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace backup {
 
@@ -74,11 +74,11 @@ void back_up(const fs::path& database, const fs::path& root, year_month_day toda
 void DailyCopy::start(fs::path database, fs::path root, year_month_day today, Note note) {
     thread_ = std::jthread([database = std::move(database), root = std::move(root), today,
                             note = std::move(note)](std::stop_token stop) {
-        // The copy runs only when no other thread of the system wants the
-        // processor (and, following that, its disk requests come last), so
-        // that typing in the window is never slowed by it.
-        const sched_param idle{};
-        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+        // The copy gives way to the window whenever both want the processor
+        // (and, following it, the disk). Not the idle class: a step holds a
+        // read lock that a save waits for, and an idle thread on a busy
+        // machine may not run again for seconds.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
         back_up(database, root, today, note, stop);
     });
 }

@@ -46,7 +46,8 @@ void back_up(const std::filesystem::path& database, const std::filesystem::path&
              year_month_day today, const Note& note, std::stop_token stop = {}) noexcept;
 
 // back_up on a thread of its own, which owns its connections and nothing the
-// window touches, and which gives way to every other thread of the program.
+// window touches, at nice 10: the window's thread runs first whenever both
+// want the processor.
 class DailyCopy {
 public:
     void start(std::filesystem::path database, std::filesystem::path root, year_month_day today,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 #include <cmath>
 #include <sqlite3.h>
 #include <thread>
@@ -12,10 +14,21 @@ namespace store {
 namespace {
 
 // Fresh starts of a copy (commits by others between its steps) after which
-// the rest is copied in one step, so that the copy ends whatever the saves
-// do. In WAL mode that step blocks no writer; in rollback mode it blocks
-// them only when another program commits faster than a copy is made.
+// a copy of a file in WAL mode takes the rest in one step, so that it ends
+// whatever the saves do: there a reader blocks no writer. In rollback mode
+// each step blocks the saves, so the copy only ever takes small steps, and
+// after each fresh start it waits a little longer for the commits to pause.
 constexpr int fresh_starts_before_one_step = 3;
+constexpr std::chrono::milliseconds pause_per_fresh_start{50};
+constexpr int longest_pause_in_fresh_starts = 20;
+
+// Waits `wait`, or less when `stop` is requested meanwhile.
+void pause(std::chrono::milliseconds wait, const std::stop_token& stop) {
+    std::mutex mutex;
+    std::condition_variable_any woken;
+    std::unique_lock lock(mutex);
+    woken.wait_for(lock, stop, wait, [] { return false; });
+}
 
 // SQLite's busy timeout, which also gives up at once when the copy is to stop.
 struct BusyWait {
@@ -94,6 +107,8 @@ constexpr const char* entries_by_id =
 Copied copy_database(const std::string& source_path, const std::string& target_path,
                      const CopyOptions& options) {
     sql::Connection source(source_path, 0, sql::OpenMode::read_only);
+    // Pages read straight from the file's map, without a copy in between.
+    source.exec("PRAGMA mmap_size=1073741824");
     BusyWait wait{options.busy_timeout, options.stop};
     sqlite3_busy_handler(source.handle(), &BusyWait::retry, &wait);
     sql::Connection target(target_path, sql::busy_timeout_ms(options.busy_timeout));
@@ -101,6 +116,11 @@ Copied copy_database(const std::string& source_path, const std::string& target_p
     // flush of SQLite's own.
     target.exec("PRAGMA journal_mode=OFF");
     target.exec("PRAGMA synchronous=OFF");
+    bool wal = false;
+    {
+        sql::Statement mode(source, "PRAGMA journal_mode");
+        wal = mode.step() && mode.column_text(0) == "wal";
+    }
     {
         Backup backup(target, source);
         int fresh_starts = 0;
@@ -108,12 +128,18 @@ Copied copy_database(const std::string& source_path, const std::string& target_p
         for (;;) {
             if (options.stop.stop_requested())
                 return Copied::stopped;
-            if (!backup.step(fresh_starts < fresh_starts_before_one_step ? options.pages_per_step
-                                                                         : -1))
+            if (!backup.step(wal && fresh_starts >= fresh_starts_before_one_step
+                                 ? -1
+                                 : options.pages_per_step))
                 break;
             // A fresh start copies the first pages again: no fewer are left.
-            if (backup.remaining() >= remaining)
+            if (backup.remaining() >= remaining) {
                 ++fresh_starts;
+                if (!wal)
+                    pause(std::min(fresh_starts, longest_pause_in_fresh_starts) *
+                              pause_per_fresh_start,
+                          options.stop);
+            }
             remaining = backup.remaining();
             if (options.after_step)
                 options.after_step();
@@ -126,6 +152,7 @@ Copied copy_database(const std::string& source_path, const std::string& target_p
     target.exec("PRAGMA journal_mode=DELETE");
     if (!options.check)
         return Copied::complete;
+    target.exec("PRAGMA mmap_size=1073741824"); // the check reads every page once
     sqlite3_progress_handler(
         target.handle(), 1000,
         [](void* stop) { return static_cast<const std::stop_token*>(stop)->stop_requested() ? 1 : 0; },

@@ -17,8 +17,9 @@ namespace store {
 
 struct CopyOptions {
     // Pages copied under one read lock of the source: the longest a save
-    // waits for the copy. 1,024 pages of 4 KiB take 2 to 4 ms.
-    int pages_per_step = 1024;
+    // waits for the copy. 256 pages of 4 KiB take about 5 ms of a processor;
+    // the whole copy costs about the same at any step size from 128 pages.
+    int pages_per_step = 256;
     // How long a step waits for a lock that another connection holds.
     std::chrono::milliseconds busy_timeout = default_busy_timeout;
     // Ends the copy at its next step, or its check at once.
@@ -34,8 +35,11 @@ enum class Copied { complete, stopped };
 // Copies the database at `source` (opened read-only: never written, never
 // created) into `target`, an empty file or one that may be overwritten. The
 // copy is one committed state of the source, whatever its journal mode: a
-// commit by another connection between two steps begins the copy again, and
-// after three such fresh starts the rest is copied in one step. The copy is a
+// commit by another connection between two steps begins the copy again. In
+// WAL mode the rest is then copied in one step after three fresh starts; in
+// rollback mode, where a step blocks the saves, the copy keeps to its steps
+// and waits longer after each fresh start (up to a second), so it ends once
+// the commits pause. The copy is a
 // file in rollback-journal mode that leaves nothing beside it; it is not
 // flushed to disk (the caller flushes the file once). Throws StoreError when
 // the copy cannot be made or fails its check (code SQLITE_CORRUPT); returns

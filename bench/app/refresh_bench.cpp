@@ -23,9 +23,8 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <pthread.h>
-#include <sched.h>
 #include <thread>
+#include <unistd.h>
 #include <cstdlib>
 #include <malloc.h>
 #include <map>
@@ -139,6 +138,9 @@ std::unique_ptr<app::App> window_on(benchmark::State& state, const QString& labe
 constexpr const char* bare_month =
     "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze "
     "WHERE datum >= '2025-03' AND datum < '2025-04' ORDER BY datum DESC, id DESC";
+constexpr const char* bare_year =
+    "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze "
+    "WHERE datum >= '2025-01-01' AND datum < '2026-01-01' ORDER BY datum DESC, id DESC";
 constexpr const char* bare_first_page =
     "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze "
     "ORDER BY datum DESC, id DESC LIMIT 100";
@@ -196,6 +198,9 @@ void bare(benchmark::State& state, std::initializer_list<const char*> steps, boo
 void BM_bare_month(benchmark::State& state) {
     bare(state, {bare_month}, false);
 }
+void BM_bare_year(benchmark::State& state) {
+    bare(state, {bare_year}, false);
+}
 void BM_bare_first_page_and_sum(benchmark::State& state) {
     bare(state, {bare_first_page, bare_sum}, false);
 }
@@ -222,6 +227,9 @@ void refresh(benchmark::State& state, const QString& label) {
 
 void BM_refresh_month(benchmark::State& state) {
     refresh(state, app::aktueller_monat);
+}
+void BM_refresh_year(benchmark::State& state) {
+    refresh(state, QStringLiteral("Jahr 2025"));
 }
 void BM_refresh_all(benchmark::State& state) {
     refresh(state, app::alle_anzeigen);
@@ -301,8 +309,8 @@ void BM_paint_activity(benchmark::State& state) {
 // another, beside the same typing without them: each key pressed and
 // released in the activity field, its handlers run and the field painted,
 // wall-clock; "max_ms" is the slowest key. The copies run as the program
-// runs the day's copy (backup::DailyCopy): on a thread of their own at the
-// idle scheduling class, each for a new day into a folder of copies.
+// runs the day's copy (backup::DailyCopy): on a thread of their own at nice
+// 10, each for a new day into a folder of copies.
 void typing(benchmark::State& state, bool copying) {
     const auto window = window_on(state, app::aktueller_monat);
     const std::string& db = database(static_cast<int>(state.range(0))).path();
@@ -311,8 +319,7 @@ void typing(benchmark::State& state, bool copying) {
     std::jthread copier;
     if (copying)
         copier = std::jthread([&](std::stop_token stop) {
-            const sched_param idle{};
-            pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
             for (std::chrono::sys_days day = std::chrono::year{2025} / 1 / 1; !stop.stop_requested();
                  day += std::chrono::days{1}) {
                 backup::back_up(db, root.path().toStdString(), day, {}, stop);
@@ -356,6 +363,8 @@ constexpr std::int64_t large_db = 1'000'000;
 
 BENCHMARK(BM_bare_month)->Arg(small_db)->Arg(large_db)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_refresh_month)->Arg(small_db)->Arg(large_db)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_bare_year)->Arg(small_db)->Arg(large_db)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_refresh_year)->Arg(small_db)->Arg(large_db)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_bare_first_page_and_sum)->Arg(small_db)->Arg(large_db)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_refresh_all)->Arg(small_db)->Arg(large_db)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_bare_insert_and_month)

@@ -5,8 +5,8 @@
 // (which makes the day's copy of the database once the window is painted)
 // beside a later start of that day: to the first paint, where the copy must
 // cost nothing, and, at 1,000,000 entries, to the program's end when the
-// window is closed at its first paint, which waits for the copy: there the
-// difference is what the copy costs.
+// window is closed at its first paint, which stops the copy that has just
+// begun: there the difference is what stopping it costs.
 // Each probe runs in a folder of its own with a home folder of its own.
 #include "bench/support/databases.h"
 #include "store/store.h"

@@ -17,6 +17,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <time.h>
+#include <utility>
 #include <thread>
 #include <unistd.h>
 
@@ -44,6 +46,12 @@ void plain_copy(const std::string& from, const fs::path& to) {
     ::close(in);
 }
 
+double milliseconds_now(clockid_t clock) {
+    timespec now{};
+    ::clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 void BM_plain_copy_fsync(benchmark::State& state) {
     const std::string& db = databases().with_rows(static_cast<int>(state.range(0)));
     const fs::path target = databases().folder() / "plain.db";
@@ -59,21 +67,26 @@ void BM_plain_copy_fsync(benchmark::State& state) {
 // The day's copy as the start makes it: SQLite's backup in steps of
 // range(1) pages (-1: one step), checked or not, flushed, renamed into
 // place. "longest_step_ms" is the longest time between two steps' ends
-// after the first.
+// after the first, "longest_step_cpu_ms" the most processor time one took
+// (which a loaded machine does not stretch).
 void daily_copy(benchmark::State& state, bool check) {
     const std::string& db = databases().with_rows(static_cast<int>(state.range(0)));
     const fs::path folder = databases().folder() / "Sicherungen";
     double longest = 0;
+    double longest_cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(folder);
         state.ResumeTiming();
-        std::optional<steady_clock::time_point> step_began;
+        std::optional<std::pair<double, double>> step_began; // wall and processor, in ms
         const store::CopyOptions options{
             .pages_per_step = static_cast<int>(state.range(1)), .check = check, .after_step = [&] {
-                const auto now = steady_clock::now();
-                if (step_began)
-                    longest = std::max(longest, duration<double, std::milli>(now - *step_began).count());
+                const std::pair now{milliseconds_now(CLOCK_MONOTONIC),
+                                    milliseconds_now(CLOCK_THREAD_CPUTIME_ID)};
+                if (step_began) {
+                    longest = std::max(longest, now.first - step_began->first);
+                    longest_cpu = std::max(longest_cpu, now.second - step_began->second);
+                }
                 step_began = now;
             }};
         if (!backup::daily_backup(db, folder, today, {}, options).copy) {
@@ -82,6 +95,7 @@ void daily_copy(benchmark::State& state, bool check) {
         }
     }
     state.counters["longest_step_ms"] = longest;
+    state.counters["longest_step_cpu_ms"] = longest_cpu;
 }
 
 // One save (an entry inserted and committed, as the store does it) while
@@ -127,14 +141,14 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 void steps(benchmark::internal::Benchmark* b) {
     b->ArgNames({"entries", "pages"})->Unit(benchmark::kMillisecond)->UseRealTime();
-    b->Args({100'000, 1024});
-    for (const int pages : {256, 1024, 4096, -1})
+    b->Args({100'000, 256});
+    for (const int pages : {64, 256, 1024, -1})
         b->Args({1'000'000, pages});
 }
 
 BENCHMARK(BM_plain_copy_fsync)->Apply(sizes);
 BENCHMARK_CAPTURE(daily_copy, checked, true)->Apply(steps);
-BENCHMARK_CAPTURE(daily_copy, unchecked, false)->Args({1'000'000, 1024})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(daily_copy, unchecked, false)->Args({1'000'000, 256})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_save)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_save_while_copying)
     ->Arg(1'000'000)

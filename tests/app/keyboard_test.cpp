@@ -1,5 +1,6 @@
 // The window as the keyboard and a screen reader meet it: what each control
 // is announced as, which keys do what, the date warning and the smallest size.
+#include "app/accessible.h"
 #include "app/dark_mode.h"
 #include "app/date_hint.h"
 #include "app/period.h"
@@ -9,6 +10,7 @@
 #include "tests/app/app_fixture.h"
 
 #include <QAccessible>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 namespace testing_app {
 namespace {
@@ -193,6 +196,43 @@ TEST_F(KeyboardTest, ReturnInEveryFieldSavesAsTheButtonDoes) {
     EXPECT_TRUE(window.ent_hours->property(app::warning_property).toBool());
     QTest::keyClicks(window.ent_hours, "2");
     EXPECT_FALSE(window.ent_hours->property(app::warning_property).toBool());
+}
+
+// Alt+Down in the date field (or the button beside it) drops a calendar
+// down: the arrows choose the day, Return takes it, Escape leaves the field
+// as it was; the keyboard is back in the field after either.
+TEST_F(KeyboardTest, AltDownPicksTheDayFromACalendar) {
+    store_profile();
+    auto& window = open_shown();
+    window.ent_date->setFocus();
+    window.ent_date->setText("5.3.2025");
+    press(window.ent_date, Qt::Key_Down, Qt::AltModifier);
+    auto* calendar = qobject_cast<QCalendarWidget*>(QApplication::activePopupWidget());
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2025, 3, 5)) << "the field's day";
+    auto* announcer = window.findChild<app::Announcer*>();
+    EXPECT_EQ(announcer->text(), "Kalender, Mittwoch, 5. März 2025");
+    press(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(announcer->text(), "Donnerstag, 6. März 2025") << "the day in words";
+    press(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(window.ent_date->text(), "2025-03-06");
+    EXPECT_TRUE(window.ent_date->hasFocus());
+
+    window.ent_date->setText("demnächst");
+    press(window.ent_date, Qt::Key_Down, Qt::AltModifier);
+    calendar = qobject_cast<QCalendarWidget*>(QApplication::activePopupWidget());
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2025, 3, 15)) << "today for a field without a day";
+    press(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(window.ent_date->text(), "demnächst");
+    EXPECT_TRUE(window.ent_date->hasFocus());
+
+    // The mouse's way in: the button beside the field.
+    QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("calendar")), Qt::LeftButton);
+    ASSERT_NE(qobject_cast<QCalendarWidget*>(QApplication::activePopupWidget()), nullptr);
+    QApplication::activePopupWidget()->close();
 }
 
 TEST_F(KeyboardTest, ReturnPressesTheFocusedButton) {

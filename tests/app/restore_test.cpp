@@ -120,7 +120,8 @@ TEST_F(RestoreTest, TheDialogSaysWhatEachCopyHoldsAndWorksFromTheKeyboard) {
     buttons.sort();
     EXPECT_EQ(buttons, (QStringList{"Abbrechen", "Wiederherstellen"}));
 
-    list->setFocus();
+    list->setFocus(); // the first line becomes current as the focus comes in
+    EXPECT_EQ(dialog.chosen(), 0u);
     QTest::keyClick(list, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
