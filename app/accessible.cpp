@@ -1,15 +1,26 @@
 #include "app/accessible.h"
 
+#include "app/message.h"
+#include "app/status_line.h"
+
 #include <QAccessible>
 #include <QAccessibleObject>
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
 #include <QVariant>
+#include <algorithm>
 
 namespace app {
 namespace {
@@ -137,17 +148,180 @@ public:
 
 // A label that holds the window's last message, announced as its status
 // bar, so that Orca's "read status bar" command repeats the message.
+// The message is read in its spoken form, as it was announced; what the
+// status line shows stays whole for the eye and in its tooltip.
 class StatusBarAccessible : public QAccessibleWidget {
 public:
-    explicit StatusBarAccessible(QLabel* label)
-        : QAccessibleWidget(label, QAccessible::StatusBar) {}
+    explicit StatusBarAccessible(StatusLine* line) : QAccessibleWidget(line, QAccessible::StatusBar) {}
 
     QString text(QAccessible::Text type) const override {
+        // No description: a widget's is its tooltip, here the message as
+        // shown, path and all, which Orca would read after the spoken one.
+        if (type == QAccessible::Description)
+            return {};
         QString text = QAccessibleWidget::text(type);
         if (text.isEmpty() && type == QAccessible::Name)
-            text = static_cast<QLabel*>(widget())->text();
+            text = static_cast<StatusLine*>(widget())->spoken();
         return text;
     }
+};
+
+// A menu item as Qt 6.4's own interface shows it (QAccessibleMenuItem, which
+// Qt does not export), with its shortcut in its name, in German words:
+// "Beenden, Steuerung Q". Orca 43 reads no shortcut of a Qt menu item: it
+// looks for one in GTK's form of the key binding, which Qt does not give.
+// An item's name can also be a spoken form of its own (spoken_property).
+class MenuItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    explicit MenuItemAccessible(QAction* action) : action_(action) {}
+
+    bool isValid() const override { return action_ && owner(); }
+    QObject* object() const override { return action_; }
+    QWindow* window() const override {
+        QWidget* menu = owner();
+        return menu ? menu->windowHandle() : nullptr;
+    }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(owner());
+    }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 && action_->menu() ? QAccessible::queryAccessibleInterface(action_->menu())
+                                             : nullptr;
+    }
+    int childCount() const override { return action_->menu() ? 1 : 0; }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && child->object() == action_->menu() ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        QAccessibleInterface* menu = child(0);
+        return menu && menu->rect().contains(x, y) ? menu : nullptr;
+    }
+    QAccessible::Role role() const override {
+        return action_->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+    }
+    QRect rect() const override {
+        QWidget* menu = owner();
+        QRect area;
+        if (auto* bar = qobject_cast<QMenuBar*>(menu))
+            area = bar->actionGeometry(action_);
+        else if (auto* popup = qobject_cast<QMenu*>(menu))
+            area = popup->actionGeometry(action_);
+        return menu ? area.translated(menu->mapToGlobal(QPoint(0, 0))) : area;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        QWidget* menu = owner();
+        if (!menu || !menu->isVisible() || !action_->isVisible())
+            state.invisible = true;
+        if (auto* bar = qobject_cast<QMenuBar*>(menu))
+            state.focused = bar->activeAction() == action_;
+        else if (auto* popup = qobject_cast<QMenu*>(menu))
+            state.focused = popup->activeAction() == action_;
+        if (menu && menu->style()->styleHint(QStyle::SH_Menu_MouseTracking))
+            state.hotTracked = true;
+        if (action_->isSeparator() || !action_->isEnabled())
+            state.disabled = true;
+        if (action_->isCheckable())
+            state.checkable = true;
+        if (action_->isChecked())
+            state.checked = true;
+        return state;
+    }
+    QString text(QAccessible::Text type) const override {
+        if (type != QAccessible::Name)
+            return {};
+        const QString text = action_->text();
+        const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+        const QVariant spoken = action_->property(spoken_property);
+        QString name = spoken.isValid() ? spoken.toString() : without_mnemonic(text.left(tab));
+        // The shortcut as the menu shows it: after a tab in the text, or the
+        // action's own.
+        QString keys = tab >= 0 ? text.mid(tab + 1)
+                                : action_->shortcut().toString(QKeySequence::NativeText);
+        if (keys.isEmpty() && qobject_cast<QMenuBar*>(owner())) {
+            const QString mnemonic = QKeySequence::mnemonic(text).toString(QKeySequence::NativeText);
+            keys = mnemonic;
+        }
+        if (!keys.isEmpty())
+            name += QStringLiteral(", ") + spoken_form(keys);
+        // A context menu is not read by Orca 43 when it opens (it is no child
+        // of the widget it belongs to): its first item names it.
+        if (auto* popup = qobject_cast<QMenu*>(owner());
+            popup && context_menu(popup) && first_item(popup) == action_)
+            name = QStringLiteral("%1 Menü, %2").arg(popup->accessibleName(), name);
+        return name;
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+
+    // QAccessibleActionInterface
+    QStringList actionNames() const override {
+        if (action_->isSeparator())
+            return {};
+        return {action_->menu() ? showMenuAction() : pressAction()};
+    }
+    void doAction(const QString& name) override {
+        if (!action_->isEnabled())
+            return;
+        if (name == pressAction()) {
+            action_->trigger();
+        } else if (name == showMenuAction()) {
+            if (action_->menu() && action_->menu()->isVisible())
+                action_->menu()->hide();
+            else if (auto* bar = qobject_cast<QMenuBar*>(owner()))
+                bar->setActiveAction(action_);
+            else if (auto* popup = qobject_cast<QMenu*>(owner()))
+                popup->setActiveAction(action_);
+        }
+    }
+    // The shortcut is in the name: a key binding as well would be read twice.
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    // A menu of its own, not one of the menu bar or a submenu.
+    static bool context_menu(QMenu* menu) {
+        if (menu->accessibleName().isEmpty())
+            return false;
+        const QList<QObject*> holders = menu->menuAction()->associatedObjects();
+        return std::none_of(holders.begin(), holders.end(), [](QObject* holder) {
+            return qobject_cast<QMenu*>(holder) || qobject_cast<QMenuBar*>(holder);
+        });
+    }
+    static QAction* first_item(QMenu* menu) {
+        for (QAction* item : menu->actions())
+            if (!item->isSeparator() && item->isVisible())
+                return item;
+        return nullptr;
+    }
+    static QString without_mnemonic(QString text) {
+        text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+        text.remove(QLatin1Char('&'));
+        text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+        return text;
+    }
+    // The menu or menu bar the item is in: the shown one, when the action is
+    // in several.
+    QWidget* owner() const {
+        if (!action_)
+            return nullptr;
+        QWidget* found = nullptr;
+        for (QObject* object : action_->associatedObjects()) {
+            auto* widget = qobject_cast<QWidget*>(object);
+            if (!qobject_cast<QMenu*>(widget) && !qobject_cast<QMenuBar*>(widget))
+                continue;
+            if (widget->isVisible())
+                return widget;
+            if (!found)
+                found = widget;
+        }
+        return found;
+    }
+
+    QPointer<QAction> action_;
 };
 
 class AnnouncerAccessible : public QAccessibleObject {
@@ -177,29 +351,145 @@ bool can_be_heard(const QWidget* window) {
     return !QApplication::activeModalWidget() && window->isActiveWindow();
 }
 
-QAccessibleInterface* make_interface(const QString& class_name, QObject* object) {
-    if (class_name == QLatin1String("app::Announcer"))
-        return new AnnouncerAccessible(static_cast<Announcer*>(object));
-    // Known by its class: its interface is made while it is being built.
-    if (class_name == QLatin1String("app::StatusLine"))
-        return new StatusBarAccessible(static_cast<QLabel*>(object));
-    const QVariant role = object->property(role_property);
-    if (class_name == QLatin1String("QLineEdit")) {
-        auto* field = static_cast<QLineEdit*>(object);
+// A drop-down that cannot be typed in, as Qt 6.4's own interface shows it
+// (QAccessibleComboBox, which Qt does not export), without its accelerator:
+// Qt names the Down key there, and Orca 43 reads it as the drop-down's
+// mnemonic in its "where am I" ("Aktueller Monat Kombinationsfeld,
+// Herunter").
+class ComboBoxAccessible : public QAccessibleWidget {
+public:
+    explicit ComboBoxAccessible(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+    QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
+
+    // On Linux the name is the chosen item, as in Qt's; a label names the
+    // box through its relation.
+    QString text(QAccessible::Text type) const override {
+        if (type == QAccessible::Name || type == QAccessible::Value)
+            return box()->currentText();
+        if (type == QAccessible::Accelerator)
+            return {};
+        return QAccessibleWidget::text(type);
+    }
+    // The item list, whether its popup is open or not.
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && child->object() == box()->view() ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        QAccessibleInterface* list = child(0);
+        return box()->view()->isVisible() && list && list->rect().contains(x, y) ? list : nullptr;
+    }
+    QAccessibleInterface* focusChild() const override {
+        return box()->view()->hasFocus() ? child(0) : nullptr;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.expandable = true;
+        state.expanded = box()->view()->isVisible();
+        state.collapsed = !state.expanded;
+        return state;
+    }
+
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name != showMenuAction() && name != pressAction())
+            return;
+        if (box()->view()->isVisible())
+            box()->hidePopup();
+        else
+            box()->showPopup();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
+// Chosen by type, for the most derived class first: Qt asks the factories
+// once for each class of the object, from its own up to QObject.
+QAccessibleInterface* make_interface(const QString&, QObject* object) {
+    if (auto* announcer = qobject_cast<Announcer*>(object))
+        return new AnnouncerAccessible(announcer);
+    // Known by its type: its interface is made while it is being built.
+    if (auto* line = qobject_cast<StatusLine*>(object))
+        return new StatusBarAccessible(line);
+    if (auto* action = qobject_cast<QAction*>(object)) {
+        const QList<QObject*> holders = action->associatedObjects();
+        const bool in_a_menu = std::any_of(holders.begin(), holders.end(), [](QObject* holder) {
+            return qobject_cast<QMenu*>(holder) || qobject_cast<QMenuBar*>(holder);
+        });
+        return in_a_menu ? new MenuItemAccessible(action) : nullptr;
+    }
+    if (auto* box = qobject_cast<QComboBox*>(object))
+        return box->isEditable() ? nullptr : new ComboBoxAccessible(box);
+    if (auto* field = qobject_cast<QLineEdit*>(object)) {
         if (field->echoMode() == QLineEdit::Normal &&
             field->objectName() != QLatin1String("qt_spinbox_lineedit"))
             return new LineEditAccessible(field);
-    } else if (class_name == QLatin1String("QFrame") && role.isValid()) {
+        return nullptr;
+    }
+    const QVariant role = object->property(role_property);
+    if (role.isValid() && object->isWidgetType())
         return new QAccessibleWidget(static_cast<QWidget*>(object),
                                      static_cast<QAccessible::Role>(role.toInt()));
-    }
     return nullptr;
 }
 
+// Holds back the keypad's Enter on its way to the widgets (see the header).
+class KeypadEnterGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return keypad_enter_held_back(event) || QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
+
+void open_menu(QMenu* menu, const QPoint& at) {
+    QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    menu->popup(at);
+    // Orca 43 takes a Qt context menu for a dead object (no child of the
+    // widget it belongs to) and does not read it; its first item, chosen,
+    // is read, and names the menu (MenuItemAccessible).
+    for (QAction* item : menu->actions())
+        if (!item->isSeparator() && item->isVisible()) {
+            menu->setActiveAction(item);
+            return;
+        }
+}
+
+void report_menu(QMenu* menu) {
+    if (!menu->isVisible() || menu->activeAction())
+        return;
+    QAccessibleEvent focused(menu, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focused);
+}
+
+bool keypad_enter_held_back(const QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+        // Qt names the keypad's Enter Key_Enter (with the keypad modifier)
+        // and Return Key_Return.
+        return static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Enter &&
+               !event->spontaneous() && QAccessible::isActive();
+    default:
+        return false;
+    }
+}
 
 void install_accessibility() {
     QAccessible::installFactory(make_interface); // Qt keeps each factory once
+    static QPointer<KeypadEnterGuard> guard;
+    if (!guard) {
+        guard = new KeypadEnterGuard(qApp);
+        qApp->installEventFilter(guard);
+    }
 }
 
 void mark_as_panel(QWidget* container, const QString& name) {

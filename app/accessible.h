@@ -14,14 +14,48 @@
 #include <QTimer>
 #include <chrono>
 
+class QMenu;
+class QPoint;
 class QWidget;
 
 namespace app {
 
 // Makes the interfaces below the ones assistive technology gets for every
-// matching object, also for those made before; installing again changes
-// nothing. Needs the QApplication.
+// matching object, also for those made before, and keeps the keypad's Enter
+// to the screen reader (below); installing again changes nothing. Needs the
+// QApplication.
 void install_accessibility();
+
+// While an assistive technology is active, the keypad's Enter key never
+// acts in the program: it saves, loads, presses and exports nothing; the
+// Return key does all of it, as always.
+//
+// Keypad Enter is Orca's "where am I" key (Orca+keypad Enter reads the
+// title and, pressed twice, the status bar). Qt hands every key to the
+// screen reader first and waits a fixed 100 ms for its answer
+// (QSpiApplicationAdaptor::eventFilter, qspiapplicationadaptor.cpp); an
+// answer that comes later, as on a busy machine, lets the key through to the
+// focused widget, which takes it for Return: the field saved, the list
+// loaded its row, a button exported again. A key the screen reader is asked
+// about reaches the widgets afterwards as a posted, not spontaneous, event:
+// that is the one held back here, so that the screen reader still gets the
+// key itself.
+bool keypad_enter_held_back(const QEvent* event);
+
+// Shows the context menu `menu`, named by its accessible name, at `at`
+// (global) without waiting for it, with its first item chosen, as a screen
+// reader hears it: "Eintrag Menü, Bearbeiten, F2". The menu deletes itself
+// once closed.
+void open_menu(QMenu* menu, const QPoint& at);
+// Reports the open menu bar menu `menu` as focused while no item is chosen,
+// so that a screen reader names it ("Datei Popup-Menü"): Qt reports a menu
+// only once an item is chosen.
+void report_menu(QMenu* menu);
+
+// The name a menu item is read by when it differs from its text: the
+// QAction's dynamic property holds it as a QString (the undo step's spoken
+// form); the item's shortcut follows in German words either way.
+inline constexpr char spoken_property[] = "einsatzbuch_spoken";
 
 // Announces `container` as a panel named `name` (Qt reports a plain QFrame
 // as a frame, the role of a top-level window, and Orca then takes the

@@ -9,6 +9,7 @@
 #include "app/entry_text.h"
 #include "app/entry_view.h"
 #include "app/flat_button.h"
+#include "app/message.h"
 #include "app/period.h"
 #include "app/row_delegate.h"
 #include "app/status_line.h"
@@ -143,30 +144,51 @@ void App::set_window_icon(QImage logo) {
 
 void App::change_settings() {
     handle("Profil", [this] {
-        if (ask_profile())
-            tell(QStringLiteral("Profil gespeichert: %1 · %2")
-                     .arg(lbl_user->text(), lbl_verein->text()));
-        else
-            tell(QStringLiteral(
-                "Profil nicht geändert: Name und Verein müssen beide ausgefüllt sein"));
+        switch (ask_profile()) {
+        case ProfileAnswer::stored:
+            tell(Message(QStringLiteral("Profil gespeichert: %1 · %2"))
+                     .arg(Message::verbatim(lbl_user->text()), Message::verbatim(lbl_verein->text())));
+            break;
+        case ProfileAnswer::cancelled:
+            tell(Message(QStringLiteral("Profil nicht geändert")));
+            break;
+        case ProfileAnswer::empty:
+            tell(Message(QStringLiteral(
+                "Profil nicht geändert: Name und Verein müssen beide ausgefüllt sein")));
+            break;
+        case ProfileAnswer::quit:
+            close();
+            break;
+        }
     });
 }
 
-bool App::ask_profile() {
+App::ProfileAnswer App::ask_profile() {
     const QString title = QStringLiteral("Einstellungen");
     const std::optional<QString> name =
         env_.dialogs->ask_text(this, title, QStringLiteral("Dein Name:"));
+    // Ctrl+Q in the dialog closes it and quits: no second question.
+    if (env_.dialogs->quit_asked()) {
+        quit_asked_ = true;
+        return ProfileAnswer::quit;
+    }
     const std::optional<QString> verein =
         env_.dialogs->ask_text(this, title, QStringLiteral("Dein Verein:"));
-    if (!name || !verein || name->isEmpty() || verein->isEmpty())
-        return false;
+    if (env_.dialogs->quit_asked()) {
+        quit_asked_ = true;
+        return ProfileAnswer::quit;
+    }
+    if (!name || !verein)
+        return ProfileAnswer::cancelled;
+    if (name->isEmpty() || verein->isEmpty())
+        return ProfileAnswer::empty;
     env_.store.save_profile(utf8(*name), utf8(*verein));
     if (lbl_user && lbl_verein) {
         lbl_user->setText(*name);
         lbl_verein->setText(*verein);
         name_sidebar();
     }
-    return true;
+    return ProfileAnswer::stored;
 }
 
 // A screen reader says the sidebar's name whenever the focus comes into it
@@ -196,6 +218,7 @@ void App::refresh_table() {
     const QDate today = env_.clock->today();
     describe_export(today);
     const std::optional<core::MonthSpan> span = list_filter(period(), today);
+    model_->set_today(today);
     if (period().kind() == Period::Kind::invalid_dates) {
         model_->show_invalid_dates(env_.store);
         listed_period_ = QString::fromUtf8(ohne_gueltiges_datum);
@@ -242,15 +265,20 @@ void App::period_changed() {
     });
 }
 
-void App::tell(const QString& text) {
+void App::tell(const Message& message) {
     if (lbl_status)
-        lbl_status->say(text);
+        lbl_status->say(message);
+}
+
+Message App::total() const {
+    return total_message(model_->total());
 }
 
 void App::tell_period() {
-    QString said = model_->rowCount() == 0
-                       ? scroll->empty_text()
-                       : QStringLiteral("%1 · %2").arg(listed_period_, lbl_total->text());
+    Message said = model_->rowCount() == 0
+                       ? Message(scroll->empty_text())
+                       : Message(QStringLiteral("%1 · %2"))
+                             .arg(Message::verbatim(listed_period_), total());
     // A total that leaves out entries without a valid date says so: a
     // month's or a year's, never the whole list's, which holds them all.
     if (!model_->whole_list() && !model_->invalid_dates()) {
@@ -258,10 +286,14 @@ void App::tell_period() {
         const std::size_t listed = model_->marked_rows();
         if (all > listed) {
             const std::size_t outside = all - listed;
-            said += outside == 1
-                        ? QStringLiteral(" · 1 Eintrag ohne gültiges Datum nicht enthalten")
-                        : QStringLiteral(" · %1 Einträge ohne gültiges Datum nicht enthalten")
-                              .arg(outside);
+            said = Message(QStringLiteral("%1 · %2"))
+                       .arg(said, outside == 1
+                                      ? Message(QStringLiteral(
+                                            "1 Eintrag ohne gültiges Datum nicht enthalten"))
+                                      : Message(QStringLiteral(
+                                                    "%1 Einträge ohne gültiges Datum nicht "
+                                                    "enthalten"))
+                                            .arg(Message::verbatim(QString::number(outside))));
         }
     }
     tell(said);
@@ -272,12 +304,14 @@ namespace {
 // A text in the form that cannot be saved: why, and the field that holds it.
 class Refused : public std::invalid_argument {
 public:
-    Refused(QLineEdit* field, const QString& why)
-        : std::invalid_argument(why.toStdString()), field_(field) {}
+    Refused(QLineEdit* field, Message why)
+        : std::invalid_argument(why.shown().toStdString()), field_(field), why_(std::move(why)) {}
     QLineEdit* field() const { return field_; }
+    const Message& message() const { return why_; }
 
 private:
     QLineEdit* field_;
+    Message why_;
 };
 
 // Hours as a German reads them: "24,5", "1000".
@@ -301,22 +335,22 @@ bool App::hours_confirmed(double stunden) {
 }
 
 void App::save() {
-    QString failure;
+    Message failure;
     QLineEdit* at_fault = nullptr;
     std::optional<double> declined; // hours whose question was answered no
     const bool saved = handle("Speichern", [&] {
         try {
             const DateInput datum = read_date(ent_date->text());
             if (datum.iso.isEmpty())
-                throw Refused(ent_date, datum.reason);
+                throw Refused(ent_date, Message(datum.reason, datum.spoken_reason));
             const QString taetigkeit = ent_task->text();
             const std::optional<double> stunden = core::parse_hours(utf8(ent_hours->text()));
             if (!stunden)
                 throw Refused(ent_hours,
                               ent_hours->text().trimmed().isEmpty()
-                                  ? QStringLiteral("Keine Stunden eingegeben")
-                                  : QStringLiteral("Stunden %1 sind keine Zahl")
-                                        .arg(quoted(ent_hours->text())));
+                                  ? Message(QStringLiteral("Keine Stunden eingegeben"))
+                                  : Message(QStringLiteral("Stunden %1 sind keine Zahl"))
+                                        .arg(Message::verbatim(quoted(ent_hours->text()))));
             if (!hours_confirmed(*stunden)) {
                 declined = stunden;
                 return;
@@ -337,7 +371,7 @@ void App::save() {
                                          "neu an");
             }
             if (!result.applied())
-                throw std::runtime_error(result.message.toStdString());
+                throw std::runtime_error(result.message.shown().toStdString());
             before.id = result.focus.value_or(0);
 
             set_edit_id(std::nullopt);
@@ -354,25 +388,28 @@ void App::save() {
 
             // The whole list holds every entry, fetched or still to come.
             const bool listed = model_->row_of(before.id) || model_->whole_list();
-            const QString what = entry_text(values.datum, values.taetigkeit, values.stunden);
-            const QString where = listed
-                                      ? lbl_total->text()
-                                      : QStringLiteral("nicht in der Liste „%1“").arg(filter_var);
-            tell(QStringLiteral("%1: %2 — %3")
-                     .arg(updated ? QStringLiteral("Geändert") : QStringLiteral("Gespeichert"),
-                          what, where));
+            const EntryWords what = entry_words(values.datum, values.taetigkeit, values.stunden,
+                                                model_->today());
+            const Message done(updated ? QStringLiteral("Geändert") : QStringLiteral("Gespeichert"));
+            // Heard with the entry's day only when the list does not show it.
+            if (listed)
+                tell(Message(QStringLiteral("%1: %2 — %3")).arg(done, what.brief(), total()));
+            else
+                tell(Message(QStringLiteral("%1: %2 — nicht in der Liste „%3“"),
+                             QStringLiteral("%1: %2, nicht in der Liste"))
+                         .arg(done, what.line(), Message::verbatim(filter_var)));
         } catch (const Refused& refused) {
-            failure = QString::fromUtf8(refused.what());
+            failure = refused.message();
             at_fault = refused.field();
             throw;
         } catch (const std::exception& error) {
-            failure = QString::fromUtf8(error.what());
+            failure = failure_reason(error);
             throw;
         }
     });
     if (declined) {
-        tell(QStringLiteral("Nicht gespeichert: %1 Stunden nicht bestätigt")
-                 .arg(german_hours(*declined)));
+        tell(Message(QStringLiteral("Nicht gespeichert: %1 Stunden nicht bestätigt"))
+                 .arg(Message::verbatim(german_hours(*declined))));
         ent_hours->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -380,7 +417,7 @@ void App::save() {
         return;
     // Every failure, wherever it happened, gets the same box with the reason
     // under it; the status line says it too.
-    tell(QStringLiteral("Nicht gespeichert: %1").arg(failure));
+    tell(Message(QStringLiteral("Nicht gespeichert: %1")).arg(failure));
     handle("Speichern", [&] {
         env_.dialogs->show_error(this, QStringLiteral("Fehler"), QStringLiteral("Daten prüfen!"),
                                  failure);
@@ -403,9 +440,11 @@ void App::edit(const core::Arbeitseinsatz& row) {
         edit_before_ = Werte::of(row);
         set_edit_id(row.id);
         ent_task->setFocus(Qt::OtherFocusReason);
-        tell(QStringLiteral("Bearbeiten: %1 — Return speichert, Escape bricht ab")
-                 .arg(entry_text(edit_before_.datum, edit_before_.taetigkeit,
-                                 edit_before_.stunden)));
+        const EntryWords what = entry_words(edit_before_.datum, edit_before_.taetigkeit,
+                                            edit_before_.stunden, model_->today());
+        tell(Message(QStringLiteral("Bearbeiten: %1 — Eingabetaste speichert, Escape bricht ab"),
+                     QStringLiteral("Bearbeiten: %2. Eingabetaste speichert, Escape bricht ab"))
+                 .arg(what.line(), what.activity));
     });
 }
 
@@ -421,8 +460,11 @@ void App::cancel_edit() {
     ent_date->setText(date_before_edit_);
     ent_task->setText(QString());
     ent_hours->setText(QString());
-    tell(QStringLiteral("Bearbeiten abgebrochen: %1 bleibt unverändert")
-             .arg(entry_text(edit_before_.datum, edit_before_.taetigkeit, edit_before_.stunden)));
+    const EntryWords what = entry_words(edit_before_.datum, edit_before_.taetigkeit,
+                                        edit_before_.stunden, model_->today());
+    tell(Message(QStringLiteral("Bearbeiten abgebrochen: %1 bleibt unverändert"),
+                 QStringLiteral("Bearbeiten abgebrochen, %2 bleibt unverändert"))
+             .arg(what.line(), what.activity));
 }
 
 void App::undo() {
@@ -442,9 +484,10 @@ void App::go_in_history(bool back) {
             return;
         }
         const StepResult result = back ? history_.undo() : history_.redo();
-        tell(result.message);
-        if (result.outcome == StepResult::Outcome::nothing)
+        if (result.outcome == StepResult::Outcome::nothing) {
+            tell(result.message);
             return;
+        }
         // The list still shows the entry as it was before the step.
         const std::optional<EntryModel::Before> before =
             result.applied() && result.change.id != 0 ? model_->listed_before(result.change.id)
@@ -454,6 +497,9 @@ void App::go_in_history(bool back) {
         else
             refresh_table();
         show_entry(result.focus);
+        // With the list's new total once it is up to date.
+        tell(result.applied() ? Message(QStringLiteral("%1 — %2")).arg(result.message, total())
+                              : result.message);
     });
 }
 
@@ -470,24 +516,32 @@ void App::delete_(std::int64_t idx) {
     handle("Löschen", [&] {
         // The entry as the list shows it, for the question.
         const std::optional<int> row = model_->row_of(idx);
-        QString what;
+        EntryWords what;
         if (row) {
             const Werte shown = Werte::of(model_->row(*row));
-            what = entry_text(shown.datum, shown.taetigkeit, shown.stunden);
+            what = entry_words(shown.datum, shown.taetigkeit, shown.stunden, model_->today());
         }
         if (!env_.dialogs->ask_yes_no(this, QStringLiteral("Löschen"),
-                                      QStringLiteral("Eintrag entfernen?"), what)) {
-            tell(QStringLiteral("Nicht gelöscht: %1").arg(what));
+                                      QStringLiteral("Eintrag entfernen?"), what.line())) {
+            tell(Message(QStringLiteral("Nicht gelöscht: %1"), QStringLiteral("Nicht gelöscht: %2"))
+                     .arg(what.line(), what.activity));
             return;
         }
         const EntryModel::Before listed = model_->before_change(idx);
         const StepResult result = history_.remove(idx);
         if (result.outcome == StepResult::Outcome::failed) {
-            tell(QStringLiteral("Nicht gelöscht: %1").arg(result.message));
-            throw std::runtime_error(result.message.toStdString());
+            tell(Message(QStringLiteral("Nicht gelöscht: %1")).arg(result.message));
+            throw std::runtime_error(result.message.shown().toStdString());
         }
         entry_changed(listed, result.change);
-        tell(result.message);
+        if (!result.applied()) { // gone meanwhile
+            tell(result.message);
+            return;
+        }
+        const EntryWords gone = entry_words(*result.change.before, model_->today());
+        tell(Message(QStringLiteral("Gelöscht: %1 — %2 — Strg+Z holt den Eintrag zurück"),
+                     QStringLiteral("Gelöscht: %3, %2. Strg+Z holt ihn zurück"))
+                 .arg(gone.line(), total(), gone.activity));
     });
 }
 

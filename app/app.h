@@ -7,6 +7,7 @@
 #include "app/entry_model.h"
 #include "app/environment.h"
 #include "app/history.h"
+#include "app/message.h"
 #include "app/period.h"
 #include "backup/restore.h"
 
@@ -45,12 +46,16 @@ public:
     static constexpr int sidebar_width = 280;
 
     // Builds the whole window and fills the list. A database failure on the
-    // way throws store::StoreError: the program cannot start.
+    // way throws store::Error: the program cannot start.
     explicit App(Environment environment);
     ~App() override;
 
     // Asks for name and club; stores them only when both are non-empty.
+    // Ctrl+Q in either dialog closes it and the window.
     void change_settings();
+    // Whether Ctrl+Q was pressed in the profile dialog at the first start:
+    // the program ends without running.
+    bool quit_asked() const { return quit_asked_; }
     // Rebuilds the list for the period filter and sets the total. Throws on a
     // database failure: the old rows are gone and the total is unchanged.
     void refresh_table();
@@ -107,8 +112,13 @@ public:
     QPixmap icon_photo;
 
 private:
-    // True when both answers were given and stored.
-    bool ask_profile();
+    enum class ProfileAnswer {
+        stored,    // both answers given and stored
+        cancelled, // a dialog was cancelled or closed
+        empty,     // an answer was empty
+        quit,      // Ctrl+Q in a dialog
+    };
+    ProfileAnswer ask_profile();
     void set_window_icon(QImage logo);
     void build_layout(const QPixmap& logo);
     void build_sidebar(const QPixmap& logo);
@@ -154,12 +164,14 @@ private:
     void entry_changed(const EntryModel::Before& before, const core::StoredChange& change);
     // What the status line says after an export: `empty` when there was
     // nothing to write, `unprintable` when no entry could be printed,
-    // `written` (%1: the file) or `failed` (%1: why).
+    // `written` (%1: the file; %2: which viewer opened it, for an export that
+    // opens it; %3: what was written) or `failed` (%1: why; %2: what was not
+    // written).
     struct ExportTexts {
-        QString empty;
-        QString unprintable;
-        QString written;
-        QString failed;
+        Message empty;
+        Message unprintable;
+        Message written;
+        Message failed;
         bool opens = true; // whether the viewer is started on the file
         QString box_title = QStringLiteral("PDF Export");
     };
@@ -169,7 +181,8 @@ private:
     // form.
     void
     run_export(const ExportTexts& texts,
-               const std::function<statement::ExportResult(const statement::ExportSeams&)>& work);
+               const std::function<statement::ExportResult(const statement::ExportSeams&)>& work,
+               const Message& subject);
     // The year's statement of `jahr`, opened in the viewer.
     void write_year_statement(int jahr);
     // Names on the export button what it will write for the chosen period.
@@ -177,8 +190,11 @@ private:
     // Lists the entries `result` names (the status line has said how many)
     // and loads the one the user picks into the form.
     void offer_named(const statement::ExportResult& result, const QString& summary);
-    // Puts `text` in the status line, once the window has one.
-    void tell(const QString& text);
+    // Puts `message` in the status line, once the window has one; a screen
+    // reader hears its spoken form.
+    void tell(const Message& message);
+    // The list's total as a message: "Gesamtstunden: 7.25 h".
+    Message total() const;
     // The drop-down's handler: takes its label and refills the list.
     void period_changed();
     // Says what the list now shows after a change of the period.
@@ -190,8 +206,14 @@ private:
     // gives the save button the matching text and colour.
     void set_edit_id(std::optional<std::int64_t> id);
     // Lets the window's undo and redo keys pass the entry fields, which
-    // would otherwise take them for their own typing.
+    // would otherwise take them for their own typing; lets a field select
+    // its text only after its focus is reported; opens a field's own menu
+    // named after the field.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // F10 opens the menu bar's first menu; Shift+F10 opens the focused
+    // control's context menu, as the Menu key does.
+    void open_menu_bar();
+    void open_context_menu();
 
     Environment env_;
     backup::WindowLock window_lock_{env_.store.path()}; // for as long as the window is open
@@ -214,6 +236,7 @@ private:
     EntryModel* model_ = nullptr;
     RowDelegate* delegate_ = nullptr;
     Announcer* announcer_ = nullptr;
+    bool quit_asked_ = false;
 };
 
 } // namespace app

@@ -46,6 +46,16 @@ public:
             draw_focus_ring(*painter, option->rect.adjusted(1, 1, -1, -1));
     }
 
+    // A menu item that cannot be used now can still be reached with the arrow
+    // keys, so that a screen reader names it as unavailable instead of
+    // leaving it out unheard.
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_Menu_AllowActiveAndDisabled)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
         QProxyStyle::drawControl(element, option, painter, widget);

@@ -19,4 +19,17 @@ QString date_hint(core::DatumArt art) {
     return {};
 }
 
+Message date_hint_message(core::DatumArt art) {
+    switch (art) {
+    case core::DatumArt::tag:
+        return {};
+    case core::DatumArt::monat_ohne_tag:
+        return {date_hint(art), QStringLiteral("Kein Tag: kommt auf keine Abrechnung")};
+    case core::DatumArt::ohne_monat:
+        return {date_hint(art),
+                QStringLiteral("Kein Datum: nur unter Alle anzeigen, auf keiner Abrechnung")};
+    }
+    return {};
+}
+
 } // namespace app

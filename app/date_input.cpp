@@ -9,8 +9,10 @@
 namespace app {
 namespace {
 
-QString refused(const QString& text, const QString& why) {
-    return QStringLiteral("Kein gültiges Datum: %1 — %2").arg(quoted(text), why);
+DateInput refused(const QString& text, const QString& why, const QString& spoken_why = {}) {
+    return {{},
+            QStringLiteral("Kein gültiges Datum: %1 — %2").arg(quoted(text), why),
+            QStringLiteral("Kein gültiges Datum, %1").arg(spoken_why.isEmpty() ? why : spoken_why)};
 }
 
 } // namespace
@@ -18,7 +20,7 @@ QString refused(const QString& text, const QString& why) {
 DateInput read_date(const QString& typed) {
     const QString text = typed.trimmed();
     if (text.isEmpty())
-        return {{}, QStringLiteral("Kein Datum eingegeben")};
+        return {{}, QStringLiteral("Kein Datum eingegeben"), QStringLiteral("Kein Datum eingegeben")};
 
     // [0-9], not \d: other scripts' digits are no date here.
     static const QRegularExpression iso(QStringLiteral("^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})(?![0-9])"));
@@ -37,23 +39,29 @@ DateInput read_date(const QString& typed) {
         if (match.capturedLength(3) == 2)
             year += 2000;
     } else {
-        return {{}, refused(text, QStringLiteral("erwartet wird etwa 05.03.2026 oder 2026-03-05"))};
+        return refused(text, QStringLiteral("erwartet wird etwa 05.03.2026 oder 2026-03-05"),
+                       QStringLiteral("erwartet werden Tag, Monat und Jahr"));
     }
 
     if (match.capturedLength(0) != text.size())
-        return {{}, refused(text, QStringLiteral("nur den Tag eingeben, ohne Uhrzeit oder Text"))};
+        return refused(text, QStringLiteral("nur den Tag eingeben, ohne Uhrzeit oder Text"));
     if (month < 1 || month > 12)
-        return {{}, refused(text, QStringLiteral("einen %1. Monat gibt es nicht").arg(month))};
+        return refused(text, QStringLiteral("einen %1. Monat gibt es nicht").arg(month));
     using namespace std::chrono;
     const auto days = static_cast<int>(
         static_cast<unsigned>((std::chrono::year{year} / static_cast<unsigned>(month) / last).day()));
     if (day < 1)
-        return {{}, refused(text, QStringLiteral("einen Tag 0 gibt es nicht"))};
+        return refused(text, QStringLiteral("einen Tag 0 gibt es nicht"));
     if (day > days)
-        return {{}, refused(text, QStringLiteral("der %1 %2 hat %3 Tage")
-                                       .arg(statement::monats_name(month))
-                                       .arg(year)
-                                       .arg(days))};
+        return refused(text,
+                       QStringLiteral("der %1 %2 hat %3 Tage")
+                           .arg(statement::monats_name(month))
+                           .arg(year)
+                           .arg(days),
+                       // The year the user typed takes the voice two seconds.
+                       QStringLiteral("der %1 hat %2 Tage")
+                           .arg(statement::monats_name(month))
+                           .arg(days));
     return {QStringLiteral("%1-%2-%3")
                 .arg(year, 4, 10, QLatin1Char('0'))
                 .arg(month, 2, 10, QLatin1Char('0'))

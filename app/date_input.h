@@ -10,6 +10,9 @@ namespace app {
 struct DateInput {
     QString iso;    // "2026-03-05" when the text names a real day, else empty
     QString reason; // else why not, a whole sentence for the user
+    // The same for the ear: without the text the user typed, which Orca
+    // would read character by character.
+    QString spoken_reason{};
 };
 
 // Reads, after blanks at either end:

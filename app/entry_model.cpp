@@ -1,6 +1,7 @@
 #include "app/entry_model.h"
 
 #include "app/date_hint.h"
+#include "app/message.h"
 #include "core/datum.h"
 #include "core/zahlen.h"
 
@@ -300,10 +301,12 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
         case stunden_column:
             return QString::fromStdString(core::two_decimals(entries_.stunden(row)));
         default:
-            return column_text(column, &ColumnTexts::glyph);
+            return {};
         }
     case marked_role:
         return column == datum_column && marked(index.row());
+    case glyph_role:
+        return column_text(column, &ColumnTexts::glyph);
     case Qt::ForegroundRole:
     case Qt::AccessibleDescriptionRole:
     case Qt::ToolTipRole:
@@ -314,22 +317,31 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
             core::DatumArt art = core::datum_art(entries_.datum_text(row));
             if (art == core::DatumArt::tag) // the bytes of a day, but stored as no text
                 art = core::DatumArt::monat_ohne_tag;
-            return role == Qt::ForegroundRole ? QVariant(warning_colour) : QVariant(date_hint(art));
+            if (role == Qt::ForegroundRole)
+                return warning_colour;
+            return role == Qt::ToolTipRole ? date_hint(art) : date_hint_message(art).spoken();
         }
         if (role != Qt::ToolTipRole)
             return {};
-        [[fallthrough]];
+        return column == taetigkeit_column // the whole text, which its cell may show cut off
+                   ? QVariant(utf16(entries_.taetigkeit(row)))
+                   : column_text(column, &ColumnTexts::hint);
     case Qt::AccessibleTextRole:
-        if (const QVariant hint = column_text(column, &ColumnTexts::hint); hint.isValid())
-            return hint;
-        if (column == taetigkeit_column) // the whole text, which its cell may show cut off
+        // For the ear: the day as a voice reads it, the hours with their unit.
+        switch (column) {
+        case datum_column:
+            if (marked(index.row())) // heard, as the sign is seen
+                return day_message(entries_.datum_text(row), today_).spoken() +
+                       QStringLiteral(", kein gültiges Datum");
+            return day_message(entries_.datum_text(row), today_).spoken();
+        case taetigkeit_column: // the whole text, which its cell may show cut off
             return utf16(entries_.taetigkeit(row));
-        if (role == Qt::ToolTipRole)
-            return {};
-        if (column == datum_column && marked(index.row())) // heard, as the sign is seen
-            return data(index, Qt::DisplayRole).toString() +
-                   QStringLiteral(", kein gültiges Datum");
-        return data(index, Qt::DisplayRole);
+        case stunden_column:
+            return hours_message(entries_.stunden(row)).spoken();
+        default:
+            return column == current_column_ ? column_text(column, &ColumnTexts::hint)
+                                             : QVariant(QString());
+        }
     case Qt::TextAlignmentRole:
         if (column == taetigkeit_column)
             return static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter);

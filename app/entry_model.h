@@ -12,6 +12,7 @@
 #include "store/store.h"
 
 #include <QAbstractTableModel>
+#include <QDate>
 #include <optional>
 
 namespace app {
@@ -27,6 +28,10 @@ public:
         delete_column,
         column_count
     };
+
+    // The pictograph a button cell shows (✎, 🗑). It is no text of the cell:
+    // a screen reader names the cell by what the button does.
+    static constexpr int glyph_role = Qt::UserRole;
 
     // Rows of the whole list read at a refresh: more than a screen holds.
     static constexpr std::size_t first_page = 100;
@@ -90,6 +95,15 @@ public:
     // A new entry, or one that was not in the list's period before.
     void entry_saved(std::int64_t id) { entry_changed(Before{id, std::nullopt}); }
 
+    // The day that dates are spoken from ("heute", "14. Dezember").
+    void set_today(QDate today) { today_ = today; }
+    QDate today() const { return today_; }
+    // The column of the list's current cell. A button cell is named for a
+    // screen reader only in that column: a row read whole on each arrow
+    // key ends with its hours, and the buttons are heard when the focus is
+    // on one of them.
+    void set_current_column(int column) { current_column_ = column; }
+
     // A copy of the whole entry; throws std::out_of_range for a row it lacks.
     core::Arbeitseinsatz row(int index) const {
         return entries_.at(static_cast<std::size_t>(index));
@@ -128,6 +142,8 @@ private:
     store::EinsatzListe entries_;
     store::EinsatzListe scratch_; // one entry read by id
     core::ExactSum total_;
+    QDate today_;
+    int current_column_ = 0;
     bool more_ = false; // entries of the whole list wait to be fetched
     bool fetch_failed_ = false;
     // Set while the model changes: a fetch asked for by a receiver of the

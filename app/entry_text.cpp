@@ -4,51 +4,37 @@
 #include "core/zahlen.h"
 
 #include <QTextBoundaryFinder>
-#include <algorithm>
 
 namespace app {
 namespace {
 
 constexpr int shown_characters = 40;
+// A voice takes about as long for these as for a short message: more would
+// make every message about a long activity too long to listen to.
+constexpr int spoken_characters = 24;
 
-// At most `shown_characters` characters of `bytes` as one line, cut between
-// two characters as the reader sees them, with "…" where it was cut.
-QString shown(std::string_view bytes) {
-    // A character takes at most four bytes in UTF-8: decode no more than needed.
-    const std::size_t prefix = std::min<std::size_t>(bytes.size(), 4 * (shown_characters + 1));
-    QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(prefix));
-    for (QChar& c : text)
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    if (prefix == bytes.size() && text.size() <= shown_characters)
+// The activity as far as its last whole word within spoken_characters (a
+// single long word is cut inside), without the ellipsis a voice would name.
+QString spoken_activity(QString text) {
+    if (text.endsWith(QStringLiteral("…")))
+        text.chop(1);
+    if (text.size() <= spoken_characters)
         return text;
+    const qsizetype blank = text.lastIndexOf(QLatin1Char(' '), spoken_characters);
+    if (blank > 0)
+        return text.left(blank).trimmed();
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    graphemes.setPosition(shown_characters);
+    graphemes.setPosition(spoken_characters);
     if (!graphemes.isAtBoundary())
         graphemes.toPreviousBoundary();
-    return text.left(graphemes.position()) + QStringLiteral("…");
+    return text.left(graphemes.position());
 }
 
-QString day_text(std::string_view datum) {
-    if (const auto plain = core::plain_day(datum))
-        return QStringLiteral("%1.%2.%3")
-            .arg(static_cast<unsigned>(plain->day()), 2, 10, QLatin1Char('0'))
-            .arg(static_cast<unsigned>(plain->month()), 2, 10, QLatin1Char('0'))
-            .arg(static_cast<int>(plain->year()), 4, 10, QLatin1Char('0'));
-    return datum.empty() ? QStringLiteral("ohne Datum") : shown(datum);
-}
-
-QString task_text(std::string_view taetigkeit) {
-    return taetigkeit.empty() ? QStringLiteral("ohne Tätigkeit") : shown(taetigkeit);
-}
-
-QString hours_text(double stunden) {
-    return QString::fromStdString(core::two_decimals(stunden)) + QStringLiteral(" h");
-}
-
-QString line(const QString& day, const QString& task, const QString& hours) {
-    return QStringLiteral("%1 · %2 · %3").arg(day, task, hours);
+Message activity_message(std::string_view taetigkeit) {
+    if (taetigkeit.empty())
+        return Message::verbatim(QStringLiteral("ohne Tätigkeit"));
+    const QString shown = single_line(taetigkeit, shown_characters);
+    return {shown, spoken_activity(shown)};
 }
 
 // A stored value as a text without a copy: a text or a BLOB by its bytes, a
@@ -65,31 +51,59 @@ std::string_view value_text(const core::Value& value, std::string& number) {
     return number;
 }
 
+bool said_as_today(const Message& day) {
+    return day.spoken() == QLatin1String("heute");
+}
+
 } // namespace
 
+Message EntryWords::line() const {
+    const QString shown = QStringLiteral("%1 · %2 · %3");
+    if (said_as_today(day))
+        return Message(shown, QStringLiteral("%2, %3")).arg(day, activity, hours);
+    return Message(shown, QStringLiteral("%2, %1, %3")).arg(day, activity, hours);
+}
+
+Message EntryWords::brief() const {
+    return Message(QStringLiteral("%1 · %2 · %3"), QStringLiteral("%2, %3")).arg(day, activity, hours);
+}
+
+EntryWords entry_words(std::string_view datum, std::string_view taetigkeit, double stunden,
+                       QDate today) {
+    return {day_message(datum, today), activity_message(taetigkeit), hours_message(stunden)};
+}
+
+EntryWords entry_words(const core::StoredEntry& entry, QDate today) {
+    std::string datum, taetigkeit, stunden; // the decimal texts of numbers
+    Message hours;
+    if (const auto* real = std::get_if<double>(&entry.stunden))
+        hours = hours_message(*real);
+    else if (const auto* integer = std::get_if<std::int64_t>(&entry.stunden))
+        hours = hours_message(static_cast<double>(*integer));
+    else if (std::holds_alternative<std::monostate>(entry.stunden))
+        hours = Message::verbatim(QStringLiteral("ohne Stunden"));
+    else { // a text such as "1,5", or a BLOB
+        const QString text = single_line(value_text(entry.stunden, stunden), shown_characters);
+        hours = {text + QStringLiteral(" h"), text + QStringLiteral(" Stunden")};
+    }
+    return {day_message(value_text(entry.datum, datum), today),
+            activity_message(value_text(entry.taetigkeit, taetigkeit)), std::move(hours)};
+}
+
 QString entry_text(std::string_view datum, std::string_view taetigkeit, double stunden) {
-    return line(day_text(datum), task_text(taetigkeit), hours_text(stunden));
+    return entry_words(datum, taetigkeit, stunden).line().shown();
 }
 
 QString entry_text(const core::StoredEntry& entry) {
-    std::string datum, taetigkeit, stunden; // the decimal texts of numbers
-    QString hours;
-    if (const auto* real = std::get_if<double>(&entry.stunden))
-        hours = hours_text(*real);
-    else if (const auto* integer = std::get_if<std::int64_t>(&entry.stunden))
-        hours = hours_text(static_cast<double>(*integer));
-    else if (std::holds_alternative<std::monostate>(entry.stunden))
-        hours = QStringLiteral("ohne Stunden");
-    else // a text such as "1,5", or a BLOB
-        hours = shown(value_text(entry.stunden, stunden)) + QStringLiteral(" h");
-    return line(day_text(value_text(entry.datum, datum)),
-                task_text(value_text(entry.taetigkeit, taetigkeit)), hours);
+    return entry_words(entry).line().shown();
 }
 
 QString quoted(const QString& typed) {
-    // No more than shown() looks at: a long text costs no more than a short one.
+    // No more than single_line() looks at: a long text costs no more than a
+    // short one.
     const QByteArray bytes = typed.left(4 * (shown_characters + 1)).toUtf8();
-    return QStringLiteral("„%1“").arg(shown(std::string_view(bytes.constData(), bytes.size())));
+    return QStringLiteral("„%1“").arg(
+        single_line(std::string_view(bytes.constData(), bytes.size()), shown_characters));
 }
 
 } // namespace app

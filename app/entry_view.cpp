@@ -1,15 +1,20 @@
 #include "app/entry_view.h"
 
+#include "app/accessible.h"
 #include "app/dark_mode.h"
 #include "app/entry_model.h"
 #include "app/row_delegate.h"
 
 #include <QAccessible>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
 namespace app {
 namespace {
@@ -171,7 +176,37 @@ void EntryView::focusOutEvent(QFocusEvent* event) {
     viewport()->update();
 }
 
+void EntryView::contextMenuEvent(QContextMenuEvent* event) {
+    // From the keyboard the menu is for the framed row and opens on it; from
+    // the mouse for the row under the pointer.
+    const bool keyboard = event->reason() == QContextMenuEvent::Keyboard;
+    const QModelIndex index = keyboard ? currentIndex() : indexAt(event->pos());
+    if (!index.isValid())
+        return;
+    const int row = index.row();
+    const QRect cell = visualRect(model_->index(row, EntryModel::datum_column));
+    const QPoint at = keyboard ? viewport()->mapToGlobal(cell.center()) : event->globalPos();
+    auto* menu = new QMenu(this);
+    menu->setAccessibleName(QStringLiteral("Eintrag"));
+    // The keys as the menu shows them; they work in the list, not in the menu.
+    // The row goes by its entry: the list may change while the menu is open.
+    const std::int64_t id = model_->row(row).id;
+    const auto row_of = [this, id] { return model_->row_of(id); };
+    connect(menu->addAction(QStringLiteral("&Bearbeiten\tF2")), &QAction::triggered, this,
+            [this, row_of] {
+                if (const std::optional<int> now = row_of())
+                    emit edit_requested(*now);
+            });
+    connect(menu->addAction(QStringLiteral("&Löschen\tEntf")), &QAction::triggered, this,
+            [this, row_of] {
+                if (const std::optional<int> now = row_of())
+                    emit delete_requested(*now);
+            });
+    open_menu(menu, at);
+}
+
 void EntryView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    model_->set_current_column(current.isValid() ? current.column() : 0);
     // Qt 6.4's table view reports every new current cell as focused, also
     // when the view does not have the keyboard focus, as when a rebuild
     // restores the current row; a screen reader then follows a focus that

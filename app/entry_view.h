@@ -1,6 +1,8 @@
 // The entry list as a table view: the columns at their fixed widths, a frame
 // around the row that has the keyboard focus, and keys for that row (Return
-// or F2 to change it, Delete to remove it). Tab leaves the list at once.
+// or F2 to change it, Delete to remove it), also from its context menu
+// (the Menu key, Shift+F10 or the right mouse button). Tab leaves the list at
+// once.
 #pragma once
 
 #include <QTableView>
@@ -42,6 +44,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:

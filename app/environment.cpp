@@ -8,7 +8,9 @@
 #include <QDesktopServices>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QLabel>
 #include <QMessageBox>
+#include <QShortcut>
 #include <QUrl>
 #include <stdexcept>
 
@@ -30,6 +32,13 @@ std::optional<QString> QtDialogs::ask_text(QWidget* parent, const QString& title
     if (auto* field = dialog.findChild<QLineEdit*>())
         field->setMinimumWidth(
             field->fontMetrics().horizontalAdvance(QString(40, QLatin1Char('N'))) + 16);
+    // The program's quit key works here too: it closes the dialog, and the
+    // caller the program.
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), &dialog);
+    QObject::connect(quit, &QShortcut::activated, &dialog, [this, &dialog] {
+        quit_asked_ = true;
+        dialog.reject();
+    });
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
@@ -38,9 +47,12 @@ std::optional<QString> QtDialogs::ask_text(QWidget* parent, const QString& title
 namespace {
 
 int show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
-             bool yes_no, const QString& detail = {}) {
+             bool yes_no, const Message& detail = {}) {
     QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
-    box.setInformativeText(detail);
+    box.setInformativeText(detail.shown());
+    // A screen reader reads the detail by its name, the spoken form.
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setAccessibleName(detail.spoken());
     if (yes_no) {
         // J and N answer from the keyboard, as in Qt's own question boxes.
         box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
@@ -56,12 +68,12 @@ int show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, cons
 } // namespace
 
 void QtDialogs::show_error(QWidget* parent, const QString& title, const QString& text,
-                           const QString& detail) {
+                           const Message& detail) {
     show_box(parent, QMessageBox::Critical, title, text, false, detail);
 }
 
 bool QtDialogs::ask_yes_no(QWidget* parent, const QString& title, const QString& text,
-                           const QString& detail) {
+                           const Message& detail) {
     return show_box(parent, QMessageBox::Question, title, text, true, detail) ==
            QMessageBox::YesRole;
 }

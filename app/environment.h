@@ -4,6 +4,7 @@
 #pragma once
 
 #include "backup/copies.h"
+#include "app/message.h"
 #include "statement/export.h"
 #include "store/store.h"
 
@@ -28,12 +29,15 @@ public:
     // nullopt when the user cancels or closes the dialog.
     virtual std::optional<QString> ask_text(QWidget* parent, const QString& title,
                                             const QString& prompt) = 0;
-    // `detail` stands under the text in smaller type; none when empty.
+    // Whether Ctrl+Q closed one of the dialogs: the user wants to quit.
+    virtual bool quit_asked() const { return false; }
+    // `detail` stands under the text in smaller type, and a screen reader
+    // hears its spoken form; none when empty.
     virtual void show_error(QWidget* parent, const QString& title, const QString& text,
-                            const QString& detail) = 0;
+                            const Message& detail) = 0;
     // True only when the user answers yes. `detail` as above.
     virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text,
-                            const QString& detail) = 0;
+                            const Message& detail) = 0;
     virtual void show_info(QWidget* parent, const QString& title, const QString& text) = 0;
     // A modal list of entries under `text`, one to be opened in the form: the
     // row chosen, or nullopt when the user closes the list.
@@ -57,15 +61,19 @@ class QtDialogs : public Dialogs {
 public:
     std::optional<QString> ask_text(QWidget* parent, const QString& title,
                                     const QString& prompt) override;
+    bool quit_asked() const override { return quit_asked_; }
     void show_error(QWidget* parent, const QString& title, const QString& text,
-                    const QString& detail) override;
+                    const Message& detail) override;
     bool ask_yes_no(QWidget* parent, const QString& title, const QString& text,
-                    const QString& detail) override;
+                    const Message& detail) override;
     void show_info(QWidget* parent, const QString& title, const QString& text) override;
     std::optional<int> choose_entry(QWidget* parent, const QString& title, const QString& text,
                                     const QStringList& entries) override;
     std::optional<std::size_t> choose_copy(QWidget* parent, const std::string& database,
                                            const std::vector<backup::CopyFile>& copies) override;
+
+private:
+    bool quit_asked_ = false;
 };
 
 class SystemClock : public Clock {

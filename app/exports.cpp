@@ -66,52 +66,58 @@ QString reason(const statement::NamedEntry& named) {
     return where + QStringLiteral(": ") + faults.join(QStringLiteral(", "));
 }
 
-// What the status line adds after a written file about its viewer.
-QString opened_in(statement::Viewer viewer) {
+// What the status line adds after a written file about its viewer; for the
+// ear it follows "geschrieben" directly.
+Message opened_in(statement::Viewer viewer) {
     switch (viewer) {
     case statement::Viewer::okular:
-        return QStringLiteral(" — in Okular geöffnet");
+        return {QStringLiteral(" — in Okular geöffnet"), QStringLiteral(" und in Okular geöffnet")};
     case statement::Viewer::desktop:
-        return QStringLiteral(" — mit dem Standardprogramm für PDF geöffnet");
+        return {QStringLiteral(" — mit dem Standardprogramm für PDF geöffnet"),
+                QStringLiteral(" und mit dem Standardprogramm geöffnet")};
     case statement::Viewer::none:
         break;
     }
-    return QStringLiteral(" — kein PDF-Programm konnte gestartet werden");
+    return {QStringLiteral(" — kein PDF-Programm konnte gestartet werden"),
+            QStringLiteral(", kein PDF-Programm gestartet")};
 }
 
 } // namespace
 
 void App::run_export(
     const ExportTexts& texts,
-    const std::function<statement::ExportResult(const statement::ExportSeams&)>& work) {
-    QString failure;
+    const std::function<statement::ExportResult(const statement::ExportSeams&)>& work,
+    const Message& subject) {
+    Message failure;
     try {
         const statement::ExportSeams seams = env_.export_seams();
         WatchedViewer viewer(seams.viewer);
         const statement::ExportResult result =
             work({seams.store, seams.folder, seams.logo, viewer});
-        const QString summary = named_summary(result);
+        const Message summary(named_summary(result));
         if (!result.success && result.named.empty()) {
             tell(texts.empty);
             env_.dialogs->show_info(this, texts.box_title, result.text);
             return;
         }
-        QString said = result.success ? texts.written.arg(result.text) : texts.unprintable;
-        if (result.success && texts.opens)
-            said += opened_in(viewer.started);
+        Message said = result.success
+                           ? texts.written.arg(file_message(result.text),
+                                               texts.opens ? opened_in(viewer.started) : Message(),
+                                               subject)
+                           : texts.unprintable;
         if (!summary.isEmpty())
-            said += QStringLiteral(" — ") + summary;
+            said = Message(QStringLiteral("%1 — %2")).arg(said, summary);
         tell(said);
         if (!result.named.empty())
-            offer_named(result, summary);
+            offer_named(result, summary.shown());
         return;
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        failure = failure_reason(error);
     } catch (...) {
-        failure = QStringLiteral("unbekannter Fehler");
+        failure = Message(QStringLiteral("unbekannter Fehler"));
     }
-    std::cerr << "einsatzbuch: Export: " << failure.toStdString() << '\n';
-    tell(texts.failed.arg(failure));
+    std::cerr << "einsatzbuch: Export: " << failure.shown().toStdString() << '\n';
+    tell(texts.failed.arg(failure, subject));
 }
 
 void App::offer_named(const statement::ExportResult& result, const QString& summary) {
@@ -130,7 +136,9 @@ void App::offer_named(const statement::ExportResult& result, const QString& summ
     const std::int64_t id = result.named[std::size_t(*chosen)].entry.id;
     store::EinsatzListe rows;
     if (!env_.store.read_entry_into(rows, id)) {
-        tell(QStringLiteral("Den Eintrag gibt es nicht mehr: %1").arg(lines[*chosen]));
+        tell(Message(QStringLiteral("Den Eintrag gibt es nicht mehr: %1"))
+                 .arg(entry_words(result.named[std::size_t(*chosen)].entry, env_.clock->today())
+                          .line()));
         return;
     }
     edit(rows.at(0));
@@ -153,15 +161,19 @@ void App::export_pdf() {
     if (!span.single())
         return write_year_statement(span.jahr());
     const core::Monat monat = span.first();
-    const QString month = month_name(monat);
-    run_export(
-        {QStringLiteral("Keine Einträge im %1: kein PDF geschrieben").arg(month),
-         QStringLiteral("Keine druckbaren Einträge im %1: kein PDF geschrieben").arg(month),
-         QStringLiteral("PDF für %1 geschrieben: %2").arg(month, QStringLiteral("%1")),
-         QStringLiteral("PDF für %1 nicht geschrieben: %2").arg(month, QStringLiteral("%1"))},
-        [&](const statement::ExportSeams& seams) {
-            return statement::erstelle_und_oeffne_pdf(seams, monat.monat, monat.jahr);
-        });
+    const Message month = month_message(monat);
+    run_export({Message(QStringLiteral("Keine Einträge im %1: kein PDF geschrieben")).arg(month),
+                Message(QStringLiteral("Keine druckbaren Einträge im %1: kein PDF geschrieben"))
+                    .arg(month),
+                Message(QStringLiteral("PDF für %3 geschrieben: %1%2"),
+                        QStringLiteral("PDF für %3 geschrieben%2")),
+                // The ear hears the reason at once: the month is the one just chosen.
+                Message(QStringLiteral("PDF für %2 nicht geschrieben: %1"),
+                        QStringLiteral("PDF nicht geschrieben: %1"))},
+               [&](const statement::ExportSeams& seams) {
+                   return statement::erstelle_und_oeffne_pdf(seams, monat.monat, monat.jahr);
+               },
+               month);
 }
 
 void App::export_year() {
@@ -171,49 +183,72 @@ void App::export_year() {
 }
 
 void App::write_year_statement(int jahr) {
-    const QString year = QString::number(jahr);
+    const Message year = Message::verbatim(QString::number(jahr));
     run_export(
-        {QStringLiteral("Keine Einträge im Jahr %1: kein Jahresnachweis geschrieben").arg(year),
-         QStringLiteral("Keine druckbaren Einträge im Jahr %1: kein Jahresnachweis geschrieben")
+        {Message(QStringLiteral("Keine Einträge im Jahr %1: kein Jahresnachweis geschrieben"))
              .arg(year),
-         QStringLiteral("Jahresnachweis %1 geschrieben: %2").arg(year, QStringLiteral("%1")),
-         QStringLiteral("Jahresnachweis %1 nicht geschrieben: %2").arg(year, QStringLiteral("%1"))},
+         Message(QStringLiteral("Keine druckbaren Einträge im Jahr %1: kein Jahresnachweis "
+                                "geschrieben"))
+             .arg(year),
+         Message(QStringLiteral("Jahresnachweis %3 geschrieben: %1%2"),
+                 QStringLiteral("Jahresnachweis %3 geschrieben%2")),
+         Message(QStringLiteral("Jahresnachweis %2 nicht geschrieben: %1"),
+                 QStringLiteral("Jahresnachweis nicht geschrieben: %1"))},
         [&](const statement::ExportSeams& seams) {
             return statement::erstelle_jahresnachweis(seams, jahr);
-        });
+        },
+        year);
 }
 
 void App::export_csv() {
     const QDate today = env_.clock->today();
     const std::optional<core::MonthSpan> span = list_filter(period(), today);
-    const QString what = !span           ? QStringLiteral("aller Einträge")
-                         : span->single() ? QStringLiteral("für ") + month_name(span->first())
-                                          : QStringLiteral("für das Jahr %1").arg(span->jahr());
-    const QString none = span ? QStringLiteral("Keine Einträge im %1: keine CSV-Datei geschrieben")
-                                    .arg(span_name(*span))
-                              : QStringLiteral("Keine Einträge: keine CSV-Datei geschrieben");
+    const Message what =
+        !span            ? Message(QStringLiteral("aller Einträge"))
+        : span->single() ? Message(QStringLiteral("für %1")).arg(month_message(span->first()))
+                         : Message(QStringLiteral("für das Jahr %1"))
+                               .arg(Message::verbatim(QString::number(span->jahr())));
+    const Message none =
+        span ? Message(QStringLiteral("Keine Einträge im %1: keine CSV-Datei geschrieben"))
+                   .arg(Message::verbatim(span_name(*span)))
+             : Message(QStringLiteral("Keine Einträge: keine CSV-Datei geschrieben"));
     run_export(
-        {none, none, QStringLiteral("CSV-Datei %1 geschrieben: %2").arg(what, QStringLiteral("%1")),
-         QStringLiteral("CSV-Datei %1 nicht geschrieben: %2").arg(what, QStringLiteral("%1")),
-         false, QStringLiteral("CSV Export")},
+        {none, none,
+         Message(QStringLiteral("CSV-Datei %3 geschrieben: %1%2"),
+                 QStringLiteral("CSV-Datei %3 geschrieben")),
+         Message(QStringLiteral("CSV-Datei %2 nicht geschrieben: %1"),
+                 QStringLiteral("CSV-Datei nicht geschrieben: %1")),
+         false,
+         QStringLiteral("CSV Export")},
         [&](const statement::ExportSeams& seams) {
             return statement::exportiere_csv(seams, span);
-        });
+        },
+        what);
 }
 
 void App::open_statements_folder() {
     const QString& folder = env_.statements;
     if (folder.isEmpty())
-        return tell(QStringLiteral("Ordner Einsatzbelege nicht geöffnet: kein Benutzerordner bekannt"));
+        return tell(Message(
+            QStringLiteral("Ordner Einsatzbelege nicht geöffnet: kein Benutzerordner bekannt")));
+    // The path is shown, and not heard: the folder's name is in the words.
+    const Message path{folder, QString()};
     if (!QDir().mkpath(folder))
         return tell(
-            QStringLiteral("Ordner Einsatzbelege nicht geöffnet: %1 kann nicht angelegt werden")
-                .arg(folder));
+            Message(QStringLiteral("Ordner Einsatzbelege nicht geöffnet: %1 kann nicht angelegt "
+                                   "werden"),
+                    QStringLiteral("Ordner Einsatzbelege nicht geöffnet: er kann nicht angelegt "
+                                   "werden"))
+                .arg(path));
     if (!env_.file_manager || !env_.file_manager->open_folder(folder))
-        return tell(QStringLiteral(
-                        "Ordner Einsatzbelege nicht geöffnet: kein Dateimanager konnte starten: %1")
-                        .arg(folder));
-    tell(QStringLiteral("Ordner Einsatzbelege geöffnet: %1").arg(folder));
+        return tell(Message(QStringLiteral("Ordner Einsatzbelege nicht geöffnet: kein "
+                                           "Dateimanager konnte starten: %1"),
+                            QStringLiteral("Ordner Einsatzbelege nicht geöffnet: kein "
+                                           "Dateimanager konnte starten"))
+                        .arg(path));
+    tell(Message(QStringLiteral("Ordner Einsatzbelege geöffnet: %1"),
+                 QStringLiteral("Ordner Einsatzbelege geöffnet"))
+             .arg(path));
 }
 
 } // namespace app

@@ -2,13 +2,19 @@
 
 #include "app/dark_mode.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace app {
 
 FlatButton::FlatButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
     setAttribute(Qt::WA_Hover);
-    setAutoDefault(true); // Return presses the focused button, as Space does
+    // Not through Qt's auto-default: outside a dialog such a button keeps
+    // the default state it takes with the focus after a menu or a dialog took
+    // the focus from it, and a screen reader then names it as the window's
+    // default button ("Standardknopf ist Profil bearbeiten" after Orca's
+    // status bar).
+    setAutoDefault(false);
     setMinimumHeight(32);
 }
 
@@ -16,6 +22,15 @@ void FlatButton::set_colours(const QColor& fill, const QColor& text) {
     fill_ = fill;
     text_ = text;
     update();
+}
+
+void FlatButton::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 QColor FlatButton::fill() const {

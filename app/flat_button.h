@@ -21,6 +21,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Return presses the focused button, as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QColor fill_; // invalid: the palette's

@@ -1,12 +1,10 @@
 #include "app/history.h"
 
 #include "app/entry_text.h"
-#include "store/sqlite.h"
 
 #include <QUndoCommand>
 #include <functional>
 #include <iostream>
-#include <sqlite3.h>
 #include <utility>
 
 namespace app {
@@ -27,49 +25,34 @@ core::StoredChange reversed(const core::StoredChange& change) {
 
 // The step under its name in the menu and the status line: "Änderung an
 // 14.12.2026 · Platzpflege · 2.50 h", the entry as the change left it, or as
-// it stood before when the change removed it.
-QString step_text(const core::StoredChange& change) {
+// it stood before when the change removed it; spoken by its activity alone.
+Message step_text(const core::StoredChange& change) {
     if (!change.before)
-        return QStringLiteral("neuer Eintrag %1").arg(entry_text(*change.after));
+        return Message(QStringLiteral("neuer Eintrag %1")).arg(entry_words(*change.after).brief());
     if (change.after)
-        return QStringLiteral("Änderung an %1").arg(entry_text(*change.after));
-    return QStringLiteral("Löschen von %1").arg(entry_text(*change.before));
+        return Message(QStringLiteral("Änderung an %1"), QStringLiteral("Änderung an %2"))
+            .arg(entry_words(*change.after).line(), entry_words(*change.after).activity);
+    return Message(QStringLiteral("Löschen von %1"), QStringLiteral("Löschen von %2"))
+        .arg(entry_words(*change.before).line(), entry_words(*change.before).activity);
 }
 
 // What a change the user just made did.
-QString message_made(const core::StoredChange& change) {
+Message message_made(const core::StoredChange& change) {
     if (!change.before)
-        return QStringLiteral("Gespeichert: %1").arg(entry_text(*change.after));
+        return Message(QStringLiteral("Gespeichert: %1")).arg(entry_words(*change.after).brief());
     if (change.after)
-        return QStringLiteral("Geändert: %1").arg(entry_text(*change.after));
-    return QStringLiteral("Gelöscht: %1 — Strg+Z holt den Eintrag zurück")
-        .arg(entry_text(*change.before));
+        return Message(QStringLiteral("Geändert: %1")).arg(entry_words(*change.after).brief());
+    return Message(QStringLiteral("Gelöscht: %1 — Strg+Z holt den Eintrag zurück"),
+                   QStringLiteral("Gelöscht: %2. Steuerung Z holt ihn zurück"))
+        .arg(entry_words(*change.before).line(), entry_words(*change.before).activity);
 }
 
 } // namespace
 
-QString failure_reason(const std::exception& error) {
-    if (const auto* failure = dynamic_cast<const store::StoreError*>(&error)) {
-        switch (failure->code() & 0xff) { // the primary code of an extended one
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-            return QStringLiteral("die Datenbank ist von einem anderen Programm gesperrt");
-        case SQLITE_READONLY:
-            return QStringLiteral("die Datenbank ist schreibgeschützt");
-        case SQLITE_CANTOPEN:
-            return QStringLiteral("die Datenbank lässt sich nicht öffnen");
-        case SQLITE_FULL:
-            return QStringLiteral("der Datenträger ist voll");
-        case SQLITE_IOERR:
-            return QStringLiteral("die Datenbank lässt sich nicht lesen oder schreiben");
-        case SQLITE_CORRUPT:
-        case SQLITE_NOTADB:
-            return QStringLiteral("die Datenbank ist beschädigt");
-        default:
-            break;
-        }
-    }
-    return QString::fromUtf8(error.what());
+Message failure_reason(const std::exception& error) {
+    if (const auto* failure = dynamic_cast<const store::Error*>(&error))
+        return reason_message(QString::fromStdString(failure->reason()));
+    return reason_message(QString::fromUtf8(error.what()));
 }
 
 struct History::State {
@@ -123,13 +106,14 @@ private:
         try {
             const std::optional<core::StoredChange> change = make_(state_.store);
             if (!change) {
-                state_.result = {Outcome::gone, QStringLiteral("Eintrag wurde inzwischen gelöscht"),
+                state_.result = {Outcome::gone, Message(QStringLiteral("Eintrag wurde inzwischen gelöscht")),
                                  std::nullopt};
                 return;
             }
             change_ = *change;
             make_ = nullptr;
-            setText(step_text(change_));
+            text_ = step_text(change_);
+            setText(text_.shown());
             state_.result = {Outcome::applied, message_made(change_), focus_after(change_),
                              change_};
         } catch (const std::exception& error) {
@@ -144,8 +128,11 @@ private:
         const auto refused = [&](Outcome outcome, const char* why,
                                  std::optional<std::int64_t> focus) {
             state_.result = {outcome,
-                             QStringLiteral("%1 nicht möglich: Eintrag wurde inzwischen %2 — %3")
-                                 .arg(action, QString::fromUtf8(why), text()),
+                             Message(QStringLiteral("%1 nicht möglich: Eintrag wurde inzwischen "
+                                                    "%2 — %3"),
+                                     QStringLiteral("%1 nicht möglich: %3 wurde inzwischen %2"))
+                                 .arg(Message::verbatim(action),
+                                      Message::verbatim(QString::fromUtf8(why)), text_),
                              focus};
         };
         try {
@@ -153,10 +140,13 @@ private:
             case store::Checked::written:
                 state_.result = {
                     Outcome::applied,
-                    back
-                        ? QStringLiteral("Rückgängig gemacht: %1 — Strg+Umschalt+Z wiederholt")
-                              .arg(text())
-                        : QStringLiteral("Wiederholt: %1 — Strg+Z macht es rückgängig").arg(text()),
+                    back ? Message(QStringLiteral("Rückgängig gemacht: %1 — Strg+Umschalt+Z "
+                                                  "wiederholt"),
+                                   QStringLiteral("Rückgängig: %1"))
+                               .arg(text_)
+                         : Message(QStringLiteral("Wiederholt: %1 — Strg+Z macht es rückgängig"),
+                                   QStringLiteral("Wiederholt: %1"))
+                               .arg(text_),
                     focus_after(change), change};
                 return;
             case store::Checked::changed:
@@ -170,9 +160,11 @@ private:
             std::cerr << "einsatzbuch: " << action.toStdString() << ": " << error.what() << '\n';
             state_.result = {
                 Outcome::failed,
-                QStringLiteral("%1 fehlgeschlagen: %2 — nichts geändert, %3 versucht es erneut")
-                    .arg(action, failure_reason(error),
-                         back ? QStringLiteral("Strg+Z") : QStringLiteral("Strg+Umschalt+Z")),
+                Message(QStringLiteral("%1 fehlgeschlagen: %2 — nichts geändert, %3 versucht es "
+                                       "erneut"))
+                    .arg(Message::verbatim(action), failure_reason(error),
+                         Message(back ? QStringLiteral("Strg+Z")
+                                      : QStringLiteral("Strg+Umschalt+Z"))),
                 std::nullopt};
         }
     }
@@ -181,9 +173,14 @@ private:
         return change.after ? std::optional(change.id) : std::nullopt;
     }
 
+public:
+    const Message& message() const { return text_; }
+
+private:
     State& state_;
     Make make_; // empty once the change is made
     core::StoredChange change_;
+    Message text_; // the step's name, shown and spoken
 };
 
 History::History(const store::Store& store) : state_(std::make_unique<State>(store)) {}
@@ -232,11 +229,18 @@ StepResult History::redo() {
     return take(false);
 }
 
+Message History::next_step(bool back) const {
+    const int index = back ? stack_.index() - 1 : stack_.index();
+    if (index < 0 || index >= stack_.count())
+        return {};
+    return static_cast<const Step*>(stack_.command(index))->message();
+}
+
 StepResult History::take(bool back) {
     if (back ? !stack_.canUndo() : !stack_.canRedo())
         return {Outcome::nothing,
-                back ? QStringLiteral("Nichts rückgängig zu machen")
-                     : QStringLiteral("Nichts zu wiederholen"),
+                Message(back ? QStringLiteral("Nichts rückgängig zu machen")
+                             : QStringLiteral("Nichts zu wiederholen")),
                 std::nullopt};
     back ? stack_.undo() : stack_.redo();
     if (!state_->result.applied()) {

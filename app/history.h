@@ -9,6 +9,7 @@
 // again. Every step tells what it did in one line for the status line.
 #pragma once
 
+#include "app/message.h"
 #include "store/store.h"
 
 #include <QString>
@@ -40,9 +41,9 @@ struct StepResult {
         failed,  // the database refused (locked, read-only, ...)
     };
     Outcome outcome = Outcome::nothing;
-    // One line in German for the status line: what was done and which key
-    // takes it back, or why nothing was done.
-    QString message;
+    // One line in German for the status line, with its spoken form: what
+    // was done and which key takes it back, or why nothing was done.
+    Message message;
     // The entry to show in the list: the one saved, changed or brought back.
     std::optional<std::int64_t> focus;
     // What an applied step wrote: its entry (also one it removed) before and
@@ -75,6 +76,9 @@ public:
     void clear() { stack_.clear(); }
 
     const QUndoStack& stack() const { return stack_; }
+    // The step undo (back) or redo would take, as the stack's undo and redo
+    // texts name it, with its spoken form; empty when there is none.
+    Message next_step(bool back) const;
 
     struct State; // shared with the steps
     class Step;
@@ -88,6 +92,6 @@ private:
 };
 
 // Why a database operation failed, in German ("die Datenbank ist gesperrt").
-QString failure_reason(const std::exception& error);
+Message failure_reason(const std::exception& error);
 
 } // namespace app

@@ -10,7 +10,10 @@
 #include "app/row_delegate.h"
 #include "app/status_line.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -250,8 +253,9 @@ void App::build_main() {
 
     lbl_total = new ElidedLabel(main); // a total of any length never widens the window
     connect(model_, &EntryModel::total_changed, this, [this] {
-        lbl_total->setText(QStringLiteral("Gesamtstunden: %1 h")
-                               .arg(QString::fromStdString(model_->total().text())));
+        const Message total = this->total();
+        lbl_total->setAccessibleName(total.spoken() + QStringLiteral(" Stunden"));
+        lbl_total->setText(total.shown());
     });
     lbl_total->setFont(arial(16, true));
     stack(column, lbl_total, 0, 10, 10, false);
@@ -277,10 +281,37 @@ void App::bind_keys() {
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [this] { cancel_edit(); });
+
+    // The menu keys of every desktop.
+    auto* menu_bar = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menu_bar, &QShortcut::activated, this, &App::open_menu_bar);
+    auto* context_menu = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+    connect(context_menu, &QShortcut::activated, this, &App::open_context_menu);
+}
+
+void App::open_menu_bar() {
+    // The first menu opens, heard by its name; the arrow keys choose its
+    // items and the other menu, Escape closes it, a second Escape leaves the
+    // menu bar.
+    menuBar()->setActiveAction(file_menu_->menuAction());
+    report_menu(file_menu_);
+}
+
+void App::open_context_menu() {
+    // What the Menu key does (Qt's X11 platform makes it a context menu
+    // event): the focused control's own menu, at the control.
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || focused->window() != this)
+        return;
+    const QRect cursor = focused->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const QPoint at = cursor.isValid() ? cursor.center() : focused->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, at, focused->mapToGlobal(at));
+    QCoreApplication::sendEvent(focused, &event);
 }
 
 void App::build_menus() {
     file_menu_ = menuBar()->addMenu(QStringLiteral("&Datei"));
+    file_menu_->setAccessibleName(QStringLiteral("Datei")); // heard as the menu opens
     connect(file_menu_->addAction(QStringLiteral("PDF &Export (Okular)")), &QAction::triggered,
             this, [this] { export_pdf(); });
     connect(file_menu_->addAction(QStringLiteral("&Jahresnachweis erstellen")), &QAction::triggered,
@@ -299,6 +330,7 @@ void App::build_menus() {
     connect(quit_action_, &QAction::triggered, this, &QWidget::close);
 
     QMenu* edit_menu = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
+    edit_menu->setAccessibleName(QStringLiteral("Bearbeiten"));
     edit_menu->addAction(history_action(true));
     edit_menu->addAction(history_action(false));
 }
@@ -330,10 +362,17 @@ void App::name_history_actions() {
             continue;
         const QString name = back ? QStringLiteral("&Rückgängig") : QStringLiteral("&Wiederholen");
         // In edit mode the key first leaves it, whether or not there is a step.
-        QString step = edit_id ? QStringLiteral("Bearbeiten abbrechen")
-                               : (back ? stack.undoText() : stack.redoText());
-        step.replace(QLatin1Char('&'), QStringLiteral("&&")); // no mnemonic from an activity
-        action->setText(step.isEmpty() ? name : name + QStringLiteral(": ") + step);
+        const Message step = edit_id ? Message(QStringLiteral("Bearbeiten abbrechen"))
+                                     : history_.next_step(back);
+        QString shown = step.shown();
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&")); // no mnemonic from an activity
+        action->setText(shown.isEmpty() ? name : name + QStringLiteral(": ") + shown);
+        // Read without the "·" of the entry.
+        QString spoken = name;
+        spoken.remove(QLatin1Char('&'));
+        if (!step.isEmpty())
+            spoken += QStringLiteral(": ") + step.spoken();
+        action->setProperty(spoken_property, spoken);
         action->setEnabled(edit_id || (back ? stack.canUndo() : stack.canRedo()));
     }
 }
@@ -346,6 +385,41 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    // A line edit selects its text when Tab brings the focus, inside its
+    // focus-in handler, and QWidget::setFocus() reports the focus to
+    // assistive technology only after that handler (Qt 6.4 as every Qt 6 so
+    // far): Orca 43 reads the selection of a field it does not yet take as
+    // focused, then the focused field with its selected text, so the value
+    // twice. Here the field takes the focus without selecting, and selects
+    // right after the focus is reported: Orca, a moment behind, reads the
+    // focused field with its selection once and finds the selection
+    // unchanged when its event comes.
+    if (field && event->type() == QEvent::FocusIn && QAccessible::isActive() &&
+        !field->hasSelectedText()) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+            reason == Qt::ShortcutFocusReason) {
+            QFocusEvent without_selecting(QEvent::FocusIn, Qt::OtherFocusReason);
+            QCoreApplication::sendEvent(field, &without_selecting);
+            QMetaObject::invokeMethod(
+                field,
+                [field] {
+                    if (field->hasFocus() && !field->hasSelectedText())
+                        field->selectAll();
+                },
+                Qt::QueuedConnection);
+            return true;
+        }
+    }
+    if (field && event->type() == QEvent::ContextMenu) {
+        // The field's own menu, named after the field for a screen reader.
+        auto* request = static_cast<QContextMenuEvent*>(event);
+        QMenu* menu = field->createStandardContextMenu();
+        menu->setAccessibleName(field->accessibleName());
+        open_menu(menu, request->globalPos());
+        return true;
+    }
     if (event->type() == QEvent::ShortcutOverride) {
         const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
         const auto among = [&](const QList<QKeySequence>& keys) { return keys.contains(pressed); };
@@ -353,7 +427,6 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
         if (undoes || among(redo_keys())) {
             // The field's own typing first, as in every editor; a field with
             // nothing of its own to undo lets the key through to the window.
-            const auto* field = qobject_cast<QLineEdit*>(watched);
             if (field && (undoes ? field->isUndoAvailable() : field->isRedoAvailable()))
                 return false;
             return true; // not taken by the field: the window's action runs

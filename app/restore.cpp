@@ -2,6 +2,8 @@
 
 #include "app/app.h"
 #include "app/entry_view.h"
+#include "app/history.h"
+#include "app/message.h"
 #include "app/status_line.h"
 #include "backup/restore.h"
 
@@ -30,6 +32,20 @@ QString day_text(std::chrono::year_month_day day) {
 QString entries_text(std::int64_t count) {
     return count == 1 ? QStringLiteral("1 Eintrag")
                       : QStringLiteral("%1 Einträge").arg(german_number(count));
+}
+
+// The copy as copy_label() names it, with its day spoken as the voice
+// reads it ("Sicherung vom 13. Dezember").
+Message copy_message(const backup::CopyFile& copy, QDate today) {
+    const QDate day(static_cast<int>(copy.day.year()),
+                    static_cast<int>(static_cast<unsigned>(copy.day.month())),
+                    static_cast<int>(static_cast<unsigned>(copy.day.day())));
+    const QString spoken_day =
+        day_message(day.toString(Qt::ISODate).toStdString(), today).spoken();
+    QString spoken = copy.before_restore == 0
+                         ? QStringLiteral("Sicherung vom %1").arg(spoken_day)
+                         : QStringLiteral("Stand vor Wiederherstellung am %1").arg(spoken_day);
+    return {copy_label(copy), spoken};
 }
 
 } // namespace
@@ -103,7 +119,7 @@ RestoreDialog::RestoreDialog(const std::string& database, std::vector<backup::Co
                 if (!comparison)
                     return;
             } catch (const std::exception& error) {
-                failure = QString::fromUtf8(error.what());
+                failure = failure_reason(error).shown();
             }
             QMetaObject::invokeMethod(
                 this, [this, row, comparison, failure] { show_comparison(row, comparison, failure); },
@@ -153,16 +169,16 @@ void RestoreDialog::show_comparison(std::size_t row,
 }
 
 void App::restore_copy() {
-    QString failure;
+    Message failure;
     try {
         const std::vector<backup::CopyFile> copies =
             env_.copies.empty() ? std::vector<backup::CopyFile>{} : backup::copies_in(env_.copies);
         if (copies.empty())
-            return tell(QStringLiteral("Keine Sicherungen dieser Daten vorhanden"));
+            return tell(Message(QStringLiteral("Keine Sicherungen dieser Daten vorhanden")));
         const std::optional<std::size_t> chosen =
             env_.dialogs->choose_copy(this, env_.store.path(), copies);
         if (!chosen)
-            return tell(QStringLiteral("Nichts wiederhergestellt"));
+            return tell(Message(QStringLiteral("Nichts wiederhergestellt")));
         const backup::CopyFile& copy = copies.at(*chosen);
         const QDate today = env_.clock->today();
         const backup::Restored restored = backup::restore(
@@ -179,21 +195,22 @@ void App::restore_copy() {
             ent_hours->clear();
         }
         history_.clear();
-        QString said = QStringLiteral("Wiederhergestellt: %1, %2")
-                           .arg(copy_label(copy), entries_text(restored.entries));
+        const Message said = Message(QStringLiteral("Wiederhergestellt: %1, %2"))
+                                 .arg(copy_message(copy, today),
+                                      Message::verbatim(entries_text(restored.entries)));
         try {
             refresh_table();
         } catch (const std::exception& error) {
-            said += QStringLiteral(" — die Liste ist nicht lesbar: %1")
-                        .arg(QString::fromUtf8(error.what()));
+            return tell(Message(QStringLiteral("%1 — die Liste ist nicht lesbar: %2"))
+                            .arg(said, failure_reason(error)));
         }
         return tell(said);
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        failure = failure_reason(error);
     } catch (...) {
-        failure = QStringLiteral("unbekannter Fehler");
+        failure = Message(QStringLiteral("unbekannter Fehler"));
     }
-    tell(QStringLiteral("Nicht wiederhergestellt: %1").arg(failure));
+    tell(Message(QStringLiteral("Nicht wiederhergestellt: %1")).arg(failure));
 }
 
 } // namespace app

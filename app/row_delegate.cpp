@@ -51,7 +51,7 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         glyph_font.setPointSizeF(option.font.pointSizeF() * 1.15);
         const QColor pen = deletes ? QColor(Qt::white) : option.palette.color(QPalette::ButtonText);
         painter->drawPixmap(area.topLeft(),
-                            glyph(index.data(Qt::DisplayRole).toString(), glyph_font, pen,
+                            glyph(index.data(EntryModel::glyph_role).toString(), glyph_font, pen,
                                   area.size(), painter->device()->devicePixelRatioF()));
     } else {
         const QRect text_area = option.rect.adjusted(text_margin, 0, -text_margin, 0);

@@ -182,6 +182,8 @@ int run() {
         log_line(std::cerr, error.what());
         return 1;
     }
+    if (window->quit_asked()) // Ctrl+Q in the first start's profile dialog
+        return 0;
     const CloseOnTerminate close_on_terminate;
     window->show();
     // The copy never delays the window's first paint and takes no input from

@@ -6,7 +6,8 @@ namespace app {
 
 StatusLine::StatusLine(QWidget* parent) : ElidedLabel(parent) {
     setObjectName(QStringLiteral("status"));
-    setAccessibleDescription(QStringLiteral("Statuszeile"));
+    // No description: Orca reads it after the status bar's message, which
+    // then no longer ends the read.
     setTextFormat(Qt::PlainText);
     setContentsMargins(10, 4, 10, 4);
     setAutoFillBackground(true);
@@ -15,10 +16,11 @@ StatusLine::StatusLine(QWidget* parent) : ElidedLabel(parent) {
     setPalette(colours);
 }
 
-void StatusLine::say(const QString& text) {
-    setText(text);
-    setToolTip(text);
-    emit said(text);
+void StatusLine::say(const Message& message) {
+    spoken_ = message.spoken(); // before setText, which reports the new name
+    setText(message.shown());
+    setToolTip(message.shown());
+    emit said(spoken_);
 }
 
 } // namespace app

@@ -3,136 +3,293 @@
 # summary table into README.md between the bench markers.
 #   scripts/bench.sh            run and update README.md
 #   scripts/bench.sh --print    run and only print the table
+#   scripts/bench.sh --quick    a short run without the databases of 1,000,000
+#                               entries, to try the script: prints the table
+#                               (those rows "not measured"), README untouched
+# On a quiet two-core machine the runs take about 6 minutes after the build
+# (a first release build adds some minutes); the script says what each
+# program took, the table what the whole run took. The start-up measures run under Xvfb on Qt's X11 platform,
+# each run ending once its first frame is on the X server; the others run
+# offscreen. A row whose benchmark is not built yet says so instead of a
+# figure.
 set -euo pipefail
+mode="${1:-}"
+case "$mode" in
+  "" | --print | --quick) ;;
+  *) echo "usage: $0 [--print|--quick]" >&2; exit 2 ;;
+esac
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$repo"
+began=$SECONDS
 
-bash scripts/setup.sh
+bash scripts/setup.sh --bench
 command -v python3 >/dev/null || { echo "python3 fehlt" >&2; exit 1; }
 cmake --preset release >/dev/null
 cmake --build --preset release --parallel --target einsatzbuch app_refresh_bench \
-  app_startup_bench statement_bench store_bench backup_bench
+  app_startup_probe app_startup_bench statement_bench store_bench backup_bench
+built=$SECONDS
+expected="etwa 6 Minuten"
+[ "$mode" = --quick ] && expected="etwa 2 Minuten"
+echo "bench.sh: gebaut in $((built - began)) s; die Messungen dauern $expected" >&2
 
 out="$(mktemp -d)"
-trap 'rm -rf "$out"' EXIT
+xvfb=""
+cleanup() {
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+  rm -rf "$out"
+}
+trap cleanup EXIT
+# An X server of its own, on the first free display number.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" 2>"$out/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do
+  [ -s "$out/display" ] && break
+  sleep 0.1
+done
+[ -s "$out/display" ] || { echo "Xvfb startet nicht:" >&2; cat "$out/xvfb.log" >&2; exit 1; }
+display=":$(head -n1 "$out/display")"
+mkdir -m 700 "$out/runtime"
+export XDG_RUNTIME_DIR="$out/runtime"
+
 bin="build/release/bin"
 export QT_QPA_PLATFORM=offscreen
+# Runs one benchmark program into $out/<name>.json and says how long it took;
+# with --quick, only what its quick filter (the first argument) selects, once
+# or twice and briefly.
+measure() {
+  local name="$1" quick_filter="$2" started=$SECONDS
+  shift 2
+  local extra=()
+  if [ "$mode" = --quick ]; then
+    extra=(--benchmark_filter="$quick_filter" --benchmark_min_time=0.01 --benchmark_repetitions=2)
+  fi
+  echo "bench.sh: $name …" >&2
+  "$@" "${extra[@]}" --benchmark_format=json >"$out/$name.json"
+  echo "bench.sh: $name in $((SECONDS - started)) s" >&2
+}
 # The list's measures at 10,000 and 1,000,000 entries: few repetitions, as
-# each run at a million entries takes a while on a shared machine.
-"$bin/app_refresh_bench" \
-  --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
-  --benchmark_format=json >"$out/refresh.json"
-"$bin/app_startup_bench" --benchmark_filter='window|einsatzbuch|100000|1000000' \
-  --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
-  --benchmark_format=json >"$out/startup.json"
-"$bin/statement_bench" --benchmark_filter='/1000$|/30$|export_month/1000000' \
-  --benchmark_repetitions=5 --benchmark_format=json >"$out/statement.json"
-"$bin/store_bench" --benchmark_filter='months_' \
-  --benchmark_repetitions=5 --benchmark_format=json >"$out/store.json"
-"$bin/backup_bench" --benchmark_filter='(plain_copy_fsync|daily_copy/checked)/1000000' \
-  --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
-  --benchmark_format=json >"$out/backup.json"
+# each run at a million entries takes a while.
+measure refresh '/(100?000|100|10000000)(/|$)' "$bin/app_refresh_bench" \
+  --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+measure startup 'window|einsatzbuch|_100000_' \
+  env DISPLAY="$display" QT_QPA_PLATFORM=xcb "$bin/app_startup_bench" \
+  --benchmark_filter='window|einsatzbuch|_100000_|_1000000_' \
+  --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+measure statement '/1000$|/30$' "$bin/statement_bench" \
+  --benchmark_filter='/1000$|/30$|export_month/1000000$|csv_(all_entries|floor)/1000000$' \
+  --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+measure store 'months_.*/10000$' "$bin/store_bench" --benchmark_filter='months_' \
+  --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+measure backup 'plain_copy_checked/100000/|daily_copy/checked/entries:100000/' \
+  "$bin/backup_bench" \
+  --benchmark_filter='^(BM_plain_copy_checked/1000000|daily_copy/checked/entries:1000000/pages:256)/' \
+  --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 
-python3 - "$out" "${1:-}" <<'PY'
-import json, sys, pathlib, datetime, platform
+# The same probe timed from outside: a second X client sees the damage of
+# its window (bench/outside/first_frame.c, built apart from the project).
+cc -O2 -o "$out/first_frame" bench/outside/first_frame.c -lxcb
+started=$SECONDS
+runs=20
+[ "$mode" = --quick ] && runs=5
+for _ in $(seq "$runs"); do
+  DISPLAY="$display" QT_QPA_PLATFORM=xcb "$out/first_frame" -t 20 -- \
+    "$bin/app_startup_probe" text
+done >"$out/outside.txt"
+echo "bench.sh: outside in $((SECONDS - started)) s" >&2
+
+python3 - "$out" "$mode" "$((SECONDS - began))" <<'PY'
+import json, sys, pathlib, datetime, platform, statistics
 out = pathlib.Path(sys.argv[1])
+SCALE = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
-def median(file, name):
-    data = json.loads((out / file).read_text())
-    for b in data["benchmarks"]:
-        run = b["run_name"]
-        if b.get("aggregate_name") == "median" and (run == name or run.startswith(name + "/")):
-            scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
-            return b["real_time"] * scale
-    raise SystemExit(f"no result for {name} in {file}")
+def results(file):
+    return json.loads((out / file).read_text())["benchmarks"]
+
+def matches(b, name):
+    # Google Benchmark appends /real_time, /min_time:... to a run's name.
+    return b["run_name"] == name or b["run_name"].startswith(name + "/")
+
+def runs(file, name, key="time"):
+    """Each repetition of the benchmark `name`: its time in ms, or its
+    counter `key` (already in ms); an empty list when it did not run."""
+    if file == "outside":
+        return outside(key)
+    return [b["real_time"] * SCALE[b["time_unit"]] if key == "time" else b[key]
+            for b in results(file)
+            if b.get("run_type") == "iteration" and not b.get("error_occurred") and matches(b, name)]
+
+def outside(key):
+    """The figures of bench/outside/first_frame, one line a run."""
+    values = []
+    for line in (out / "outside.txt").read_text().splitlines():
+        fields = dict(field.split("=", 1) for field in line.split())
+        if fields.get(key, "none") != "none":
+            values.append(float(fields[key]))
+    return values
 
 def counter(file, name, key):
-    data = json.loads((out / file).read_text())
-    for b in data["benchmarks"]:
-        if b.get("aggregate_name") == "median" and b["run_name"] == name and key in b:
+    for b in results(file):
+        if b.get("aggregate_name") == "median" and key in b and matches(b, name):
             return b[key]
-    raise SystemExit(f"no counter {key} for {name} in {file}")
+    return None
 
-# measure, results file, our benchmark, floor, its benchmark
-rows = []
+def figure(times):
+    if not times:
+        return "not measured"
+    return f"{statistics.median(times):.1f} ms ({min(times):.1f}–{max(times):.1f})"
+
+def side(spec):
+    """A side of a row: (file, benchmark) or (file, benchmark, counter)."""
+    return runs(*spec), spec[1] + (f" ({spec[2]})" if len(spec) > 2 else "")
+
+def table(rows, beside):
+    lines = [f"| measure | Einsatzbuch | runs | {beside} | {beside} time | runs | ratio | goal |",
+             "| --- | ---: | ---: | --- | ---: | ---: | ---: | ---: |"]
+    for name, ours_spec, other_name, other_spec, goal in rows:
+        (ours, ours_name), (other, other_name_run) = side(ours_spec), side(other_spec)
+        if ours and other:
+            ratio = f"{statistics.median(ours) / statistics.median(other):.2f}×"
+        else:
+            missing = " and ".join(n for n, t in ((ours_name, ours), (other_name_run, other)) if not t)
+            ratio = f"— (no run of {missing})"
+        lines.append(f"| {name} | {figure(ours)} | {len(ours)} | {other_name} | "
+                     f"{figure(other)} | {len(other)} | {ratio} | {goal} |")
+    return lines
+
+# Each row: measure, (results file, our benchmark[, counter]), what it stands
+# beside, (results file, its benchmark[, counter]), the goal for the ratio.
+bare_rows = "the same rows by the bare indexed query (sqlite3 C API, each column read in its own type)"
+floors = []
 for n, label in ((10000, "10,000"), (1000000, "1,000,000")):
-    rows += [
-        (f"Month view refresh (\"Aktueller Monat\"), {label} entries", "refresh.json",
-         f"BM_refresh_month/{n}",
-         "the bare indexed query of the same rows (sqlite3 C API)", f"BM_bare_month/{n}"),
+    floors += [
+        (f"Month view refresh (\"Aktueller Monat\"), {label} entries",
+         ("refresh.json", f"BM_refresh_month/{n}"), bare_rows, ("refresh.json", f"BM_bare_month/{n}"), ""),
         (f"Year view refresh (\"Jahr 2025\", a fifth of the entries), {label} entries",
-         "refresh.json", f"BM_refresh_year/{n}",
-         "the bare indexed query of the same rows (sqlite3 C API)", f"BM_bare_year/{n}"),
+         ("refresh.json", f"BM_refresh_year/{n}"), bare_rows, ("refresh.json", f"BM_bare_year/{n}"), ""),
         (f"\"Alle anzeigen\" refresh (first page and exact total), {label} entries",
-         "refresh.json", f"BM_refresh_all/{n}",
+         ("refresh.json", f"BM_refresh_all/{n}"),
          "bare first page through the index and SQLite's total()",
-         f"BM_bare_first_page_and_sum/{n}"),
-        (f"Save in the month view, {label} entries", "refresh.json", f"BM_save_month/{n}",
-         "bare insert, then the month's rows", f"BM_bare_insert_and_month/{n}"),
-        (f"Save in \"Alle anzeigen\", {label} entries", "refresh.json", f"BM_save_all/{n}",
-         "bare insert, then the first page", f"BM_bare_insert_and_first_page/{n}"),
-        (f"The drop-down's months with entries, {label} entries", "store.json",
-         f"BM_months_with_entries/{n}",
+         ("refresh.json", f"BM_bare_first_page_and_sum/{n}"), ""),
+        (f"Save in the month view, {label} entries", ("refresh.json", f"BM_save_month/{n}"),
+         "bare insert that returns the stored row, the one row the program reads back",
+         ("refresh.json", f"BM_bare_save/{n}"), ""),
+        (f"Save in \"Alle anzeigen\", {label} entries", ("refresh.json", f"BM_save_all/{n}"),
+         "bare insert that returns the stored row, the one row the program reads back",
+         ("refresh.json", f"BM_bare_save/{n}"), ""),
+        (f"The drop-down's months with entries, {label} entries",
+         ("store.json", f"BM_months_with_entries/{n}"),
          "one step through the index per month (SQLite, no odd dates)",
-         f"BM_months_bare_indexed/{n}"),
+         ("store.json", f"BM_months_bare_indexed/{n}"), ""),
     ]
-rows += [
-    ("\"Alle anzeigen\" scrolled to its end, 100,000 entries", "refresh.json",
-     "BM_scroll_to_end/100000", "the bare ordered scan of all rows", "BM_bare_all/100000"),
-    ("Repaint of the list with a 10 MB activity", "refresh.json",
-     "BM_paint_activity/10000000", "the same with a 100-character activity",
-     "BM_paint_activity/100"),
-    ("Start-up to the first painted window", "startup.json", "BM_startup_einsatzbuch",
-     "bare QMainWindow", "BM_startup_bare_window"),
-    ("Start-up, beside a window that shows text", "startup.json", "BM_startup_einsatzbuch",
-     "QMainWindow with one label (pays the font set-up)", "BM_startup_text_window"),
-    ("Later start, 1,000,000 entries", "startup.json", "BM_startup_1000000_later_start",
-     "QMainWindow with one label", "BM_startup_text_window"),
-    ("First start of the day, 1,000,000 entries (the copy runs after the first paint)",
-     "startup.json", "BM_startup_1000000_first_start",
-     "QMainWindow with one label", "BM_startup_text_window"),
-    ("Start-up, first of the day (makes the day's backup), 100,000 entries", "startup.json",
-     "BM_startup_100000_first_start",
-     "a later start of the same day (the backup is in place)", "BM_startup_100000_later_start"),
-    ("Statement of 1,000 entries", "statement.json", "write_statement/1000",
-     "bare QPdfWriter, same strings at fixed places", "bare_pdf_writer/1000"),
-    ("Export of a 30-entry month, 1,000,000 entries", "statement.json",
-     "export_month/1000000", "writing the same statement alone", "write_statement/30"),
-    ("The day's copy (checked, flushed, renamed), 1,000,000 entries", "backup.json",
-     "daily_copy/checked/1000000", "plain copy of the file (copy_file_range) + fsync",
-     "BM_plain_copy_fsync/1000000"),
+for n, label, goal in ((100000, "100,000", ""), (1000000, "1,000,000", "≤ 1.5×")):
+    floors.append(
+        (f"\"Alle anzeigen\" scrolled to its end, {label} entries",
+         ("refresh.json", f"BM_scroll_to_end/{n}"), "the bare ordered scan of all rows",
+         ("refresh.json", f"BM_bare_all/{n}"), goal))
+floors += [
+    ("CSV of all entries, 1,000,000 entries", ("statement.json", "csv_all_entries/1000000"),
+     "the same bytes from a bare indexed scan into one buffer, one write, fsync, rename",
+     ("statement.json", "csv_floor/1000000"), "≤ 1.2×"),
+    ("Start-up to the first frame on the X server", ("startup.json", "BM_startup_einsatzbuch"),
+     "bare QMainWindow, to its first frame on the X server",
+     ("startup.json", "BM_startup_bare_window"), ""),
+    ("Start-up, beside a window that shows text", ("startup.json", "BM_startup_einsatzbuch"),
+     "QMainWindow with one label (pays the font set-up)",
+     ("startup.json", "BM_startup_text_window"), ""),
+    ("Later start, 1,000,000 entries", ("startup.json", "BM_startup_1000000_later_start"),
+     "QMainWindow with one label", ("startup.json", "BM_startup_text_window"), ""),
+    ("First start of the day, 1,000,000 entries (the copy runs after the first frame)",
+     ("startup.json", "BM_startup_1000000_first_start"),
+     "QMainWindow with one label", ("startup.json", "BM_startup_text_window"), ""),
+    ("Statement of 1,000 entries", ("statement.json", "write_statement/1000"),
+     "bare QPdfWriter, the same strings at fixed places, each shaped once",
+     ("statement.json", "bare_pdf_writer/1000"), ""),
+    ("The day's copy (checked, flushed, renamed), 1,000,000 entries",
+     ("backup.json", "daily_copy/checked/entries:1000000/pages:256"),
+     "the file copied by the kernel (copy_file_range) under a read lock, the same "
+     "quick_check, fsync, rename", ("backup.json", "BM_plain_copy_checked/1000000"), ""),
 ]
+pairs = [
+    ("Start-up, first of the day (makes the day's copy), 100,000 entries",
+     ("startup.json", "BM_startup_100000_first_start"),
+     "a later start of the same day (the copy is in place)",
+     ("startup.json", "BM_startup_100000_later_start"), ""),
+    ("Closing the window at the first frame of the day's first start (stops the copy), "
+     "1,000,000 entries, to the program's end",
+     ("startup.json", "BM_startup_1000000_first_start_to_end"),
+     "the same at a later start of the day (no copy)",
+     ("startup.json", "BM_startup_1000000_later_start_to_end"), "≤ 1.2×"),
+    ("A key typed in the form while the day's copy runs, 1,000,000 entries, mean",
+     ("refresh.json", "BM_typing_while_copying/1000000"), "the same without the copy",
+     ("refresh.json", "BM_typing/1000000"), "≤ 1.2×"),
+    ("The same, slowest key of a run", ("refresh.json", "BM_typing_while_copying/1000000", "max_ms"),
+     "the same without the copy", ("refresh.json", "BM_typing/1000000", "max_ms"), "≤ 1.2×"),
+    ("Month view refresh with a screen reader's listener on the bus, 100,000 entries",
+     ("refresh.json", "BM_month_view_with_listener/100000"), "the same without a listener",
+     ("refresh.json", "BM_month_view_without_listener/100000"), "≤ 1.1×"),
+    ("Repaint of the list with a 10 MB activity", ("refresh.json", "BM_paint_activity/10000000"),
+     "the same with a 100-character activity", ("refresh.json", "BM_paint_activity/100"), ""),
+    ("Export of a 30-entry month, 1,000,000 entries", ("statement.json", "export_month/1000000"),
+     "writing the same statement alone", ("statement.json", "write_statement/30"), ""),
+]
+checks = [
+    ("Start-up of the window with one label, the probe's whole run (its end waits for the "
+     "X server after the first paint)", ("startup.json", "BM_startup_text_window"),
+     "its first frame as a second X client sees it (DAMAGE, bench/outside/first_frame.c)",
+     ("outside", "frame_ms", "frame_ms"), ""),
+]
+
 lines = [
-    f"Medians of repeated runs, release build, {platform.machine()}, "
-    f"{datetime.date.today().isoformat()} (`scripts/bench.sh`).",
+    f"Release build, {platform.machine()}, {datetime.date.today().isoformat()} "
+    "(`scripts/bench.sh`). Times: lower is better. Each figure is the median of the runs "
+    "counted beside it, with the fastest and the slowest run in brackets; each run is the "
+    "mean of as many repetitions of the work as fill its minimum time (a key's slowest: the "
+    "slowest of the run). The ratio is the median of Einsatzbuch divided by the median "
+    "beside it: 1.00× means as fast, 2.00× twice as long.",
     "",
-    "| measure | Einsatzbuch | floor | floor time | ratio |",
-    "| --- | ---: | --- | ---: | ---: |",
+    "Beside a floor, the least work that gives the same result without our code around it:",
+    "",
+    *table(floors, "floor"),
+    "",
+    "The program beside itself, the second the same work without what the row names:",
+    "",
+    *table(pairs, "beside"),
+    "",
+    "The start-up probe checked from outside (each of its runs should end just after its frame):",
+    "",
+    *table(checks, "outside"),
 ]
-for name, file, ours_run, floor_name, floor_run in rows:
-    ours, floor = median(file, ours_run), median(file, floor_run)
-    lines.append(f"| {name} | {ours:.1f} ms | {floor_name} | {floor:.1f} ms | {ours / floor:.2f}× |")
-backup = (median("startup.json", "BM_startup_100000_first_start")
-          - median("startup.json", "BM_startup_100000_later_start"))
+timed = [dict(field.split("=", 1) for field in line.split())
+         for line in (out / "outside.txt").read_text().splitlines()]
+framed = [t for t in timed if "none" not in (t.get("frame_ms", "none"), t.get("end_ms", "none"))
+          and float(t["frame_ms"]) <= float(t["end_ms"])]
+lines += ["", f"Of {len(timed)} runs of the probe timed from outside, {len(framed)} had their "
+          "frame on the X server before they ended."]
+first = runs("startup.json", "BM_startup_100000_first_start")
+later = runs("startup.json", "BM_startup_100000_later_start")
+if first and later:
+    lines.append(f"The day's copy adds {statistics.median(first) - statistics.median(later):.1f} ms "
+                 "to the first start of a day at 100,000 entries (goal: at most 50 ms); later "
+                 "starts that day only find the copy in place.")
 per_entry = counter("refresh.json", "BM_scroll_to_end/100000", "bytes_per_entry")
+if per_entry is not None:
+    lines.append(f"Memory: {per_entry:.0f} bytes of heap per listed entry with all 100,000 "
+                 "entries of \"Alle anzeigen\" fetched (the heap with the list scrolled to its "
+                 "end less the heap with the list empty; goal: at most 104, the figure of the "
+                 "list read whole).")
 paint_heap = counter("refresh.json", "BM_paint_activity/10000000", "heap_growth_mb")
-lines += [
-    "",
-    f"The day's backup adds {backup:.1f} ms to the first start of a day at 100,000 entries "
-    "(goal: at most 50 ms); later starts that day only find the copy in place.",
-    f"Memory: {per_entry:.0f} bytes of heap per listed entry with all 100,000 entries of "
-    "\"Alle anzeigen\" fetched (the heap with the list scrolled to its end less the heap with "
-    "the list empty; goal: at most 104, the figure of the list read whole).",
-    f"Painting the 10 MB activity grows the heap by at most {paint_heap:.1f} MB over the "
-    "repaints (goal: within twice the text's size).",
-]
-table = "\n".join(lines)
-print(table)
-if sys.argv[2] != "--print":
+if paint_heap is not None:
+    lines.append(f"Painting the 10 MB activity grows the heap by at most {paint_heap:.1f} MB over "
+                 "the repaints (goal: within twice the text's size).")
+minutes, seconds = divmod(int(sys.argv[3]), 60)
+lines.append(f"The whole run, build included, took {minutes} min {seconds} s.")
+table_text = "\n".join(lines)
+print(table_text)
+if sys.argv[2] not in ("--print", "--quick"):
     readme = pathlib.Path("README.md")
     text = readme.read_text()
     begin, end = "<!-- bench:begin -->", "<!-- bench:end -->"
     head, rest = text.split(begin, 1)
     _, tail = rest.split(end, 1)
-    readme.write_text(f"{head}{begin}\n{table}\n{end}{tail}")
+    readme.write_text(f"{head}{begin}\n{table_text}\n{end}{tail}")
 PY

@@ -8,6 +8,11 @@
 #   scripts/setup.sh --extra  the same as --run, plus the tools for screenshots
 #   scripts/setup.sh --fuzz   build and test dependencies, plus clang and
 #                             libFuzzer for the "fuzz" preset
+#   scripts/setup.sh --orca   build and test dependencies, plus what the run
+#                             under Orca needs besides Orca's own tool: Qt's
+#                             German texts, libfaketime and espeak-ng
+#   scripts/setup.sh --bench  build and test dependencies, plus Xvfb for the
+#                             start-up benchmarks (scripts/bench.sh)
 # Runs as root or, for anyone else, through sudo. Says how many packages and
 # megabytes it fetches, waits while another apt or dpkg holds the lock, shows
 # apt's progress through download, unpacking and setting up (a line at least
@@ -22,7 +27,7 @@ build=(
   qt6-base-dev qt6-base-dev-tools libsqlite3-dev
 )
 tests=(
-  qt6-base-private-dev sqlite3 python3
+  qt6-base-private-dev sqlite3 python3 libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils mupdf-tools
   desktop-file-utils appstream lintian
@@ -35,7 +40,9 @@ case "${1:-}" in
   --extra) packages=("${build[@]}" "${tests[@]}" okular qt6-translations-l10n
     xvfb xauth x11-apps imagemagick) ;;
   --fuzz) packages=("${build[@]}" "${tests[@]}" clang libclang-rt-dev) ;;
-  *) echo "usage: $0 [--build|--run|--extra|--fuzz]" >&2; exit 2 ;;
+  --orca) packages=("${build[@]}" "${tests[@]}" qt6-translations-l10n faketime espeak-ng) ;;
+  --bench) packages=("${build[@]}" "${tests[@]}" xvfb) ;;
+  *) echo "usage: $0 [--build|--run|--extra|--fuzz|--orca|--bench]" >&2; exit 2 ;;
 esac
 
 # "1 Paket", "2 Pakete".

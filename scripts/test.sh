@@ -17,3 +17,4 @@ fi
 cmake --preset "$preset"
 cmake --build --preset "$preset" --parallel
 ctest --preset "$preset" --parallel 2
+echo "Not run here: the whole job under Orca (scripts/orca.sh; it needs Orca and takes minutes)."

@@ -32,9 +32,9 @@ const QString keine_druckbaren = QStringLiteral("Keine druckbaren Einträge gefu
 template <typename Read> auto read_store(Read&& read) {
     try {
         return read();
-    } catch (const store::StoreError& error) {
+    } catch (const store::Error& error) {
         fail(QStringLiteral("Die Datenbank kann nicht gelesen werden: %1.")
-                 .arg(QString::fromUtf8(error.what())));
+                 .arg(QString::fromStdString(error.reason())));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "store/copy.h"
 
+#include "store/sqlite.h"
+
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -66,7 +68,7 @@ public:
         if (rc == SQLITE_DONE)
             return false;
         if (rc != SQLITE_OK)
-            throw StoreError(rc, std::string("Kopie der Datenbank: ") + sqlite3_errstr(rc));
+            throw sql::error_of(rc, std::string("Kopie der Datenbank: ") + sqlite3_errstr(rc));
         return true;
     }
     int remaining() const { return sqlite3_backup_remaining(backup_); }
@@ -160,10 +162,10 @@ Copied copy_database(const std::string& source_path, const std::string& target_p
     try {
         sql::Statement check(target, "PRAGMA quick_check(1)");
         if (!check.step() || check.column_text(0) != "ok")
-            throw StoreError(SQLITE_CORRUPT, "Die Datenbank ist beschädigt: " +
-                                                 check.column_text(0));
-    } catch (const StoreError& error) {
-        if (options.stop.stop_requested() && (error.code() & 0xff) == SQLITE_INTERRUPT)
+            throw Error(Error::Kind::damaged,
+                        "Die Datenbank ist beschädigt: " + check.column_text(0));
+    } catch (const Error&) {
+        if (options.stop.stop_requested()) // the check was interrupted
             return Copied::stopped;
         throw;
     }

@@ -41,14 +41,14 @@ enum class Copied { complete, stopped };
 // and waits longer after each fresh start (up to a second), so it ends once
 // the commits pause. The copy is a
 // file in rollback-journal mode that leaves nothing beside it; it is not
-// flushed to disk (the caller flushes the file once). Throws StoreError when
-// the copy cannot be made or fails its check (code SQLITE_CORRUPT); returns
+// flushed to disk (the caller flushes the file once). Throws store::Error when
+// the copy cannot be made or fails its check (kind damaged); returns
 // `stopped` when `options.stop` was requested, leaving `target` unusable.
 Copied copy_database(const std::string& source, const std::string& target,
                      const CopyOptions& options = {});
 
 // Whether the database at `path` holds at least one entry. Opens it
-// read-only: a missing file is a StoreError and is not created.
+// read-only: a missing file is a store::Error and is not created.
 bool holds_entries(const std::string& path, std::chrono::milliseconds busy_timeout);
 
 // The entries of a copy beside those of the database now, matched by id.

@@ -1,9 +1,7 @@
 #include "store/store.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <sqlite3.h>
 #include <stdexcept>
 
 namespace store {
@@ -79,8 +77,8 @@ EinsatzListe::Row EinsatzListe::make_row(std::int64_t id, Kind kind, std::string
 }
 
 void EinsatzListe::add(std::int64_t id, std::string_view datum, std::string_view taetigkeit,
-                       double stunden) {
-    rows_.push_back(make_row(id, Kind::text, datum, taetigkeit, stunden));
+                       double stunden, Kind kind) {
+    rows_.push_back(make_row(id, kind, datum, taetigkeit, stunden));
 }
 
 void EinsatzListe::add(std::int64_t id, const core::Datum& datum, std::string_view taetigkeit,
@@ -98,32 +96,6 @@ void EinsatzListe::add(std::int64_t id, const core::Datum& datum, std::string_vi
     else
         row.number.real = std::get<double>(datum);
     rows_.push_back(row);
-}
-
-void EinsatzListe::add(const sql::Statement& stmt) {
-    const std::int64_t id = stmt.column_int64(0);
-    const int stunden_type = stmt.column_type(3);
-    const double stunden = stunden_type == SQLITE_INTEGER || stunden_type == SQLITE_FLOAT
-                               ? stmt.column_double(3)
-                               : std::nan("");
-    const std::string_view taetigkeit = stmt.column_view(2);
-    switch (stmt.column_type(1)) {
-    case SQLITE_INTEGER:
-        add(id, core::Datum(stmt.column_int64(1)), taetigkeit, stunden);
-        return;
-    case SQLITE_FLOAT:
-        add(id, core::Datum(stmt.column_double(1)), taetigkeit, stunden);
-        return;
-    case SQLITE_NULL:
-        rows_.push_back(make_row(id, Kind::null, {}, taetigkeit, stunden));
-        return;
-    case SQLITE_BLOB:
-        rows_.push_back(make_row(id, Kind::blob, stmt.column_view(1), taetigkeit, stunden));
-        return;
-    default: // the common case, without a copy of the date on the way
-        add(id, stmt.column_view(1), taetigkeit, stunden);
-        return;
-    }
 }
 
 void EinsatzListe::insert(std::size_t at, const EinsatzListe& from, std::size_t row) {

@@ -4,6 +4,7 @@
 
 #include "store/entry_view.h"
 #include "store/month_index.h"
+#include "store/rows.h"
 #include "store/store.h"
 
 #include <sqlite3.h>
@@ -42,7 +43,7 @@ void Store::list_invalid_dates_into(EinsatzListe& rows) const {
     sql::Statement stmt(db, select_invalid(db, "id, datum, taetigkeit, stunden") +
                                 month_index::order_descending);
     while (stmt.step())
-        rows.add(stmt);
+        add_row(rows, stmt);
 }
 
 void Store::stream_invalid_dates(

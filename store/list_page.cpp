@@ -1,6 +1,7 @@
 // The reads behind a list that is filled as it is scrolled and changed row by
 // row: pages of the whole list in its order, one entry by its id, and the
 // total of every entry's hours.
+#include "store/rows.h"
 #include "store/store.h"
 
 #include <cmath>
@@ -54,7 +55,7 @@ std::size_t Store::list_page_into(EinsatzListe& rows, std::size_t count) const {
             stmt.bind(index++, from.id(0));
         stmt.bind(index, static_cast<std::int64_t>(count - added));
         while (stmt.step()) {
-            rows.add(stmt);
+            add_row(rows, stmt);
             ++added;
         }
     };
@@ -90,7 +91,7 @@ bool Store::read_entry_into(EinsatzListe& rows, std::int64_t id,
     }
     if (!stmt.step())
         return false;
-    rows.add(stmt);
+    add_row(rows, stmt);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // `datum` by stepping from one written month to the next instead of reading
 // every row.
 #include "store/month_index.h"
+#include "store/rows.h"
 #include "store/store.h"
 
 #include <algorithm>

@@ -4,10 +4,26 @@
 
 namespace store {
 
-StoreError::StoreError(int code, const std::string& message)
-    : std::runtime_error(message), code_(code) {}
-
 namespace sql {
+
+Error error_of(int code, const std::string& message) {
+    switch (code & 0xff) { // the primary code of an extended one
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return {Error::Kind::busy, message};
+    case SQLITE_READONLY:
+        return {Error::Kind::read_only, message};
+    case SQLITE_FULL:
+        return {Error::Kind::full, message};
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return {Error::Kind::damaged, message};
+    case SQLITE_CANTOPEN:
+        return {Error::Kind::missing, message};
+    default:
+        return {Error::Kind::other, message};
+    }
+}
 
 Connection::Connection(const std::string& path, int busy_timeout_ms, OpenMode mode) {
     // A connection lives inside one operation on one thread, so SQLite need
@@ -20,7 +36,7 @@ Connection::Connection(const std::string& path, int busy_timeout_ms, OpenMode mo
         const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close(db_);
         db_ = nullptr;
-        throw StoreError(rc, message);
+        throw error_of(rc, message);
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, busy_timeout_ms);
@@ -38,7 +54,7 @@ void Connection::exec(const char* sql) {
     if (rc != SQLITE_OK) {
         const std::string message = error ? error : sqlite3_errstr(rc);
         sqlite3_free(error);
-        throw StoreError(rc, message);
+        throw error_of(rc, message);
     }
 }
 
@@ -51,7 +67,7 @@ std::int64_t Connection::last_insert_id() const {
 }
 
 void Connection::fail(int code) const {
-    throw StoreError(code, sqlite3_errmsg(db_));
+    throw error_of(code, sqlite3_errmsg(db_));
 }
 
 Statement::Statement(Connection& connection, std::string_view sql) : connection_(connection) {

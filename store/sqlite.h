@@ -3,12 +3,14 @@
 // itself, and a Transaction rolls back unless it was committed.
 #pragma once
 
+#include "core/entry.h"
+#include "store/error.h"
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -17,17 +19,10 @@ struct sqlite3_stmt;
 
 namespace store {
 
-// A failure reported by SQLite, carrying its message and result code.
-class StoreError : public std::runtime_error {
-public:
-    StoreError(int code, const std::string& message);
-    int code() const noexcept { return code_; }
-
-private:
-    int code_;
-};
-
 namespace sql {
+
+// SQLite's result code `code` (an extended one too) as the store's error.
+Error error_of(int code, const std::string& message);
 
 enum class OpenMode {
     read_write, // reading and writing; the file is created when missing

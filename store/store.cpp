@@ -4,11 +4,10 @@
 #include "store/entry_view.h"
 #include "store/invalid_dates.h"
 #include "store/month_index.h"
+#include "store/rows.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
-#include <cstdio>
 #include <sqlite3.h>
 
 namespace store {
@@ -31,24 +30,6 @@ constexpr const char* datum_is_ours =
 bool has_row(sql::Connection& db, const char* query) {
     sql::Statement stmt(db, query);
     return stmt.step();
-}
-
-core::Datum read_datum(const sql::Statement& stmt, int column) {
-    switch (stmt.column_type(column)) {
-    case SQLITE_INTEGER:
-        return stmt.column_int64(column);
-    case SQLITE_FLOAT:
-        return stmt.column_double(column);
-    default:
-        return stmt.column_text(column);
-    }
-}
-
-double read_stunden(const sql::Statement& stmt, int column) {
-    const int type = stmt.column_type(column);
-    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
-        return stmt.column_double(column);
-    return std::nan("");
 }
 
 } // namespace
@@ -77,8 +58,8 @@ void Store::init_db() const {
         ours = true;
         try {
             db.exec(create);
-        } catch (const StoreError& error) {
-            if ((error.code() & 0xff) != SQLITE_READONLY)
+        } catch (const Error& error) {
+            if (error.kind() != Error::Kind::read_only)
                 throw;
         }
     }
@@ -267,7 +248,7 @@ Store::list_entries(const std::optional<core::MonthSpan>& span) const {
 void Store::list_entries_into(EinsatzListe& rows,
                               const std::optional<core::MonthSpan>& span) const {
     rows.clear();
-    read_entries(span, true, [&rows](const sql::Statement& stmt) { rows.add(stmt); });
+    read_entries(span, true, [&rows](const sql::Statement& stmt) { add_row(rows, stmt); });
 }
 
 std::vector<core::MonatsEintrag> Store::month_entries(const core::Monat& monat) const {
@@ -308,21 +289,6 @@ core::StoredEntry stored_entry(const EntryView& entry) {
 
 namespace {
 
-core::Value read_value(const sql::Statement& stmt, int column) {
-    switch (stmt.column_type(column)) {
-    case SQLITE_NULL:
-        return std::monostate{};
-    case SQLITE_INTEGER:
-        return stmt.column_int64(column);
-    case SQLITE_FLOAT:
-        return stmt.column_double(column);
-    case SQLITE_BLOB:
-        return core::Blob{stmt.column_blob(column)};
-    default:
-        return stmt.column_text(column);
-    }
-}
-
 std::optional<core::StoredEntry> read_stored(sql::Connection& db, std::int64_t id) {
     sql::Statement stmt(db, "SELECT datum, taetigkeit, stunden FROM arbeitseinsaetze WHERE id=?");
     stmt.bind(1, id);
@@ -338,19 +304,6 @@ void run_by_id(sql::Connection& db, const char* text, std::int64_t id) {
 }
 
 } // namespace
-
-void bind_value(sql::Statement& stmt, int index, const core::Value& value) {
-    struct Binder {
-        sql::Statement& stmt;
-        int index;
-        void operator()(std::monostate) const { stmt.bind_null(index); }
-        void operator()(std::int64_t v) const { stmt.bind(index, v); }
-        void operator()(double v) const { stmt.bind(index, v); }
-        void operator()(const std::string& v) const { stmt.bind(index, std::string_view(v)); }
-        void operator()(const core::Blob& v) const { stmt.bind_blob(index, v.bytes); }
-    };
-    std::visit(Binder{stmt, index}, value);
-}
 
 std::optional<core::StoredEntry> Store::stored_entry(std::int64_t id) const {
     sql::Connection db(path_, busy_timeout_ms_);

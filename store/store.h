@@ -1,13 +1,13 @@
 // The work log store: the database file, its schema and the only operations
 // through which entries and the profile are read and written. Each operation
 // opens its own connection, runs its writes as one transaction and closes the
-// connection before it returns; failures arrive as store::StoreError.
+// connection before it returns; failures arrive as store::Error.
 #pragma once
 
 #include "core/entry.h"
 #include "core/exact_sum.h"
 #include "core/monat.h"
-#include "store/sqlite.h"
+#include "store/error.h"
 
 #include <chrono>
 #include <cstdint>
@@ -55,9 +55,9 @@ public:
     // Adds a row at the end; the texts are copied.
     void add(std::int64_t id, const core::Datum& datum, std::string_view taetigkeit,
              double stunden);
-    void add(std::int64_t id, std::string_view datum, std::string_view taetigkeit, double stunden);
-    // Adds the row id, datum, taetigkeit, stunden that `stmt` stands on.
-    void add(const sql::Statement& stmt);
+    // A date given as bytes is a text, or a BLOB or NULL (no bytes) as `kind` says.
+    void add(std::int64_t id, std::string_view datum, std::string_view taetigkeit, double stunden,
+             Kind kind = Kind::text);
     // Moves row `row` of `from` to position `at` of this list (0..size()).
     void insert(std::size_t at, const EinsatzListe& from, std::size_t row);
     void erase(std::size_t row);
@@ -125,9 +125,6 @@ bool is_plain_day(const ValueView& datum);
 // Whether stored hours are a plain finite number (an INTEGER, or a REAL that
 // is finite): the only hours a statement prints.
 bool is_plain_hours(const ValueView& stunden);
-
-// Binds `value` to parameter `index` of `stmt` with its storage class.
-void bind_value(sql::Statement& stmt, int index, const core::Value& value);
 
 // A copy of an entry as a read stands on it.
 core::StoredEntry stored_entry(const EntryView& entry);

@@ -1,17 +1,23 @@
 // The list at 10,000 to 1,000,000 entries, each measure beside its floor in
-// the same run: the month view's refresh beside the bare indexed query of the
-// same rows; "Alle anzeigen" (first page and the exact total) beside the bare
-// first page and sum; a save in either view beside a bare insert followed by
-// the rows the view shows; scrolling the whole list to its end beside the
-// bare ordered scan; painting rows with a 10 MB activity beside rows with
-// a short one; and typing while the day's copy runs beside typing without. The window is shown (offscreen unless QT_QPA_PLATFORM says
-// otherwise) and each change is painted before the next one.
+// the same run: the month's and the year's refresh beside the bare indexed
+// query of the same rows; "Alle anzeigen" (first page and the exact total)
+// beside the bare first page and sum; a save in either view beside the bare
+// insert of the entry that hands its stored row back (all that the program
+// reads after a save); scrolling the whole list to its end beside the bare
+// ordered scan. Beside the program itself: painting rows with a 10 MB
+// activity beside rows with a short one, and typing while the day's copy runs
+// beside typing without. The bare statements read each column in its own
+// type, as the list does. The window is shown (offscreen unless
+// QT_QPA_PLATFORM says otherwise) and each change is painted before the next
+// one.
 #include "app/app.h"
 #include "app/entry_model.h"
 #include "app/entry_view.h"
 #include "app/period.h"
 #include "backup/daily.h"
+#include "core/entry.h"
 #include "store/sqlite.h"
+#include "store/store.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,11 +32,13 @@
 #include <thread>
 #include <unistd.h>
 #include <cstdlib>
+#include <ctime>
 #include <malloc.h>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <utility>
 
 namespace {
 
@@ -38,8 +46,8 @@ struct NoDialogs : app::Dialogs {
     std::optional<QString> ask_text(QWidget*, const QString&, const QString&) override {
         return std::nullopt;
     }
-    void show_error(QWidget*, const QString&, const QString&, const QString&) override {}
-    bool ask_yes_no(QWidget*, const QString&, const QString&, const QString&) override {
+    void show_error(QWidget*, const QString&, const QString&, const app::Message&) override {}
+    bool ask_yes_no(QWidget*, const QString&, const QString&, const app::Message&) override {
         return false;
     }
     void show_info(QWidget*, const QString&, const QString&) override {}
@@ -147,71 +155,136 @@ constexpr const char* bare_first_page =
 constexpr const char* bare_all = "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze "
                                  "ORDER BY datum DESC, id DESC";
 constexpr const char* bare_sum = "SELECT total(stunden) FROM arbeitseinsaetze";
+// A save's row, inserted in a transaction of its own and handed back as
+// stored.
+constexpr const char* bare_insert_returning =
+    "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) VALUES (?, ?, ?) "
+    "RETURNING id, datum, taetigkeit, stunden";
 
-// Runs `sql` on `db` and reads every column of every row once.
-void read_all(sqlite3* db, const char* sql) {
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+// Steps `stmt` to its end and reads every column of every row once, in the
+// type it is stored in (as the list reads them: no number made into text);
+// returns the number of rows.
+int read_rows(sqlite3_stmt* stmt) {
+    int rows = 0;
     std::size_t bytes = 0;
+    double numbers = 0;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
+        ++rows;
         for (int column = 0; column < sqlite3_column_count(stmt); ++column) {
-            benchmark::DoNotOptimize(sqlite3_column_text(stmt, column));
-            bytes += static_cast<std::size_t>(sqlite3_column_bytes(stmt, column));
+            switch (sqlite3_column_type(stmt, column)) {
+            case SQLITE_INTEGER:
+                numbers += static_cast<double>(sqlite3_column_int64(stmt, column));
+                break;
+            case SQLITE_FLOAT:
+                numbers += sqlite3_column_double(stmt, column);
+                break;
+            case SQLITE_TEXT:
+                benchmark::DoNotOptimize(sqlite3_column_text(stmt, column));
+                bytes += static_cast<std::size_t>(sqlite3_column_bytes(stmt, column));
+                break;
+            case SQLITE_BLOB:
+                benchmark::DoNotOptimize(sqlite3_column_blob(stmt, column));
+                bytes += static_cast<std::size_t>(sqlite3_column_bytes(stmt, column));
+                break;
+            default:
+                break;
+            }
         }
     }
-    sqlite3_finalize(stmt);
     benchmark::DoNotOptimize(bytes);
+    benchmark::DoNotOptimize(numbers);
+    return rows;
 }
 
-// One insert as the store makes it: its own connection and transaction.
-void bare_insert(sqlite3* db) {
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
-                       "VALUES ('2025-03-15', 'Training', 1.5)",
-                       -1, &stmt, nullptr);
-    sqlite3_step(stmt);
-    sqlite3_finalize(stmt);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+// The value of `column` in its own storage class.
+core::Value value(sqlite3_stmt* stmt, int column) {
+    const auto bytes = [&] {
+        return std::string(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
+                           static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+    };
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(stmt, column);
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt, column);
+    case SQLITE_TEXT:
+        return std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                           static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+    case SQLITE_BLOB:
+        return core::Blob{bytes()};
+    default:
+        return std::monostate{};
+    }
 }
 
-// A floor: opens a connection per step, as the store does, and runs the
-// steps' statements in it; a null entry closes and opens it again.
-void bare(benchmark::State& state, std::initializer_list<const char*> steps, bool insert) {
+sqlite3* open_bare(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    return db;
+}
+
+// A floor of a read: a connection of its own, as the store opens one for
+// each action, with the statements run in it. "rows" counts the rows of the
+// first, to hold beside the program's.
+void bare(benchmark::State& state, std::initializer_list<const char*> statements) {
     const std::string& path = database(static_cast<int>(state.range(0))).path();
+    int rows = 0;
     for (auto _ : state) {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (insert) {
-            bare_insert(db);
-            sqlite3_close(db);
-            sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                            nullptr);
+        sqlite3* db = open_bare(path);
+        bool first = true;
+        for (const char* sql : statements) {
+            sqlite3_stmt* stmt = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+            const int read = read_rows(stmt);
+            sqlite3_finalize(stmt);
+            if (std::exchange(first, false))
+                rows = read;
         }
-        for (const char* sql : steps)
-            read_all(db, sql);
         sqlite3_close(db);
     }
+    state.counters["rows"] = rows;
 }
 
 void BM_bare_month(benchmark::State& state) {
-    bare(state, {bare_month}, false);
+    bare(state, {bare_month});
 }
 void BM_bare_year(benchmark::State& state) {
-    bare(state, {bare_year}, false);
+    bare(state, {bare_year});
 }
 void BM_bare_first_page_and_sum(benchmark::State& state) {
-    bare(state, {bare_first_page, bare_sum}, false);
-}
-void BM_bare_insert_and_month(benchmark::State& state) {
-    bare(state, {bare_month}, true);
-}
-void BM_bare_insert_and_first_page(benchmark::State& state) {
-    bare(state, {bare_first_page}, true);
+    bare(state, {bare_first_page, bare_sum});
 }
 void BM_bare_all(benchmark::State& state) {
-    bare(state, {bare_all}, false);
+    bare(state, {bare_all});
+}
+
+// The floor of a save in either view: the entry inserted and its stored row
+// read back, in one connection and one statement. That row is all the
+// program reads after a save: it puts that one row into the list (or leaves
+// it to a later page) and adds its hours to the total. The rows stay, as the
+// program's do; the last one is checked against what the store reads.
+void BM_bare_save(benchmark::State& state) {
+    const std::string& path = database(static_cast<int>(state.range(0))).path();
+    core::StoredEntry last;
+    for (auto _ : state) {
+        sqlite3* db = open_bare(path);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, bare_insert_returning, -1, &stmt, nullptr);
+        sqlite3_bind_text(stmt, 1, "2025-03-15", -1, SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 2, "Training", -1, SQLITE_STATIC);
+        sqlite3_bind_double(stmt, 3, 1.5);
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            last = {sqlite3_column_int64(stmt, 0), value(stmt, 1), value(stmt, 2), value(stmt, 3)};
+        // The statement's end commits the insert.
+        if (sqlite3_step(stmt) != SQLITE_DONE || sqlite3_finalize(stmt) != SQLITE_OK) {
+            sqlite3_close(db);
+            state.SkipWithError("the insert failed");
+            return;
+        }
+        sqlite3_close(db);
+    }
+    if (store::Store(path).stored_entry(last.id) != std::optional(last))
+        state.SkipWithError("the floor's row is not the one stored");
 }
 
 // A refresh of the list in the period `label`, painted.
@@ -316,6 +389,7 @@ void typing(benchmark::State& state, bool copying) {
     const std::string& db = database(static_cast<int>(state.range(0))).path();
     const QTemporaryDir root;
     std::atomic<int> copies = 0;
+    std::atomic<double> copy_cpu_ms = 0;
     std::jthread copier;
     if (copying)
         copier = std::jthread([&](std::stop_token stop) {
@@ -325,6 +399,10 @@ void typing(benchmark::State& state, bool copying) {
                 backup::back_up(db, root.path().toStdString(), day, {}, stop);
                 ++copies;
             }
+            timespec cpu{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+            copy_cpu_ms =
+                static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6;
         });
     QLineEdit* field = window->ent_task;
     field->setFocus();
@@ -347,8 +425,15 @@ void typing(benchmark::State& state, bool copying) {
             state.ResumeTiming();
         }
     }
+    if (copier.joinable()) {
+        copier.request_stop();
+        copier.join();
+    }
     state.counters["max_ms"] = slowest;
+    // Copies finished, and the processor time the copying took: what shows
+    // that a copy ran beside the typing even where none finished.
     state.counters["copies"] = copies.load();
+    state.counters["copy_cpu_ms"] = copy_cpu_ms.load();
 }
 
 void BM_typing(benchmark::State& state) {
@@ -367,17 +452,12 @@ BENCHMARK(BM_bare_year)->Arg(small_db)->Arg(large_db)->Unit(benchmark::kMillisec
 BENCHMARK(BM_refresh_year)->Arg(small_db)->Arg(large_db)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_bare_first_page_and_sum)->Arg(small_db)->Arg(large_db)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_refresh_all)->Arg(small_db)->Arg(large_db)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_bare_insert_and_month)
+BENCHMARK(BM_bare_save)
     ->Arg(small_db)
     ->Arg(large_db)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_save_month)
-    ->Arg(small_db)
-    ->Arg(large_db)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_bare_insert_and_first_page)
     ->Arg(small_db)
     ->Arg(large_db)
     ->Unit(benchmark::kMillisecond)

@@ -1,12 +1,12 @@
-// Start-up to the first painted window: whole runs of the startup probe
+// Start-up to the first frame of the window: whole runs of the startup probe
 // with the real window on a database with a profile and a month of entries,
 // beside a bare QMainWindow and one with a line of text, in the same run.
 // On databases of 100,000 and 1,000,000 entries, the first start of a day
 // (which makes the day's copy of the database once the window is painted)
-// beside a later start of that day: to the first paint, where the copy must
+// beside a later start of that day: to the first frame, where the copy must
 // cost nothing, and, at 1,000,000 entries, to the program's end when the
-// window is closed at its first paint, which stops the copy that has just
-// begun: there the difference is what stopping it costs.
+// window is closed at its first frame, which stops a copy still running:
+// there the difference is what the copy costs the end.
 // Each probe runs in a folder of its own with a home folder of its own.
 #include "bench/support/databases.h"
 #include "store/store.h"
@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -160,7 +161,11 @@ BENCHMARK(BM_startup_1000000_first_start_to_end)->Apply(whole_runs);
 } // namespace
 
 int main(int argc, char** argv) {
+    // Under X11 (QT_QPA_PLATFORM=xcb and DISPLAY, as scripts/bench.sh runs
+    // it under Xvfb) each probe ends with its first frame on the X server;
+    // offscreen, with its first paint in memory.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    benchmark::AddCustomContext("platform", std::getenv("QT_QPA_PLATFORM"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -14,10 +14,13 @@
 
 #include <QFile>
 #include <QFont>
+#include <QGlyphRun>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <benchmark/benchmark.h>
 #include <charconv>
 #include <cstdio>
@@ -25,6 +28,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -193,13 +197,18 @@ void export_month(benchmark::State& state) {
             state.SkipWithError("nothing exported");
 }
 
-// The same strings, each at a fixed place, 40 rows a page, into a plain file.
+// The floor of a statement: the same strings, each at a fixed place, 40 rows
+// a page, into a plain file, without any layout. Each distinct string of a
+// font is shaped once and its glyphs drawn wherever it stands again, as a
+// writer that knows its strings repeat draws them with the least work.
 void bare_pdf_writer(benchmark::State& state) {
     const auto entries = month_of(int(state.range(0)));
     QTemporaryDir dir;
     const QString path = dir.filePath("bare.pdf");
     QFont font;
     font.setFamilies({QStringLiteral("Nimbus Sans")});
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setKerning(false);
     font.setPointSizeF(10.0);
     QFont bold = font;
     bold.setBold(true);
@@ -213,11 +222,26 @@ void bare_pdf_writer(benchmark::State& state) {
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         QPainter painter(&writer);
         const double k = 1200 / 72.0;
+        // By font (regular, bold) and text: the glyphs and their baseline.
+        QHash<QString, std::pair<QList<QGlyphRun>, double>> shaped[2];
+        const auto draw = [&](const QPointF& at, const QString& text) {
+            auto& known = shaped[painter.font().bold() ? 1 : 0];
+            auto found = known.find(text);
+            if (found == known.end()) {
+                QTextLayout layout(text, painter.font(), &writer);
+                layout.beginLayout();
+                const QTextLine line = layout.createLine();
+                layout.endLayout();
+                found = known.insert(text, {layout.glyphRuns(), line.ascent()});
+            }
+            for (const QGlyphRun& run : found->first)
+                painter.drawGlyphRun(at - QPointF(0, found->second), run);
+        };
         painter.setFont(bold);
-        painter.drawText(QPointF(110 * k, 60 * k), "Zeitaufwand Vorname Nachname");
+        draw(QPointF(110 * k, 60 * k), "Zeitaufwand Vorname Nachname");
         painter.setFont(font);
-        painter.drawText(QPointF(110 * k, 80 * k), "TSV Beispiel");
-        painter.drawText(QPointF(40 * k, 120 * k), "Abrechnung für März 2025");
+        draw(QPointF(110 * k, 80 * k), "TSV Beispiel");
+        draw(QPointF(40 * k, 120 * k), "Abrechnung für März 2025");
         int row = 0;
         double total = 0.0;
         for (const auto& entry : entries) {
@@ -226,17 +250,15 @@ void bare_pdf_writer(benchmark::State& state) {
                 row = 0;
             }
             const double y = (160 + 16 * row++) * k;
-            painter.drawText(QPointF(45 * k, y),
-                             QString::fromStdString(statement::de_datum_eintrag(entry.datum)));
-            painter.drawText(QPointF(130 * k, y), QString::fromStdString(entry.taetigkeit));
-            painter.drawText(QPointF(500 * k, y),
-                             QString::fromStdString(core::two_decimals(entry.stunden)));
+            draw(QPointF(45 * k, y),
+                 QString::fromStdString(statement::de_datum_eintrag(entry.datum)));
+            draw(QPointF(130 * k, y), QString::fromStdString(entry.taetigkeit));
+            draw(QPointF(500 * k, y), QString::fromStdString(core::two_decimals(entry.stunden)));
             total += entry.stunden;
         }
         painter.setFont(bold);
-        painter.drawText(QPointF(130 * k, 800 * k), "GESAMTSUMME");
-        painter.drawText(QPointF(500 * k, 800 * k),
-                         QString::fromStdString(core::two_decimals(total)));
+        draw(QPointF(130 * k, 800 * k), "GESAMTSUMME");
+        draw(QPointF(500 * k, 800 * k), QString::fromStdString(core::two_decimals(total)));
         painter.end();
         file.close();
     }

@@ -1,11 +1,14 @@
 // The day's copy of the database beside its floor, a plain copy of the file
-// with fsync, in the same run, at 100,000 and 1,000,000 entries; beside them
-// the copy without its check, the same copy at other step sizes (with the
+// under a read lock, checked as the day's copy is, flushed and renamed, in
+// the same run, at 100,000 and 1,000,000 entries; beside them a plain copy
+// with fsync alone (the floor of the copy without its check), the copy
+// without its check, the same copy at other step sizes (with the
 // longest step, the longest a save can wait for the copy), the copy in one
 // step, and how long a save waits while copies run. Wall-clock time, since
 // the flush waits for the disk.
 #include "backup/daily.h"
 #include "bench/support/databases.h"
+#include "store/sqlite.h"
 #include "store/store.h"
 
 #include <algorithm>
@@ -62,6 +65,47 @@ void BM_plain_copy_fsync(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["MB"] = static_cast<double>(fs::file_size(db)) / 1e6;
+}
+
+// The floor of the checked copy, which gives what the day's copy gives: one
+// committed state of the database (the file copied under a read lock, as
+// cp copies it), put through the same PRAGMA quick_check, flushed and renamed
+// into place.
+void BM_plain_copy_checked(benchmark::State& state) {
+    const std::string& db = databases().with_rows(static_cast<int>(state.range(0)));
+    const fs::path partial = databases().folder() / "plain-checked.db.partial";
+    const fs::path target = databases().folder() / "plain-checked.db";
+    for (auto _ : state) {
+        {
+            store::sql::Connection source(db, 5000, store::sql::OpenMode::read_only);
+            store::sql::Transaction read_lock(source);
+            store::sql::Statement first_page(source, "SELECT 1 FROM sqlite_schema LIMIT 1");
+            first_page.step();
+            const int in = ::open(db.c_str(), O_RDONLY | O_CLOEXEC);
+            const int out = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (in < 0 || out < 0)
+                throw std::runtime_error("open failed");
+            while (::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0) > 0) {
+            }
+            ::close(in);
+            read_lock.commit();
+            {
+                store::sql::Connection copy(partial.string(), 5000);
+                store::sql::Statement check(copy, "PRAGMA quick_check(1)");
+                if (!check.step() || check.column_text(0) != "ok") {
+                    state.SkipWithError("the copy is not ok");
+                    break;
+                }
+            }
+            if (::fsync(out) != 0)
+                throw std::runtime_error("fsync failed");
+            ::close(out);
+            fs::rename(partial, target);
+        }
+        state.PauseTiming();
+        fs::remove(target);
+        state.ResumeTiming();
+    }
 }
 
 // The day's copy as the start makes it: SQLite's backup in steps of
@@ -147,6 +191,7 @@ void steps(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_plain_copy_fsync)->Apply(sizes);
+BENCHMARK(BM_plain_copy_checked)->Apply(sizes);
 BENCHMARK_CAPTURE(daily_copy, checked, true)->Apply(steps);
 BENCHMARK_CAPTURE(daily_copy, unchecked, false)->Args({1'000'000, 256})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_save)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

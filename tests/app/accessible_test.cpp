@@ -12,14 +12,17 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qplatformaccessibility.h>
 #include <QtGui/qpa/qplatformintegration.h>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace testing_app {
@@ -121,12 +124,15 @@ TEST_F(AccessibleTest, AListCellIsReportedFocusedOnlyWhileTheListHasTheFocus) {
         return count;
     };
 
-    // Every column is read with the row: none is only space.
+    // A row is read as its date, activity and hours; no column is only
+    // space, and the two buttons speak when the focus is on them.
     QAccessibleTableInterface* table =
         QAccessible::queryAccessibleInterface(window.scroll)->tableInterface();
     ASSERT_EQ(table->columnCount(), 5);
     for (int column = 0; column < table->columnCount(); ++column)
-        EXPECT_FALSE(table->cellAt(0, column)->text(QAccessible::Name).isEmpty()) << column;
+        EXPECT_EQ(table->cellAt(0, column)->text(QAccessible::Name).isEmpty(),
+                  column >= app::EntryModel::edit_column)
+            << column;
 
     // Entering the list: the table, then its current row's cell.
     settle();
@@ -137,7 +143,7 @@ TEST_F(AccessibleTest, AListCellIsReportedFocusedOnlyWhileTheListHasTheFocus) {
         focus.erase(focus.begin());
     ASSERT_EQ(focus.size(), 2u) << "the table's own report comes first";
     EXPECT_EQ(focus.back().role, QAccessible::Cell);
-    EXPECT_EQ(focus.back().name, "2025-03-03");
+    EXPECT_EQ(focus.back().name, "3. März");
     settle();
     QTest::keyClick(window.scroll, Qt::Key_Down);
     EXPECT_EQ(cell_focus(), 1) << "each arrow names its row";
@@ -199,8 +205,8 @@ TEST_F(AccessibleTest, ARefusedDateIsSpokenOnceWithItsReason) {
     EXPECT_TRUE(spoken().isEmpty());
     QTest::keyClick(window.ent_date, Qt::Key_Return);
     QCoreApplication::processEvents();
-    EXPECT_EQ(spoken(), QStringList{"Nicht gespeichert: Kein gültiges Datum: „29.2.2025“ — der "
-                                    "Februar 2025 hat 28 Tage"});
+    EXPECT_EQ(spoken(),
+              QStringList{"Nicht gespeichert: Kein gültiges Datum, der Februar hat 28 Tage"});
     EXPECT_TRUE(of_type(QAccessible::DescriptionChanged).empty());
     EXPECT_TRUE(window.ent_date->hasFocus());
 }
@@ -348,17 +354,126 @@ TEST_F(AccessibleTest, PeriodChangesAndTheTwoColumnsAreNamed) {
     period->setCurrentText(app::letzter_monat);
     QCoreApplication::processEvents();
     ASSERT_EQ(spoken().size(), 1);
-    EXPECT_TRUE(spoken()[0].contains("Februar 2025")) << spoken()[0].toStdString();
-    EXPECT_EQ(spoken()[0], window.lbl_status->text());
+    EXPECT_EQ(spoken()[0], "Februar 2025, Gesamt 1,5");
+    EXPECT_EQ(window.lbl_status->text(), "Februar 2025 · Gesamtstunden: 1.50 h");
     settle();
     period->setCurrentText(app::aktueller_monat);
     QCoreApplication::processEvents();
-    EXPECT_EQ(spoken(), QStringList{window.lbl_status->text()});
-    EXPECT_TRUE(spoken()[0].contains("März 2025"));
+    EXPECT_EQ(spoken(), QStringList{"Keine Einträge im März 2025"});
+    // Orca's status bar command reads the message as it was spoken.
     EXPECT_EQ(QAccessible::queryAccessibleInterface(window.lbl_status)->role(),
               QAccessible::StatusBar);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(window.lbl_status)->text(QAccessible::Name),
-              window.lbl_status->text());
+              "Keine Einträge im März 2025");
+}
+
+// Keypad Enter is the screen reader's "where am I" key. While an assistive
+// technology is active it acts nowhere in the program, in the fields, on the
+// buttons or in the list; Return acts everywhere, and without an assistive
+// technology keypad Enter does what Return does, as it always did.
+TEST_F(AccessibleTest, KeypadEnterActsOnlyWithoutAScreenReader) {
+    store_profile();
+    db().insert_entry("2025-03-02", "B", 2.0);
+    auto& window = open_shown();
+    auto* export_button = window.findChild<QPushButton*>(QStringLiteral("export"));
+    struct Case {
+        const char* label;
+        std::function<QWidget*()> focus; // prepares the control and returns it
+        std::function<bool()> acted;     // what the key did when it acted
+        std::function<void()> reset; // after a key that acted
+    };
+    const auto saved = [&] { return db().list_entries().size() > 1; };
+    // Each control as the keys find it; what the key did, and its undoing.
+    const Case cases[] = {
+        {"hours field",
+         [&] {
+             window.ent_task->setText("A");
+             window.ent_hours->setText("1");
+             return window.ent_hours;
+         },
+         saved, [&] { window.undo(); }},
+        {"the loaded entry's activity",
+         [&] {
+             window.edit(window.entries().row(0));
+             window.ent_hours->setText("3");
+             return window.ent_task;
+         },
+         [&] { return db().list_entries().front().stunden == 3.0; }, [&] { window.undo(); }},
+        {"save button",
+         [&] {
+             window.ent_task->setText("A");
+             window.ent_hours->setText("1");
+             return window.btn_save;
+         },
+         saved, [&] { window.undo(); }},
+        {"export button", [&] { return export_button; },
+         [&] { return !viewer->opened.empty(); }, [&] { viewer->opened.clear(); }},
+        {"list",
+         [&] {
+             window.scroll->setCurrentIndex(window.entries().index(0, 0));
+             return window.scroll;
+         },
+         [&] { return window.edit_id.has_value(); }, [] {}},
+    };
+    // A key as Qt's bridge hands it on after asking the screen reader: posted
+    // to the focused widget, not spontaneous.
+    const auto hand_on = [](QWidget* control, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QCoreApplication::postEvent(control, new QKeyEvent(QEvent::KeyPress, key, modifiers));
+        QCoreApplication::postEvent(control, new QKeyEvent(QEvent::KeyRelease, key, modifiers));
+        QCoreApplication::processEvents();
+    };
+    const auto platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const bool screen_reader : {true, false}) {
+            platform->setActive(screen_reader);
+            QWidget* control = c.focus();
+            control->setFocus();
+            hand_on(control, Qt::Key_Enter, Qt::KeypadModifier);
+            QCoreApplication::processEvents();
+            const bool acted = c.acted();
+            EXPECT_EQ(acted, !screen_reader) << "screen reader: " << screen_reader;
+            if (acted)
+                c.reset();
+            window.cancel_edit(); // nothing outside edit mode
+        }
+        platform->setActive(true);
+        QWidget* control = c.focus();
+        control->setFocus();
+        hand_on(control, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(c.acted()) << "Return";
+        c.reset();
+        window.cancel_edit();
+        QCoreApplication::processEvents();
+    }
+    // The key the screen reader is asked about comes to the window
+    // spontaneously and passes; only its later copy for the widget is held back.
+    QKeyEvent spontaneous(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier);
+    QSpontaneKeyEvent::setSpontaneous(&spontaneous);
+    EXPECT_FALSE(app::keypad_enter_held_back(&spontaneous));
+    QKeyEvent posted(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(app::keypad_enter_held_back(&posted));
+}
+
+// Tab into a field selects its text. The screen reader learns of the focus
+// before it learns of the selection, so that it reads the value once.
+TEST_F(AccessibleTest, AFieldsFocusIsReportedBeforeItsSelection) {
+    store_profile();
+    auto& window = open_shown();
+    window.ent_hours->setFocus();
+    settle();
+    QTest::keyClick(window.ent_hours, Qt::Key_Tab, Qt::ShiftModifier); // to the activity
+    QTest::keyClick(window.ent_task, Qt::Key_Tab, Qt::ShiftModifier);  // to the date
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window.ent_date->hasFocus());
+    EXPECT_EQ(window.ent_date->selectedText(), window.ent_date->text());
+    const auto first = std::find_if(events.begin(), events.end(), [&](const Seen& event) {
+        return event.object == window.ent_date &&
+               (event.type == QAccessible::Focus || event.type == QAccessible::TextSelectionChanged);
+    });
+    ASSERT_NE(first, events.end());
+    EXPECT_EQ(first->type, QAccessible::Focus);
 }
 
 } // namespace

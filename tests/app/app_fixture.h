@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Readable QStrings in failure messages.
@@ -46,10 +47,13 @@ struct FakeDialogs : app::Dialogs {
         QString title;
         QString text;
         QString detail{};
+        QString spoken_detail{};
     };
     std::deque<std::optional<QString>> answers; // for ask_text, in order; empty -> cancel
     bool answer_yes = true;
     std::function<void()> on_ask; // runs before each ask_text answer
+    // The ask_text (counted from 1) that is closed with Ctrl+Q; 0 for none.
+    int quit_at = 0;
     std::vector<Shown> prompts, errors, questions, infos;
     struct Choice {
         QString title;
@@ -64,6 +68,10 @@ struct FakeDialogs : app::Dialogs {
         prompts.push_back({title, prompt});
         if (on_ask)
             on_ask();
+        if (quit_at == static_cast<int>(prompts.size())) {
+            quit_ = true;
+            return std::nullopt;
+        }
         if (answers.empty())
             return std::nullopt;
         std::optional<QString> answer;
@@ -72,12 +80,13 @@ struct FakeDialogs : app::Dialogs {
         return answer;
     }
     void show_error(QWidget*, const QString& title, const QString& text,
-                    const QString& detail) override {
-        errors.push_back({title, text, detail});
+                    const app::Message& detail) override {
+        errors.push_back({title, text, detail.shown(), detail.spoken()});
     }
+    bool quit_asked() const override { return quit_; }
     bool ask_yes_no(QWidget*, const QString& title, const QString& text,
-                    const QString& detail) override {
-        questions.push_back({title, text, detail});
+                    const app::Message& detail) override {
+        questions.push_back({title, text, detail.shown(), detail.spoken()});
         return answer_yes;
     }
     void show_info(QWidget*, const QString& title, const QString& text) override {
@@ -95,6 +104,9 @@ struct FakeDialogs : app::Dialogs {
         offered_copies.push_back(copies);
         return copy_choice;
     }
+
+private:
+    bool quit_ = false;
 };
 
 struct FakeClock : app::Clock {
@@ -176,6 +188,7 @@ protected:
         fake_clock->day = today;
         fake_dialogs->answers = std::move(next_answers);
         fake_dialogs->on_ask = std::move(next_on_ask);
+        fake_dialogs->quit_at = std::exchange(next_quit_at, 0);
         next_answers.clear();
         next_on_ask = nullptr;
         window_ = std::make_unique<app::App>(app::Environment{
@@ -214,6 +227,7 @@ protected:
     // What the dialogs of the next open() answer, and what runs as they ask.
     std::deque<std::optional<QString>> next_answers;
     std::function<void()> next_on_ask;
+    int next_quit_at = 0; // the next open()'s ask_text that Ctrl+Q closes
     FakeDialogs* dialogs = nullptr;
     FakeClock* clock = nullptr;
     RecordingViewer* viewer = nullptr;

@@ -178,7 +178,7 @@ TEST_F(EntryModelTest, ModelChecksHoldAcrossRefillsAndAFailedOne) {
     EXPECT_EQ(model.total().text(), "115.00");
 
     const store::Store gone(dir_path().toStdString() + "/kein/Ordner.db");
-    EXPECT_THROW(model.show(gone, std::nullopt), store::StoreError);
+    EXPECT_THROW(model.show(gone, std::nullopt), store::Error);
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(model.total().text(), "115.00") << "the total stays as it was";
     model.show(db(), std::nullopt);

@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -75,7 +76,7 @@ TEST_F(KeyboardTest, ControlsAreAnnouncedByWhatTheyShow) {
     expect_names({
         {window.lbl_user, "Erika Muster"},
         {window.lbl_verein, "TSV Beispiel"},
-        {window.lbl_total, "Gesamtstunden: 1.50 h"},
+        {window.lbl_total, "Gesamt 1,5 Stunden"},
         {window.ent_date, "Datum"},
         {window.ent_task, "Tätigkeit"},
         {window.ent_hours, "Stunden"},
@@ -87,11 +88,22 @@ TEST_F(KeyboardTest, ControlsAreAnnouncedByWhatTheyShow) {
     });
     EXPECT_EQ(accessible(window.ent_date, QAccessible::Value), "2025-03-15");
     EXPECT_FALSE(accessible(period(window), QAccessible::Description).isEmpty());
-    EXPECT_EQ(cell(0, EntryModel::datum_column), "2025-03-02");
+    // A row is read as the ear takes it: the day, the activity, the hours
+    // with their unit; a button cell is named only while the focus is in its
+    // column, so that a row read whole does not end with both buttons.
+    EXPECT_EQ(cell(0, EntryModel::datum_column), "2. März");
     EXPECT_EQ(cell(0, EntryModel::taetigkeit_column), "Training");
-    EXPECT_EQ(cell(0, EntryModel::stunden_column), "1.50");
+    EXPECT_EQ(cell(0, EntryModel::stunden_column), "1,5 Stunden");
+    EXPECT_EQ(cell(0, EntryModel::edit_column), "");
+    EXPECT_EQ(cell(0, EntryModel::delete_column), "");
+    window.scroll->setFocus();
+    window.scroll->setCurrentIndex(window.entries().index(0, EntryModel::edit_column));
     EXPECT_EQ(cell(0, EntryModel::edit_column), "Eintrag bearbeiten");
+    EXPECT_EQ(cell(0, EntryModel::delete_column), "");
+    window.scroll->setCurrentIndex(window.entries().index(0, EntryModel::delete_column));
     EXPECT_EQ(cell(0, EntryModel::delete_column), "Eintrag löschen");
+    EXPECT_EQ(window.entries().index(0, EntryModel::edit_column).data(Qt::ToolTipRole),
+              "Eintrag bearbeiten");
 
     // Edit mode, a save, the profile changed: the names follow the texts.
     window.edit(window.entries().row(0));
@@ -102,7 +114,7 @@ TEST_F(KeyboardTest, ControlsAreAnnouncedByWhatTheyShow) {
     window.change_settings();
     expect_names({
         {window.btn_save, "Speichern"},
-        {window.lbl_total, "Gesamtstunden: 2.25 h"},
+        {window.lbl_total, "Gesamt 2,25 Stunden"},
         {window.lbl_user, "Max Mustermann"},
         {window.lbl_verein, "SV Nord"},
     });
@@ -159,8 +171,12 @@ TEST_F(KeyboardTest, DialogsAnnounceTheirTextsAndButtons) {
 
     seen.clear();
     inspect_then("OK");
-    dialogs.show_error(nullptr, "Fehler", "Daten prüfen!", "Keine Stunden eingegeben");
-    EXPECT_EQ(seen, (QStringList{"Daten prüfen!", "Keine Stunden eingegeben", "OK"}));
+    // The detail under the text is read in its spoken form.
+    dialogs.show_error(nullptr, "Fehler", "Daten prüfen!",
+                       app::Message("Kein gültiges Datum: „2.2.“ — erwartet wird etwa 05.03.2026",
+                                    "Kein gültiges Datum, erwartet werden Tag, Monat und Jahr"));
+    EXPECT_EQ(seen, (QStringList{"Daten prüfen!",
+                                 "Kein gültiges Datum, erwartet werden Tag, Monat und Jahr", "OK"}));
 
     seen.clear();
     inspect_then("Abbrechen");
@@ -389,6 +405,83 @@ TEST_F(KeyboardTest, MenusOfferTheActionsWithTheirKeys) {
     EXPECT_EQ(db().list_entries().size(), 1u);
 }
 
+// The menu keys of every desktop: F10 opens the menu bar's first menu with
+// its first item chosen; Shift+F10 (as the Menu key) opens the focused
+// control's own menu, named for a screen reader. Every item says its keys,
+// and an item without a step can still be reached, to be heard as unavailable.
+TEST_F(KeyboardTest, MenuKeysOpenTheMenusAndEveryItemSaysItsKeys) {
+    store_profile();
+    db().insert_entry("2025-03-02", "Training", 1.0);
+    auto& window = open_shown();
+    QMenu* file = window.menuBar()->actions()[0]->menu();
+    press(window.ent_task, Qt::Key_F10);
+    ASSERT_TRUE(file->isVisible());
+    EXPECT_EQ(accessible(file), "Datei");
+    press(file, Qt::Key_Down);
+    EXPECT_EQ(file->activeAction(), file->actions().first());
+    press(file, Qt::Key_Escape);
+    EXPECT_FALSE(file->isVisible());
+
+    const auto item_name = [](QAction* action) { return accessible(action); };
+    QAction* quit = file->actions().last();
+    EXPECT_EQ(item_name(quit), "Beenden, Steuerung Q");
+    QMenu* edit_menu = window.menuBar()->actions()[1]->menu();
+    QAction* undo = edit_menu->actions()[0];
+    EXPECT_EQ(item_name(undo), "Rückgängig, Steuerung Z");
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(undo)->state().disabled);
+    EXPECT_TRUE(edit_menu->style()->styleHint(QStyle::SH_Menu_AllowActiveAndDisabled, nullptr,
+                                              edit_menu));
+    window.ent_task->setText("Kasse · Tor");
+    window.ent_hours->setText("1");
+    window.save();
+    // (A "·" in the activity is a pause for the ear too.)
+    EXPECT_EQ(item_name(undo), "Rückgängig: neuer Eintrag Kasse, Tor, 1 Stunde, Steuerung Z");
+
+    // The list's row: its menu edits or deletes that row.
+    const auto open_on = [&](QWidget* control) {
+        press(control, Qt::Key_F10, Qt::ShiftModifier);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        EXPECT_NE(menu, nullptr);
+        return menu;
+    };
+    const auto names = [](QMenu* menu) {
+        QStringList items;
+        for (QAction* action : menu->actions())
+            items << accessible(action);
+        return items;
+    };
+    window.scroll->setFocus();
+    window.scroll->setCurrentIndex(window.entries().index(1, EntryModel::datum_column));
+    QMenu* row_menu = open_on(window.scroll);
+    ASSERT_NE(row_menu, nullptr);
+    EXPECT_EQ(accessible(row_menu), "Eintrag");
+    // Opened with its first item chosen, which names the menu.
+    EXPECT_EQ(names(row_menu), (QStringList{"Eintrag Menü, Bearbeiten, F2", "Löschen, Entfernen"}));
+    EXPECT_EQ(row_menu->activeAction(), row_menu->actions()[0]);
+    press(row_menu, Qt::Key_Return);
+    EXPECT_EQ(window.ent_task->text(), "Training") << "the row is loaded";
+    window.cancel_edit();
+    window.scroll->setFocus();
+    window.scroll->setCurrentIndex(window.entries().index(1, EntryModel::datum_column));
+    row_menu = open_on(window.scroll);
+    ASSERT_NE(row_menu, nullptr);
+    press(row_menu, Qt::Key_Down);
+    press(row_menu, Qt::Key_Return);
+    ASSERT_EQ(dialogs->questions.size(), 1u);
+    EXPECT_EQ(dialogs->questions[0].detail, "02.03.2025 · Training · 1.00 h");
+    EXPECT_EQ(db().list_entries().size(), 1u);
+
+    // A field's own menu, with the field's name and the keys in words.
+    window.ent_hours->setFocus();
+    QMenu* field_menu = open_on(window.ent_hours);
+    ASSERT_NE(field_menu, nullptr);
+    EXPECT_EQ(accessible(field_menu), "Stunden");
+    EXPECT_TRUE(names(field_menu).first().startsWith("Stunden Menü, "));
+    EXPECT_EQ(names(field_menu).filter("Steuerung V").size(), 1) << names(field_menu).join(" | ").toStdString();
+    press(field_menu, Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
 TEST_F(KeyboardTest, CtrlQClosesTheWindow) {
     store_profile();
     auto& window = open_shown();
@@ -430,7 +523,8 @@ TEST_F(KeyboardTest, StoredDatesThatMissAMonthOrTheStatementAreMarked) {
         const QModelIndex cell = model.index(row, EntryModel::datum_column);
         EXPECT_EQ(cell.data().toString(), c.datum) << "shown as stored";
         EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), hint);
-        EXPECT_EQ(cell.data(Qt::AccessibleDescriptionRole).toString(), hint);
+        EXPECT_EQ(cell.data(Qt::AccessibleDescriptionRole).toString(),
+                  app::date_hint_message(c.art).spoken());
         EXPECT_EQ(cell.data(Qt::ForegroundRole).isValid(), !hint.isEmpty());
     }
     // The two warnings say different things: no month at all, or no statement.
@@ -490,7 +584,9 @@ TEST_F(KeyboardTest, AnEndlessTotalNeverWidensTheWindow) {
     QCoreApplication::processEvents();
     EXPECT_EQ(window.minimumSizeHint(), minimum);
     EXPECT_EQ(window.width(), width);
-    EXPECT_EQ(accessible(window.lbl_total), window.lbl_total->text()) << "announced whole";
+    EXPECT_EQ(accessible(window.lbl_total),
+              app::total_message(window.entries().total()).spoken() + " Stunden")
+        << "announced whole";
 }
 
 } // namespace

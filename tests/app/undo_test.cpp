@@ -144,7 +144,7 @@ TEST_F(UndoTest, AnUndoneDeleteBringsTheEntryBackUnderItsId) {
     EXPECT_EQ(window.scroll->currentIndex().row(), row_of(window, "A")) << "the focus follows";
     EXPECT_EQ(window.lbl_status->text(),
               "Rückgängig gemacht: Löschen von 01.03.2025 · A · 1.00 h — Strg+Umschalt+Z "
-              "wiederholt");
+              "wiederholt — Gesamtstunden: 1.30 h");
 
     window.redo();
     window.redo();
@@ -252,10 +252,12 @@ TEST_F(UndoTest, UndoRestoresTheStoredValuesWithTheirTypes) {
         window.undo();
         EXPECT_EQ(db().stored_entry(id), stored);
         EXPECT_EQ(window.lbl_status->text(),
-                  deleting ? "Rückgängig gemacht: Löschen von 2461024 · Platz \uFFFD · 1,5 h — "
-                             "Strg+Umschalt+Z wiederholt"
-                           : "Rückgängig gemacht: Änderung an 05.03.2025 · Platz \uFFFD · 2.00 h — "
-                             "Strg+Umschalt+Z wiederholt");
+                  (deleting ? QString("Rückgängig gemacht: Löschen von 2461024 · Platz \uFFFD · "
+                                      "1,5 h — Strg+Umschalt+Z wiederholt")
+                            : QString("Rückgängig gemacht: Änderung an 05.03.2025 · Platz \uFFFD · "
+                                      "2.00 h — Strg+Umschalt+Z wiederholt"))
+                      .append(" — ")
+                      .append(window.lbl_total->text()));
         window.redo();
         window.undo();
         EXPECT_EQ(db().stored_entry(id), stored);

@@ -137,6 +137,28 @@ TEST_F(AppTest, ChangeSettingsNeedsBothAnswersAndLeavesTheRestAlone) {
     EXPECT_EQ(column(EntryModel::taetigkeit_column), QStringList{"Platzwart"});
 }
 
+// Ctrl+Q in a profile dialog closes it and quits: at the first start the
+// program ends before its window shows, later the window closes; nothing is
+// stored and the second question is not asked.
+TEST_F(AppTest, CtrlQInAProfileDialogQuits) {
+    next_quit_at = 1;
+    auto& first = open();
+    EXPECT_TRUE(first.quit_asked());
+    EXPECT_EQ(dialogs->prompts.size(), 1u);
+    EXPECT_EQ(db().get_setting("name", "<none>"), "<none>");
+    close();
+
+    store_profile();
+    auto& window = open();
+    EXPECT_FALSE(window.quit_asked());
+    window.show();
+    dialogs->answers = {QString("Max"), QString("SV Nord")};
+    dialogs->quit_at = 2; // in the club's dialog
+    window.change_settings();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(db().get_setting("name"), "Erika Muster");
+}
+
 TEST_F(AppTest, ChangeSettingsKeepsLabelsWhenTheDatabaseFails) {
     store_profile();
     auto& window = open();
@@ -150,7 +172,7 @@ TEST_F(AppTest, ChangeSettingsKeepsLabelsWhenTheDatabaseFails) {
 
 TEST_F(AppTest, StartUpFailsOnAnUnusableDatabase) {
     QDir().mkdir(db_file());
-    EXPECT_THROW(open(), store::StoreError);
+    EXPECT_THROW(open(), store::Error);
 }
 
 // ---- layout ----------------------------------------------------------------
@@ -447,19 +469,21 @@ TEST_F(AppTest, ColumnsNameThemselvesAndTheirButtons) {
     struct Case {
         int column;
         QString header, shown, tool_tip, accessible;
+        QString glyph{}; // painted on a button, no text of the cell
     };
     for (const Case& c : {
-             Case{EntryModel::datum_column, "Datum", "2025-03-02", {}, "2025-03-02"},
+             // For the ear: the day as the voice reads it, the hours with their
+             // unit, a button only while the focus is in its column.
+             Case{EntryModel::datum_column, "Datum", "2025-03-02", {}, "2. März"},
              Case{EntryModel::taetigkeit_column, "Tätigkeit", "Training", "Training", "Training"},
-             Case{EntryModel::stunden_column, "Stunden", "1.50", {}, "1.50"},
-             Case{
-                 EntryModel::edit_column, {}, "\u270E", "Eintrag bearbeiten", "Eintrag bearbeiten"},
-             Case{
-                 EntryModel::delete_column, {}, "\U0001F5D1", "Eintrag löschen", "Eintrag löschen"},
+             Case{EntryModel::stunden_column, "Stunden", "1.50", {}, "1,5 Stunden"},
+             Case{EntryModel::edit_column, {}, {}, "Eintrag bearbeiten", "", "\u270E"},
+             Case{EntryModel::delete_column, {}, {}, "Eintrag löschen", "", "\U0001F5D1"},
              Case{EntryModel::column_count, {}, {}, {}, {}},
          }) {
         SCOPED_TRACE(c.column);
         expect_text(model.data(model.index(0, c.column)), c.shown);
+        expect_text(model.data(model.index(0, c.column), EntryModel::glyph_role), c.glyph);
         expect_text(model.headerData(c.column, Qt::Horizontal), c.header);
         expect_text(model.headerData(c.column, Qt::Vertical), {});
         expect_text(model.data(model.index(0, c.column), Qt::ToolTipRole), c.tool_tip);

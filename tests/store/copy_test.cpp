@@ -86,8 +86,8 @@ TEST(Copy, StopsAtTheNextStepAndFailsWithoutCreatingASource) {
     EXPECT_EQ(steps, 2);
 
     const std::string missing = s.dir.file("fehlt.db");
-    EXPECT_THROW(store::copy_database(missing, s.copy), store::StoreError);
-    EXPECT_THROW(store::holds_entries(missing, std::chrono::milliseconds(0)), store::StoreError);
+    EXPECT_THROW(store::copy_database(missing, s.copy), store::Error);
+    EXPECT_THROW(store::holds_entries(missing, std::chrono::milliseconds(0)), store::Error);
     EXPECT_FALSE(fs::exists(missing));
 }
 
@@ -136,13 +136,11 @@ TEST(Copy, ARestoreThatFailsChangesNothing) {
     Source s;
     const auto before = all_rows(s.db);
     const std::string missing = s.dir.file("fehlt.db");
-    EXPECT_THROW(store::restore_entries(s.db, missing, std::chrono::milliseconds(0)),
-                 store::StoreError);
+    EXPECT_THROW(store::restore_entries(s.db, missing, std::chrono::milliseconds(0)), store::Error);
     EXPECT_FALSE(fs::exists(missing));
     const std::string other = s.dir.file("fremd.db");
     exec(other, "CREATE TABLE notizen (text)");
-    EXPECT_THROW(store::restore_entries(s.db, other, std::chrono::milliseconds(0)),
-                 store::StoreError);
+    EXPECT_THROW(store::restore_entries(s.db, other, std::chrono::milliseconds(0)), store::Error);
     EXPECT_EQ(all_rows(s.db), before);
 }
 

@@ -71,7 +71,7 @@ bool journal_left(const std::string& db) {
 TEST(StoreFailures, AnOperationOnAMissingFileCreatesItEmptyAndFails) {
     TempDir dir;
     const std::string db = dir.file("log.db");
-    EXPECT_THROW(quick_store(db).list_entries(), store::StoreError);
+    EXPECT_THROW(quick_store(db).list_entries(), store::Error);
     ASSERT_TRUE(fs::exists(db));
     EXPECT_EQ(fs::file_size(db), 0u);
     fill(db);
@@ -91,8 +91,8 @@ TEST(StoreFailures, AFileThatIsNoDatabaseFailsEveryOperationAndStaysAsItWas) {
         try {
             op.run(quick_store(db));
             ADD_FAILURE() << op.name << " succeeded on a file that is no database";
-        } catch (const store::StoreError& e) {
-            EXPECT_EQ(e.code() & 0xff, SQLITE_NOTADB) << op.name << ": " << e.what();
+        } catch (const store::Error& e) {
+            EXPECT_EQ(e.kind(), store::Error::Kind::damaged) << op.name << ": " << e.what();
         }
     }
     EXPECT_EQ(file_bytes(db), before);
@@ -122,9 +122,12 @@ TEST(StoreFailures, AReadOnlyFileServesReadsAndRefusesEveryWrite) {
                         op.run(quick_store(db));
                         if (op.writes)
                             found.push_back(std::string(op.name) + " wrote to a read-only file");
-                    } catch (const store::StoreError& e) {
+                    } catch (const store::Error& e) {
                         if (!op.writes)
                             found.push_back(std::string(op.name) + " failed: " + e.what());
+                        else if (e.kind() != store::Error::Kind::read_only)
+                            found.push_back(std::string(op.name) +
+                                            " failed, not as read-only: " + e.what());
                     }
                 }
                 if (quick_store(db).get_setting("name") != "Anna")
@@ -153,7 +156,10 @@ TEST(StoreFailures, AFolderThatCannotBeWrittenGetsNoFile) {
             try {
                 quick_store(db).init_db();
                 found.push_back("init_db succeeded in a folder it cannot write");
-            } catch (const store::StoreError&) {
+            } catch (const store::Error& e) {
+                if (e.kind() != store::Error::Kind::missing)
+                    found.push_back(std::string("not as a file that cannot be opened: ") +
+                                    e.what());
             }
         },
         failures);
@@ -182,7 +188,7 @@ TEST(StoreFailures, ATableWithOtherColumnsIsLeftAloneAndStatementsOnItFail) {
     for (const auto& op : operations()) {
         const std::string name = op.name;
         if (failing.count(name))
-            EXPECT_THROW(op.run(s), store::StoreError) << name;
+            EXPECT_THROW(op.run(s), store::Error) << name;
         else
             EXPECT_NO_THROW(op.run(s)) << name;
     }
@@ -199,7 +205,7 @@ TEST(StoreFailures, WhenTheSecondProfileStatementFailsNeitherValueChanges) {
     try {
         quick_store(db).save_profile("Bert", "FC");
         ADD_FAILURE() << "save_profile succeeded";
-    } catch (const store::StoreError& e) {
+    } catch (const store::Error& e) {
         EXPECT_NE(std::string(e.what()).find("verein gesperrt"), std::string::npos) << e.what();
     }
     EXPECT_EQ(quick_store(db).get_setting("name"), "Anna");
@@ -211,7 +217,7 @@ TEST(StoreFailures, WhenTheSecondCreateFailsTheNextInitCompletesTheSchema) {
     TempDir dir;
     const std::string db = dir.file("log.db");
     exec(db, "CREATE TABLE andere (x); CREATE INDEX einstellungen ON andere (x)");
-    EXPECT_THROW(quick_store(db).init_db(), store::StoreError);
+    EXPECT_THROW(quick_store(db).init_db(), store::Error);
     EXPECT_EQ(column(db, "SELECT name FROM sqlite_master WHERE name = 'arbeitseinsaetze'").size(),
               1u);
     exec(db, "DROP INDEX einstellungen");
@@ -248,9 +254,9 @@ TEST(StoreFailures, ALockHeldElsewhereIsWaitedForThenFails) {
             try {
                 op.run(s);
                 EXPECT_TRUE(expect_success) << op.name << " succeeded despite the lock";
-            } catch (const store::StoreError& e) {
+            } catch (const store::Error& e) {
                 EXPECT_FALSE(expect_success) << op.name << ": " << e.what();
-                EXPECT_EQ(e.code() & 0xff, SQLITE_BUSY) << op.name << ": " << e.what();
+                EXPECT_EQ(e.kind(), store::Error::Kind::busy) << op.name << ": " << e.what();
                 EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(140))
                     << op.name << " gave up without waiting";
             }

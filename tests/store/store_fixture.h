@@ -3,6 +3,7 @@
 // to run a check as an unprivileged user.
 #pragma once
 
+#include "store/sqlite.h"
 #include "store/store.h"
 
 #include <chrono>
@@ -31,7 +32,7 @@ private:
 };
 
 // Runs statements straight through SQLite, outside the store; throws
-// store::StoreError (a std::runtime_error) with SQLite's message on failure.
+// store::Error (a std::runtime_error) with SQLite's message on failure.
 void exec(const std::string& db, const std::string& sql);
 // The first column of every row, as text ("NULL" for null).
 std::vector<std::string> column(const std::string& db, const std::string& sql);

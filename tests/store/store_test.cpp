@@ -393,7 +393,7 @@ TEST(StoreWorkingDirectory, FreeFunctionsUseTheFileInTheCurrentDirectory) {
                                  try {
                                      store::list_entries();
                                      found.push_back("a list without tables");
-                                 } catch (const store::StoreError&) {
+                                 } catch (const store::Error&) {
                                  }
                                  store::init_db();
                                  check(found, store::list_entries().empty(), "empty list");
