@@ -349,7 +349,8 @@ TEST_F(AppTest, EntriesWithoutAValidDateAreMarkedAndHaveTheirOwnItem) {
     EXPECT_FALSE(model.data(model.index(1, 0), EntryModel::marked_role).toBool());
     EXPECT_EQ(model.data(model.index(0, 0), Qt::AccessibleTextRole).toString(),
               "2025-03-07 10:00, kein gültiges Datum");
-    EXPECT_EQ(model.data(model.index(1, 0), Qt::AccessibleTextRole).toString(), "2025-03-05");
+    // Heard as a voice reads the day.
+    EXPECT_EQ(model.data(model.index(1, 0), Qt::AccessibleTextRole).toString(), "5. März");
     box->setCurrentText("Alle anzeigen");
     EXPECT_EQ(window.lbl_status->text(), "Alle Einträge · Gesamtstunden: 10.00 h");
     box->setCurrentText("Aktueller Monat");
