@@ -223,10 +223,16 @@ void App::refresh_table() {
     describe_export(today);
     const std::optional<core::MonthSpan> span = list_filter(period(), today);
     model_->set_today(today);
-    model_->show(env_.store, span); // the total comes with its signal
-    listed_period_ = span ? span_name(*span) : QStringLiteral("Alle Einträge");
-    scroll->set_empty_text(span ? QStringLiteral("Keine Einträge im %1").arg(listed_period_)
-                                : QStringLiteral("Keine Einträge"));
+    if (period().kind() == Period::Kind::invalid_dates) {
+        model_->show_invalid_dates(env_.store);
+        listed_period_ = QString::fromUtf8(ohne_gueltiges_datum);
+        scroll->set_empty_text(QStringLiteral("Keine Einträge ohne gültiges Datum"));
+    } else {
+        model_->show(env_.store, span); // the total comes with its signal
+        listed_period_ = span ? span_name(*span) : QStringLiteral("Alle Einträge");
+        scroll->set_empty_text(span ? QStringLiteral("Keine Einträge im %1").arg(listed_period_)
+                                    : QStringLiteral("Keine Einträge"));
+    }
     if (months_failure)
         std::rethrow_exception(months_failure);
 }
@@ -237,8 +243,9 @@ void App::entry_changed(const EntryModel::Before& before, const core::StoredChan
     } catch (const std::exception&) {
         return refresh_table(); // the list as the database has it, or the failure to the caller
     }
-    if (list_filter(period(), env_.clock->today()) != model_->span())
-        return refresh_table(); // a new month began since the list was read
+    if (list_filter(period(), env_.clock->today()) != model_->span() ||
+        (period().kind() == Period::Kind::invalid_dates) != model_->invalid_dates())
+        return refresh_table(); // a new month began, or the period changed with the items
     try {
         model_->entry_changed(before);
     } catch (const std::exception&) {
@@ -272,10 +279,28 @@ Message App::total() const {
 }
 
 void App::tell_period() {
-    if (model_->rowCount() == 0)
-        tell(Message(scroll->empty_text()));
-    else
-        tell(Message(QStringLiteral("%1 · %2")).arg(Message::verbatim(listed_period_), total()));
+    Message said = model_->rowCount() == 0
+                       ? Message(scroll->empty_text())
+                       : Message(QStringLiteral("%1 · %2"))
+                             .arg(Message::verbatim(listed_period_), total());
+    // A total that leaves out entries without a valid date says so: a
+    // month's or a year's, never the whole list's, which holds them all.
+    if (!model_->whole_list() && !model_->invalid_dates()) {
+        const std::size_t all = env_.store.count_invalid_dates();
+        const std::size_t listed = model_->marked_rows();
+        if (all > listed) {
+            const std::size_t outside = all - listed;
+            said = Message(QStringLiteral("%1 · %2"))
+                       .arg(said, outside == 1
+                                      ? Message(QStringLiteral(
+                                            "1 Eintrag ohne gültiges Datum nicht enthalten"))
+                                      : Message(QStringLiteral(
+                                                    "%1 Einträge ohne gültiges Datum nicht "
+                                                    "enthalten"))
+                                            .arg(Message::verbatim(QString::number(outside))));
+        }
+    }
+    tell(said);
 }
 
 namespace {
@@ -376,7 +401,7 @@ void App::save() {
             entry_changed(before, result.change);
 
             // The whole list holds every entry, fetched or still to come.
-            const bool listed = model_->row_of(before.id) || !model_->span();
+            const bool listed = model_->row_of(before.id) || model_->whole_list();
             const EntryWords what = entry_words(values.datum, values.taetigkeit, values.stunden,
                                                 model_->today());
             const Message done(updated ? QStringLiteral("Geändert") : QStringLiteral("Gespeichert"));

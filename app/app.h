@@ -141,8 +141,9 @@ private:
     // A drop-down item for `period`, with its label as text, at the end.
     void add_period(const Period& period);
     // The items after the fixed three: one per earlier month with entries,
-    // then one per year with entries, newest first, read from the store;
-    // keeps the chosen one where it can.
+    // then one per year with entries, newest first, then "Einträge ohne
+    // gültiges Datum" while there are any, read from the store; keeps the
+    // chosen one where it can.
     void update_month_items();
     // The same after `change`, asking only for the months of its dates
     // before and after; everything is read again once a month has begun
@@ -181,18 +182,22 @@ private:
     // refresh_table does.
     void entry_changed(const EntryModel::Before& before, const core::StoredChange& change);
     // What the status line says after an export: `empty` when there was
-    // nothing to write, `written` (%1: the file; %2: which viewer opened it,
-    // for an export that opens it; %3: what was written) or `failed` (%1:
-    // why; %2: what was not written).
+    // nothing to write, `unprintable` when no entry could be printed,
+    // `written` (%1: the file; %2: which viewer opened it, for an export that
+    // opens it; %3: what was written) or `failed` (%1: why; %2: what was not
+    // written).
     struct ExportTexts {
         Message empty;
+        Message unprintable;
         Message written;
         Message failed;
         bool opens = true; // whether the viewer is started on the file
         QString box_title = QStringLiteral("PDF Export");
     };
     // Runs one export on the environment's seams and answers in the status
-    // line; no entries also show "Keine Daten gefunden." in a box.
+    // line; no entries also show "Keine Daten gefunden." in a box. The
+    // entries the export names are listed for the user to open one in the
+    // form.
     void
     run_export(const ExportTexts& texts,
                const std::function<statement::ExportResult(const statement::ExportSeams&)>& work,
@@ -201,6 +206,9 @@ private:
     void write_year_statement(int jahr);
     // Names on the export button what it will write for the chosen period.
     void describe_export(QDate today);
+    // Lists the entries `result` names (the status line has said how many)
+    // and loads the one the user picks into the form.
+    void offer_named(const statement::ExportResult& result, const QString& summary);
     // Puts `message` in the status line, once the window has one; a screen
     // reader hears its spoken form.
     void tell(const Message& message);
@@ -247,6 +255,7 @@ private:
     // whole: another program's change since makes the next refresh read them
     // again.
     std::int64_t months_version_ = 0;
+    bool invalid_dates_ = false; // whether entries without a valid date exist, as last read
     QString listed_period_; // "März 2025" or "Alle Einträge", as the list was last filled
     // More ways out of the program's data go into this menu before quit_action_.
     QMenu* file_menu_ = nullptr;

@@ -9,7 +9,8 @@ QString date_hint(core::DatumArt art) {
     case core::DatumArt::monat_ohne_tag:
         return QStringLiteral(
             "Kein Tag in der Form JJJJ-MM-TT: Der Eintrag erscheint in einer Monatsansicht, "
-            "kann aber auf keine Abrechnung; der PDF-Export dieses Monats schlägt fehl.");
+            "kann aber auf keine Abrechnung; der PDF-Export dieses Monats lässt ihn aus und "
+            "nennt ihn.");
     case core::DatumArt::ohne_monat:
         return QStringLiteral(
             "Kein Datum in der Form JJJJ-MM-TT: Der Eintrag erscheint in keiner Monatsansicht "

@@ -31,11 +31,30 @@ private:
 
 } // namespace
 
+namespace {
+
+bool plain_day(const store::EinsatzListe& rows, std::size_t row) {
+    return rows.kind(row) == store::EinsatzListe::Kind::text &&
+           core::plain_day(rows.datum_text(row)).has_value();
+}
+
+} // namespace
+
+void EntryModel::show_invalid_dates(const store::Store& store) {
+    load(store, std::nullopt, true);
+}
+
 void EntryModel::show(const store::Store& store, const std::optional<core::MonthSpan>& span) {
+    load(store, span, false);
+}
+
+void EntryModel::load(const store::Store& store, const std::optional<core::MonthSpan>& span,
+                      bool invalid_dates) {
     const Changing changing(changing_);
     beginResetModel();
     store_ = store;
     span_ = span;
+    invalid_dates_ = invalid_dates;
     entries_.clear();
     more_ = false;
     fetch_failed_ = false;
@@ -44,7 +63,9 @@ void EntryModel::show(const store::Store& store, const std::optional<core::Month
             store_.keep_connection();
         const store::Store::Snapshot snapshot(store_);
         core::ExactSum total;
-        if (span) {
+        if (invalid_dates_) {
+            store_.list_invalid_dates_into(entries_);
+        } else if (span) {
             store_.list_entries_into(entries_, span);
         } else {
             more_ = store_.list_page_into(entries_, first_page) == first_page;
@@ -95,7 +116,9 @@ bool EntryModel::follow_outside_changes() {
 EntryModel::Reread EntryModel::read_again(const store::Store::Snapshot& snapshot) const {
     Reread fresh;
     fresh.version = snapshot.data_version();
-    if (span_) {
+    if (invalid_dates_) {
+        store_.list_invalid_dates_into(fresh.rows);
+    } else if (span_) {
         store_.list_entries_into(fresh.rows, span_);
     } else {
         // Page by page, as the list was read, until the page that reaches
@@ -203,6 +226,21 @@ std::optional<EntryModel::Before> EntryModel::listed_before(std::int64_t id) con
     return std::nullopt;
 }
 
+bool EntryModel::shows(const store::EinsatzListe& rows, std::size_t row) const {
+    return !invalid_dates_ || !plain_day(rows, row);
+}
+
+bool EntryModel::marked(int row) const {
+    return row >= 0 && std::size_t(row) < entries_.size() && !plain_day(entries_, std::size_t(row));
+}
+
+std::size_t EntryModel::marked_rows() const {
+    std::size_t count = 0;
+    for (std::size_t row = 0; row < entries_.size(); ++row)
+        count += plain_day(entries_, row) ? 0 : 1;
+    return count;
+}
+
 void EntryModel::entry_changed(const Before& before) {
     const Changing changing(changing_);
     {
@@ -219,7 +257,7 @@ void EntryModel::entry_changed(const Before& before) {
         }
     }
     store::EinsatzListe now;
-    const bool in_period = store_.read_entry_into(now, before.id, span_);
+    const bool in_period = store_.read_entry_into(now, before.id, span_) && shows(now, 0);
 
     core::ExactSum total = total_;
     if (before.stunden)
@@ -367,6 +405,8 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
         default:
             return {};
         }
+    case marked_role:
+        return column == datum_column && marked(index.row());
     case glyph_role:
         return column_text(column, &ColumnTexts::glyph);
     case Qt::ForegroundRole:
@@ -374,9 +414,11 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
         // A date that misses a month view or the statement says so.
         if (column == datum_column) {
-            const core::DatumArt art = core::datum_art(entries_.datum_text(row));
-            if (art == core::DatumArt::tag)
+            if (!marked(index.row()))
                 return {};
+            core::DatumArt art = core::datum_art(entries_.datum_text(row));
+            if (art == core::DatumArt::tag) // the bytes of a day, but stored as no text
+                art = core::DatumArt::monat_ohne_tag;
             if (role == Qt::ForegroundRole)
                 return warning_colour;
             return role == Qt::ToolTipRole ? date_hint(art) : date_hint_message(art).spoken();
@@ -390,6 +432,9 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
         // For the ear: the day as a voice reads it, the hours with their unit.
         switch (column) {
         case datum_column:
+            if (marked(index.row())) // heard, as the sign is seen
+                return day_message(entries_.datum_text(row), today_).spoken() +
+                       QStringLiteral(", kein gültiges Datum");
             return day_message(entries_.datum_text(row), today_).spoken();
         case taetigkeit_column: // the whole text, which its cell may show cut off
             return utf16(entries_.taetigkeit(row));

@@ -63,14 +63,31 @@ public:
     // Whether the model is being reset by follow_outside_changes(): the view
     // keeps its place by entry rather than by row.
     bool rereading() const { return rereading_; }
+    // Shows the entries whose date no statement prints (marked() rows), all
+    // of them, read as show() reads a month.
+    void show_invalid_dates(const store::Store& store);
     // Empties the list; nothing is read until the next show().
     void clear();
 
     // The exact sum of the hours of every entry of the period, listed or
     // still to be fetched.
     const core::ExactSum& total() const { return total_; }
-    // The month or year shown, or nothing for the whole list.
+    // The month or year shown, or nothing for the whole list and the
+    // entries without a valid date.
     const std::optional<core::MonthSpan>& span() const { return span_; }
+    // Whether the list shows the entries without a valid date.
+    bool invalid_dates() const { return invalid_dates_; }
+    // Whether the list shows every entry (fetched or still to come).
+    bool whole_list() const { return !span_ && !invalid_dates_; }
+
+    // Whether the row's date is no plain day (a text YYYY-MM-DD naming a
+    // real day), so that no statement prints it: the row is marked.
+    bool marked(int row) const;
+    // How many listed rows are marked.
+    std::size_t marked_rows() const;
+
+    // A cell's mark, for the delegate: true on the date of a marked row.
+    static constexpr int marked_role = Qt::UserRole + 1;
 
     // What the list knows of an entry before a change: whether it belongs to
     // the period, with which hours. Reads the entry only when the list
@@ -143,9 +160,15 @@ private:
     Reread read_again(const store::Store::Snapshot& snapshot) const;
     // Shows what was read again, in one reset, and says so.
     void take(Reread&& fresh);
+    void load(const store::Store& store, const std::optional<core::MonthSpan>& span,
+              bool invalid_dates);
+    // Whether the entry in `rows` at `row` belongs to the list shown; it is
+    // known to exist, and to lie in the month shown when there is one.
+    bool shows(const store::EinsatzListe& rows, std::size_t row) const;
 
     store::Store store_;
     std::optional<core::MonthSpan> span_;
+    bool invalid_dates_ = false;
     store::EinsatzListe entries_;
     store::EinsatzListe scratch_; // one entry read by id
     core::ExactSum total_;

@@ -1,5 +1,6 @@
 #include "app/environment.h"
 
+#include "app/entry_choice.h"
 #include "app/restore.h"
 #include "statement/resource_path.h"
 
@@ -79,6 +80,13 @@ bool QtDialogs::ask_yes_no(QWidget* parent, const QString& title, const QString&
 
 void QtDialogs::show_info(QWidget* parent, const QString& title, const QString& text) {
     show_box(parent, QMessageBox::Information, title, text, false);
+}
+
+std::optional<int> QtDialogs::choose_entry(QWidget* parent, const QString& title,
+                                           const QString& text, const QStringList& entries) {
+    EntryChoice dialog(parent, title, text, entries);
+    dialog.exec();
+    return dialog.chosen();
 }
 
 std::optional<std::size_t> QtDialogs::choose_copy(QWidget* parent, const std::string& database,

@@ -1,6 +1,8 @@
 // The window's exports: the month's statement, the year's statement and the
-// CSV file, each answered in the status line.
+// CSV file, each answered in the status line; the entries an export names
+// are listed, each to be opened in the form.
 #include "app/app.h"
+#include "app/entry_text.h"
 #include "app/flat_button.h"
 #include "app/period.h"
 #include "statement/export.h"
@@ -22,6 +24,47 @@ struct WatchedViewer : statement::ViewerLauncher {
     statement::ViewerLauncher& inner;
     statement::Viewer started = statement::Viewer::none;
 };
+
+// "1 Eintrag", "3 Einträge".
+QString entries(std::size_t count) {
+    return count == 1 ? QStringLiteral("1 Eintrag") : QStringLiteral("%1 Einträge").arg(count);
+}
+
+// What the export names, in one short clause: "2 Einträge nicht enthalten,
+// 1 Eintrag ohne gültiges Datum außerhalb"; empty when it names none.
+QString named_summary(const statement::ExportResult& result) {
+    const std::size_t outside = result.named_total - result.left_out - result.as_stored;
+    QStringList parts;
+    if (result.left_out > 0)
+        parts << entries(result.left_out) + QStringLiteral(" nicht enthalten");
+    if (result.as_stored > 0)
+        parts << entries(result.as_stored) + QStringLiteral(" mit ungültigem Datum oder Stunden");
+    if (outside > 0)
+        parts << entries(outside) + QStringLiteral(" ohne gültiges Datum außerhalb");
+    return parts.join(QStringLiteral(", "));
+}
+
+// Why an entry is named: "nicht enthalten: kein gültiges Datum".
+QString reason(const statement::NamedEntry& named) {
+    QStringList faults;
+    if (named.bad_date)
+        faults << QStringLiteral("kein gültiges Datum");
+    if (named.bad_hours)
+        faults << QStringLiteral("keine gültige Stundenzahl");
+    QString where;
+    switch (named.why) {
+    case statement::NamedEntry::Why::left_out:
+        where = QStringLiteral("nicht enthalten");
+        break;
+    case statement::NamedEntry::Why::as_stored:
+        where = QStringLiteral("wie gespeichert");
+        break;
+    case statement::NamedEntry::Why::outside:
+        where = QStringLiteral("außerhalb");
+        break;
+    }
+    return where + QStringLiteral(": ") + faults.join(QStringLiteral(", "));
+}
 
 // What the status line adds after a written file about its viewer; for the
 // ear it follows "geschrieben" directly.
@@ -51,15 +94,22 @@ void App::run_export(
         WatchedViewer viewer(seams.viewer);
         const statement::ExportResult result =
             work({seams.store, seams.folder, seams.logo, viewer});
-        if (!result.success) {
+        const Message summary(named_summary(result));
+        if (!result.success && result.named.empty()) {
             tell(texts.empty);
             env_.dialogs->show_info(this, texts.box_title, result.text);
             return;
         }
-        // The path is shown; a screen reader hears what was written and
-        // whether it opened, not where: the status line keeps the path.
-        tell(texts.written.arg(file_message(result.text),
-                               texts.opens ? opened_in(viewer.started) : Message(), subject));
+        Message said = result.success
+                           ? texts.written.arg(file_message(result.text),
+                                               texts.opens ? opened_in(viewer.started) : Message(),
+                                               subject)
+                           : texts.unprintable;
+        if (!summary.isEmpty())
+            said = Message(QStringLiteral("%1 — %2")).arg(said, summary);
+        tell(said);
+        if (!result.named.empty())
+            offer_named(result, summary.shown());
         return;
     } catch (const std::exception& error) {
         failure = failure_reason(error);
@@ -68,6 +118,30 @@ void App::run_export(
     }
     std::cerr << "einsatzbuch: Export: " << failure.shown().toStdString() << '\n';
     tell(texts.failed.arg(failure, subject));
+}
+
+void App::offer_named(const statement::ExportResult& result, const QString& summary) {
+    QStringList lines;
+    for (const statement::NamedEntry& named : result.named)
+        lines << entry_text(named.entry) + QStringLiteral(" — ") + reason(named);
+    QString text = summary + QLatin1Char('.');
+    text[0] = text[0].toUpper();
+    if (result.named_total > result.named.size())
+        text += QStringLiteral(" Die ersten %1 stehen hier.").arg(result.named.size());
+    text += QStringLiteral(" Bearbeiten lädt den gewählten Eintrag ins Formular.");
+    const std::optional<int> chosen =
+        env_.dialogs->choose_entry(this, QStringLiteral("Einträge prüfen"), text, lines);
+    if (!chosen || *chosen < 0 || std::size_t(*chosen) >= result.named.size())
+        return;
+    const std::int64_t id = result.named[std::size_t(*chosen)].entry.id;
+    store::EinsatzListe rows;
+    if (!env_.store.read_entry_into(rows, id)) {
+        tell(Message(QStringLiteral("Den Eintrag gibt es nicht mehr: %1"))
+                 .arg(entry_words(result.named[std::size_t(*chosen)].entry, env_.clock->today())
+                          .line()));
+        return;
+    }
+    edit(rows.at(0));
 }
 
 void App::describe_export(QDate today) {
@@ -89,6 +163,8 @@ void App::export_pdf() {
     const core::Monat monat = span.first();
     const Message month = month_message(monat);
     run_export({Message(QStringLiteral("Keine Einträge im %1: kein PDF geschrieben")).arg(month),
+                Message(QStringLiteral("Keine druckbaren Einträge im %1: kein PDF geschrieben"))
+                    .arg(month),
                 Message(QStringLiteral("PDF für %3 geschrieben: %1%2"),
                         QStringLiteral("PDF für %3 geschrieben%2")),
                 // The ear hears the reason at once: the month is the one just chosen.
@@ -111,6 +187,9 @@ void App::write_year_statement(int jahr) {
     run_export(
         {Message(QStringLiteral("Keine Einträge im Jahr %1: kein Jahresnachweis geschrieben"))
              .arg(year),
+         Message(QStringLiteral("Keine druckbaren Einträge im Jahr %1: kein Jahresnachweis "
+                                "geschrieben"))
+             .arg(year),
          Message(QStringLiteral("Jahresnachweis %3 geschrieben: %1%2"),
                  QStringLiteral("Jahresnachweis %3 geschrieben%2")),
          Message(QStringLiteral("Jahresnachweis %2 nicht geschrieben: %1"),
@@ -129,10 +208,12 @@ void App::export_csv() {
         : span->single() ? Message(QStringLiteral("für %1")).arg(month_message(span->first()))
                          : Message(QStringLiteral("für das Jahr %1"))
                                .arg(Message::verbatim(QString::number(span->jahr())));
+    const Message none =
+        span ? Message(QStringLiteral("Keine Einträge im %1: keine CSV-Datei geschrieben"))
+                   .arg(Message::verbatim(span_name(*span)))
+             : Message(QStringLiteral("Keine Einträge: keine CSV-Datei geschrieben"));
     run_export(
-        {span ? Message(QStringLiteral("Keine Einträge im %1: keine CSV-Datei geschrieben"))
-                    .arg(Message::verbatim(span_name(*span)))
-              : Message(QStringLiteral("Keine Einträge: keine CSV-Datei geschrieben")),
+        {none, none,
          Message(QStringLiteral("CSV-Datei %3 geschrieben: %1%2"),
                  QStringLiteral("CSV-Datei %3 geschrieben")),
          Message(QStringLiteral("CSV-Datei %2 nicht geschrieben: %1"),
@@ -140,7 +221,7 @@ void App::export_csv() {
          false,
          QStringLiteral("CSV Export")},
         [&](const statement::ExportSeams& seams) {
-            return statement::exportiere_csv(seams, span, today.year());
+            return statement::exportiere_csv(seams, span);
         },
         what);
 }

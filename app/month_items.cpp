@@ -15,6 +15,7 @@ void App::update_month_items() {
     // Read before the months: a change that comes in between is a change
     // the next reading sees.
     const std::int64_t version = store::Store::Snapshot(env_.store).data_version();
+    invalid_dates_ = env_.store.has_invalid_dates();
     show_month_items(env_.store.months_with_entries());
     months_read_in_ = core::Monat{today.year(), today.month()};
     months_version_ = version;
@@ -37,13 +38,16 @@ void App::update_month_items(const core::StoredChange& change) {
     const std::optional<core::Monat> read_in = std::exchange(months_read_in_, std::nullopt);
     if (read_in != core::Monat{today.year(), today.month()})
         return update_month_items();
+    invalid_dates_ = env_.store.has_invalid_dates(); // one step into its index
     show_month_items(env_.store.months_after_change(months_, change));
     months_read_in_ = read_in; // not before: a failed step leaves the next reading whole
 }
 
 void App::show_month_items(std::vector<core::Monat> months) {
     months_ = std::move(months);
-    const std::vector<Period> wanted = later_periods(months_, env_.clock->today());
+    std::vector<Period> wanted = later_periods(months_, env_.clock->today());
+    if (invalid_dates_)
+        wanted.push_back(Period::invalid_dates());
     std::vector<Period> shown;
     for (int i = fixed_period_count; i < period_box_->count(); ++i)
         shown.push_back(period_box_->itemData(i).value<Period>());
@@ -58,6 +62,7 @@ void App::show_month_items(std::vector<core::Monat> months) {
         add_period(month);
     // A chosen month or year stays chosen while it has entries; once it has none, the
     // list shows every entry, where whatever just happened to it stays in view.
+    // The same for the entries without a valid date, once the last is mended.
     int index = period_box_->findData(QVariant::fromValue(chosen));
     if (index < 0)
         index = period_box_->findData(QVariant::fromValue(Period::all()));

@@ -33,6 +33,8 @@ QString Period::label() const {
         return month_name(monat_);
     case Kind::year:
         return span_name(core::MonthSpan::year(jahr()));
+    case Kind::invalid_dates:
+        return QString::fromUtf8(ohne_gueltiges_datum);
     }
     return {};
 }
@@ -40,6 +42,7 @@ QString Period::label() const {
 std::optional<core::MonthSpan> list_filter(const Period& period, QDate today) {
     switch (period.kind()) {
     case Period::Kind::all:
+    case Period::Kind::invalid_dates:
         return std::nullopt;
     case Period::Kind::current:
         return month_of(today);

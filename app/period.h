@@ -17,6 +17,7 @@ namespace app {
 inline constexpr QLatin1String alle_anzeigen{"Alle anzeigen"};
 inline constexpr QLatin1String aktueller_monat{"Aktueller Monat"};
 inline constexpr QLatin1String letzter_monat{"Letzter Monat"};
+inline constexpr const char* ohne_gueltiges_datum = "Einträge ohne gültiges Datum"; // UTF-8
 
 // The month of `day`.
 core::Monat month_of(QDate day);
@@ -29,7 +30,7 @@ QString span_name(const core::MonthSpan& span);
 
 class Period {
 public:
-    enum class Kind { all, current, last, month, year };
+    enum class Kind { all, current, last, month, year, invalid_dates };
 
     Period() = default; // every entry
     static Period all() { return {}; }
@@ -37,6 +38,8 @@ public:
     static Period last() { return Period(Kind::last, {}); }
     static Period of(core::Monat monat) { return Period(Kind::month, monat); }
     static Period year(int jahr) { return Period(Kind::year, {jahr, 1}); }
+    // The entries whose date no statement prints.
+    static Period invalid_dates() { return Period(Kind::invalid_dates, {}); }
 
     Kind kind() const { return kind_; }
     // The given month; only meaningful for Kind::month.
@@ -44,7 +47,8 @@ public:
     // The given year; only meaningful for Kind::month and Kind::year.
     int jahr() const { return monat_.jahr; }
     // The drop-down's text: "Alle anzeigen", "Aktueller Monat", "Letzter
-    // Monat", the month's name, "November 2026", or "Jahr 2026".
+    // Monat", the month's name, "November 2026", "Jahr 2026", or "Einträge
+    // ohne gültiges Datum".
     QString label() const;
 
     friend bool operator==(const Period&, const Period&) = default;
@@ -57,7 +61,8 @@ private:
 };
 
 // The months the list shows for `period` on `today`: this month, the month
-// before, the given month or year; none (every entry) for all.
+// before, the given month or year; none for all (every entry) and for the
+// entries without a valid date.
 std::optional<core::MonthSpan> list_filter(const Period& period, QDate today);
 
 // What "PDF Export (Okular)" writes a statement of: the period's month or

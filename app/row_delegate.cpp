@@ -56,8 +56,11 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     } else {
         const QRect text_area = option.rect.adjusted(text_margin, 0, -text_margin, 0);
         const auto alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
-        const QString text = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
-                                                           Qt::ElideRight, text_area.width());
+        QString shown = index.data(Qt::DisplayRole).toString();
+        if (index.data(EntryModel::marked_role).toBool()) // seen without the colour too
+            shown.prepend(QStringLiteral("\u26A0 "));
+        const QString text =
+            option.fontMetrics.elidedText(shown, Qt::ElideRight, text_area.width());
         const QVariant foreground = index.data(Qt::ForegroundRole);
         painter->setPen(foreground.isValid() ? foreground.value<QColor>()
                                              : option.palette.color(QPalette::Text));

@@ -27,7 +27,7 @@ build=(
   qt6-base-dev qt6-base-dev-tools libsqlite3-dev
 )
 tests=(
-  qt6-base-private-dev sqlite3 libxcb1-dev
+  qt6-base-private-dev sqlite3 python3 libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils mupdf-tools
   desktop-file-utils appstream lintian

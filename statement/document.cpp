@@ -6,6 +6,7 @@
 #include "core/exact_sum.h"
 #include "core/zahlen.h"
 
+#include <QStringList>
 #include <QTextBoundaryFinder>
 #include <cmath>
 
@@ -139,6 +140,23 @@ layout::Table entry_table(const std::vector<StatementRow>& rows, const QString& 
     return table;
 }
 
+// The note under a table that names the entries left out, one line each,
+// when there are any.
+void add_left_out_note(std::vector<layout::Block>& blocks, const std::vector<QString>& lines) {
+    if (lines.empty())
+        return;
+    layout::Table note;
+    note.columns = {520.0};
+    note.pad_y = 1.0;
+    note.rows.push_back(
+        Row{{text_cell(QString::fromUtf8(left_out_heading), FontRole::CellBold, HAlign::Left)},
+            std::nullopt});
+    for (const QString& line : lines)
+        note.rows.push_back(Row{{text_cell(line, FontRole::Cell, HAlign::Left)}, std::nullopt});
+    blocks.emplace_back(layout::Space{15.0});
+    blocks.emplace_back(std::move(note));
+}
+
 Row summary_row(const QString& monat, const QString& eintraege, const QString& stunden,
                 FontRole role) {
     return Row{{text_cell(monat, role, HAlign::Left), text_cell(eintraege, role, HAlign::Center),
@@ -187,8 +205,78 @@ QString printed_taetigkeit(std::string_view taetigkeit) {
     return text.left(std::max<qsizetype>(graphemes.position(), 0)) + QChar(0x2026);
 }
 
+namespace {
+
+// The text of a stored value: a text or a BLOB's bytes, a number in decimal,
+// nothing for NULL.
+std::string value_text(const core::Value& value) {
+    if (const auto* text = std::get_if<std::string>(&value))
+        return *text;
+    if (const auto* blob = std::get_if<core::Blob>(&value))
+        return blob->bytes;
+    if (const auto* integer = std::get_if<std::int64_t>(&value))
+        return std::to_string(*integer);
+    if (const auto* real = std::get_if<double>(&value))
+        return core::shortest_text(*real);
+    return {};
+}
+
+// At most `characters` characters of `bytes` on one line, cut at a grapheme
+// boundary with "…".
+QString one_line(std::string_view bytes, qsizetype characters) {
+    const std::string_view prefix = bytes.substr(0, 4 * std::size_t(characters + 1));
+    QString text = QString::fromStdString(printable(prefix));
+    if (prefix.size() == bytes.size() && text.size() <= characters)
+        return text;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    graphemes.setPosition(characters);
+    if (!graphemes.isAtBoundary())
+        graphemes.toPreviousBoundary();
+    return text.left(graphemes.position()) + QChar(0x2026);
+}
+
+bool plain_hours(const core::Value& stunden) {
+    if (std::holds_alternative<std::int64_t>(stunden))
+        return true;
+    const auto* real = std::get_if<double>(&stunden);
+    return real && std::isfinite(*real);
+}
+
+} // namespace
+
+QString left_out_line(const core::StoredEntry& entry) {
+    const auto* datum = std::get_if<std::string>(&entry.datum);
+    const bool bad_date = !datum || !core::plain_day(*datum);
+    const bool bad_hours = !plain_hours(entry.stunden);
+
+    const QString date = std::holds_alternative<std::monostate>(entry.datum)
+                             ? QStringLiteral("ohne Datum")
+                             : QStringLiteral("„%1“").arg(one_line(value_text(entry.datum), 40));
+    const std::string taetigkeit = value_text(entry.taetigkeit);
+    const QString task =
+        taetigkeit.empty() ? QStringLiteral("ohne Tätigkeit") : one_line(taetigkeit, 60);
+    QString hours;
+    if (std::holds_alternative<std::monostate>(entry.stunden))
+        hours = QStringLiteral("ohne Stunden");
+    else if (!bad_hours)
+        hours = two_decimals(std::holds_alternative<std::int64_t>(entry.stunden)
+                                 ? double(std::get<std::int64_t>(entry.stunden))
+                                 : std::get<double>(entry.stunden)) +
+                QStringLiteral(" Std.");
+    else
+        hours = QStringLiteral("„%1“ Std.").arg(one_line(value_text(entry.stunden), 20));
+
+    QStringList why;
+    if (bad_date)
+        why << QStringLiteral("kein gültiges Datum");
+    if (bad_hours)
+        why << QStringLiteral("keine gültige Stundenzahl");
+    return QStringLiteral("%1 · %2 · %3: %4").arg(date, task, hours, why.join(QStringLiteral(", ")));
+}
+
 StatementContent compose_statement(const QString& user, const QString& verein, core::Monat monat,
-                                   const std::vector<core::MonatsEintrag>& entries) {
+                                   const std::vector<core::MonatsEintrag>& entries,
+                                   const std::vector<core::StoredEntry>& left_out) {
     StatementContent content;
     content.user = user;
     content.verein = verein;
@@ -197,11 +285,14 @@ StatementContent compose_statement(const QString& user, const QString& verein, c
     core::ExactSum gesamtzeit;
     content.rows = rows_of(entries, {&gesamtzeit});
     content.gesamtzeit = total_of(gesamtzeit);
+    for (const core::StoredEntry& entry : left_out)
+        content.left_out.push_back(left_out_line(entry));
     return content;
 }
 
 YearStatementContent compose_year_statement(const QString& user, const QString& verein, int jahr,
-                                            const std::vector<MonatsEintraege>& months) {
+                                            const std::vector<MonatsEintraege>& months,
+                                            const std::vector<core::StoredEntry>& left_out) {
     YearStatementContent content;
     content.user = user;
     content.verein = verein;
@@ -228,6 +319,8 @@ YearStatementContent compose_year_statement(const QString& user, const QString& 
     }
     content.eintraege = QString::number(eintraege);
     content.gesamtzeit = total_of(year_sum);
+    for (const core::StoredEntry& entry : left_out)
+        content.left_out.push_back(left_out_line(entry));
     return content;
 }
 
@@ -239,6 +332,7 @@ std::vector<layout::Block> statement_blocks(const StatementContent& content, boo
     blocks.emplace_back(layout::Space{15.0});
     blocks.emplace_back(
         entry_table(content.rows, QStringLiteral("GESAMTSUMME"), content.gesamtzeit));
+    add_left_out_note(blocks, content.left_out);
     return blocks;
 }
 
@@ -261,6 +355,7 @@ std::vector<layout::Block> year_statement_blocks(const YearStatementContent& con
     overview.rows.push_back(summary_row(QStringLiteral("GESAMTSUMME"), content.eintraege,
                                         content.gesamtzeit, FontRole::CellBold));
     blocks.emplace_back(std::move(overview));
+    add_left_out_note(blocks, content.left_out);
 
     for (const MonthSection& section : content.sections) {
         blocks.emplace_back(layout::Space{20.0});

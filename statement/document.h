@@ -60,6 +60,15 @@ struct StatementRow {
     QString stunden; // two decimals
 };
 
+// One line of the note that names an entry a statement leaves out: its
+// date, activity and hours as stored, and why it cannot be printed:
+// "„2026-02-30“ · Rasen mähen · 2.00 Std.: kein gültiges Datum".
+QString left_out_line(const core::StoredEntry& entry);
+
+// The note's heading.
+inline constexpr const char* left_out_heading =
+    "Nicht enthalten (Datum oder Stunden nicht druckbar, im Einsatzbuch zu berichtigen):";
+
 // The monthly statement's texts.
 struct StatementContent {
     QString user;
@@ -67,13 +76,16 @@ struct StatementContent {
     QString heading; // "Abrechnung für <Monat> <Jahr>"
     std::vector<StatementRow> rows;
     QString gesamtzeit; // the exact sum, written with two decimals
+    std::vector<QString> left_out; // left_out_line of each entry left out
 };
 
 // The texts of a statement. Throws StatementError for a month outside 1..12,
 // a date that is no real YYYY-MM-DD day, hours that are no finite number or
-// a total beyond the range of a double.
+// a total beyond the range of a double. `left_out` are the month's entries
+// that cannot be printed, named in the note.
 StatementContent compose_statement(const QString& user, const QString& verein, core::Monat monat,
-                                   const std::vector<core::MonatsEintrag>& entries);
+                                   const std::vector<core::MonatsEintrag>& entries,
+                                   const std::vector<core::StoredEntry>& left_out = {});
 
 // One month's entries of a year, as the store's month filter selects them.
 struct MonatsEintraege {
@@ -105,18 +117,21 @@ struct YearStatementContent {
     QString eintraege;  // all entries of the year
     QString gesamtzeit; // the year's exact sum
     std::vector<MonthSection> sections;
+    std::vector<QString> left_out; // left_out_line of each entry left out
 };
 
 // The texts of a year's statement from the months that have entries, in
 // calendar order (months without entries are left out). Throws as
 // compose_statement, also for a month given twice or out of order.
 YearStatementContent compose_year_statement(const QString& user, const QString& verein, int jahr,
-                                            const std::vector<MonatsEintraege>& months);
+                                            const std::vector<MonatsEintraege>& months,
+                                            const std::vector<core::StoredEntry>& left_out = {});
 
 inline constexpr double logo_size = 50.0; // points, square
 
 // The page blocks: header table (70 + 450 pt), 20 pt, month heading, 15 pt,
-// entry table (90 + 360 + 70 pt) with its header row and the total row.
+// entry table (90 + 360 + 70 pt) with its header row and the total row; then,
+// when entries were left out, 15 pt and the note.
 std::vector<layout::Block> statement_blocks(const StatementContent& content, bool with_logo);
 
 // The same header and heading, the overview table (month, entries, hours and

@@ -3,13 +3,16 @@
 #include "statement/csv.h"
 #include "statement/resource_path.h"
 #include "statement/statement.h"
+#include "core/zahlen.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 #include <QUrl>
 #include <cerrno>
 #include <iostream>
@@ -19,6 +22,7 @@ namespace statement {
 namespace {
 
 const QString keine_daten = QStringLiteral("Keine Daten gefunden.");
+const QString keine_druckbaren = QStringLiteral("Keine druckbaren Einträge gefunden.");
 
 [[noreturn]] void fail(const QString& message) {
     throw StatementError(message.toStdString());
@@ -64,26 +68,111 @@ Profile read_profile(const store::Store& store) {
     });
 }
 
-// Makes the year's folder with its parents and returns it.
-QString make_year_dir(const QString& folder, int jahr) {
-    // Without a folder the statements would land in /<year>.
-    if (folder.isEmpty())
+// Makes `dir` with its parents and returns it.
+QString make_dir(const QString& dir) {
+    // Without a folder the statements would land at the file system's root.
+    if (dir.isEmpty())
         fail(QStringLiteral("Der Ordner für die Abrechnungen kann nicht angelegt werden: Kein "
                             "Benutzerordner bekannt."));
-    const QString base_dir = statement_dir(folder, jahr);
-    if (!QDir().mkpath(base_dir))
-        fail(folder_failure(base_dir));
-    return base_dir;
-}
-
-std::vector<core::MonatsEintrag> month_entries(const store::Store& store, core::Monat monat) {
-    return read_store([&] { return store.month_entries(monat); });
+    if (!QDir().mkpath(dir))
+        fail(folder_failure(dir));
+    return dir;
 }
 
 // "<jahr>_<MM>": the month in a file name.
 QString month_in_name(core::Monat monat) {
     return QStringLiteral("%1_%2").arg(monat.jahr).arg(monat.monat, 2, 10, QLatin1Char('0'));
 }
+
+// Makes the year's folder with its parents and returns it.
+QString make_year_dir(const QString& folder, int jahr) {
+    return make_dir(folder.isEmpty() ? folder : statement_dir(folder, jahr));
+}
+
+// The months of a span, in calendar order.
+std::vector<core::Monat> months_of(const core::MonthSpan& span) {
+    std::vector<core::Monat> months;
+    for (core::Monat monat = span.first(); monat <= span.last(); monat = monat.nachher())
+        months.push_back(monat);
+    return months;
+}
+
+// The text of a stored value as the list shows it: a text or a BLOB's bytes,
+// a number in decimal.
+std::string text_of(const store::ValueView& value) {
+    switch (value.kind) {
+    case store::EinsatzListe::Kind::integer:
+        return std::to_string(value.integer);
+    case store::EinsatzListe::Kind::real:
+        return core::shortest_text(value.real);
+    default:
+        return std::string(value.bytes);
+    }
+}
+
+// A printable entry as the statement takes it.
+core::MonatsEintrag statement_entry(const store::EntryView& entry) {
+    const double stunden = entry.stunden.kind == store::EinsatzListe::Kind::integer
+                               ? double(entry.stunden.integer)
+                               : entry.stunden.real;
+    return {std::string(entry.datum.bytes), text_of(entry.taetigkeit), stunden};
+}
+
+// Collects what an export names, up to max_named entries of them.
+class Naming {
+public:
+    // Names the entry when a statement cannot print it; true when it does.
+    bool left_out_of_statement(const store::EntryView& entry) {
+        if (!name(entry, NamedEntry::Why::left_out))
+            return false;
+        ++left_out_;
+        return true;
+    }
+    // Names the entry when the CSV file holds it only as stored.
+    void written_as_stored(const store::EntryView& entry) {
+        if (name(entry, NamedEntry::Why::as_stored))
+            ++as_stored_;
+    }
+    // Names every entry whose date is no plain day and which SQLite places
+    // in none of `months`.
+    void name_outside(const store::Store& store, const std::vector<core::Monat>& months) {
+        read_store([&] {
+            store.stream_invalid_dates(
+                [&](const store::EntryView& entry, const std::optional<core::Monat>& monat) {
+                    if (!monat || std::find(months.begin(), months.end(), *monat) == months.end())
+                        name(entry, NamedEntry::Why::outside);
+                });
+        });
+    }
+    // The entries the statement leaves out, for its note.
+    std::vector<core::StoredEntry> left_out_entries() const {
+        std::vector<core::StoredEntry> entries;
+        for (const NamedEntry& named : named_)
+            if (named.why == NamedEntry::Why::left_out)
+                entries.push_back(named.entry);
+        return entries;
+    }
+    ExportResult result(bool success, const QString& text) {
+        return {success, text, std::move(named_), total_, left_out_, as_stored_};
+    }
+
+private:
+    bool name(const store::EntryView& entry, NamedEntry::Why why) {
+        const bool bad_date = !store::is_plain_day(entry.datum);
+        const bool bad_hours = !store::is_plain_hours(entry.stunden);
+        if (!bad_date && !bad_hours)
+            return false;
+        ++total_;
+        if (named_.size() < max_named)
+            named_.push_back({why, store::stored_entry(entry), bad_date, bad_hours});
+        return true;
+    }
+
+    std::vector<NamedEntry> named_;
+    std::size_t total_ = 0;
+    std::size_t left_out_ = 0;
+    std::size_t as_stored_ = 0;
+};
 
 void open_in_viewer(ViewerLauncher& viewer, const QString& filename) {
     const QString absolute = QFileInfo(filename).absoluteFilePath();
@@ -160,13 +249,27 @@ ExportResult erstelle_und_oeffne_pdf(const ExportSeams& seams, core::Monat monat
     const QString filename =
         base_dir + QLatin1Char('/') + statement_file_name(profile.user, monat);
 
-    const std::vector<core::MonatsEintrag> entries = month_entries(seams.store, monat);
-    if (entries.empty())
+    const std::vector<core::Monat> months = {monat};
+    Naming naming;
+    std::vector<core::MonatsEintrag> entries;
+    bool any = false;
+    read_store([&] {
+        seams.store.stream_months(months, [&](std::size_t, const store::EntryView& entry) {
+            any = true;
+            if (!naming.left_out_of_statement(entry))
+                entries.push_back(statement_entry(entry));
+        });
+    });
+    if (!any)
         return {false, keine_daten};
+    naming.name_outside(seams.store, months);
+    if (entries.empty())
+        return naming.result(false, keine_druckbaren);
 
-    write_statement(filename, profile.user, profile.verein, monat, entries, seams.logo);
+    write_statement(filename, profile.user, profile.verein, monat, entries, seams.logo,
+                    naming.left_out_entries());
     open_in_viewer(seams.viewer, filename);
-    return {true, filename};
+    return naming.result(true, filename);
 }
 
 ExportResult erstelle_jahresnachweis(const ExportSeams& seams, int jahr) {
@@ -175,37 +278,68 @@ ExportResult erstelle_jahresnachweis(const ExportSeams& seams, int jahr) {
     const QString filename =
         base_dir + QLatin1Char('/') + year_statement_file_name(profile.user, jahr);
 
-    std::vector<MonatsEintraege> months;
-    for (int monat = 1; monat <= 12; ++monat) {
-        std::vector<core::MonatsEintrag> entries = month_entries(seams.store, {jahr, monat});
-        if (!entries.empty())
-            months.push_back({monat, std::move(entries)});
-    }
-    if (months.empty())
+    const std::vector<core::Monat> months = months_of(core::MonthSpan::year(jahr));
+    Naming naming;
+    std::vector<MonatsEintraege> printed;
+    bool any = false;
+    read_store([&] {
+        seams.store.stream_months(months, [&](std::size_t index, const store::EntryView& entry) {
+            any = true;
+            if (naming.left_out_of_statement(entry))
+                return;
+            const int monat = months[index].monat;
+            if (printed.empty() || printed.back().monat != monat)
+                printed.push_back({monat, {}});
+            printed.back().entries.push_back(statement_entry(entry));
+        });
+    });
+    if (!any)
         return {false, keine_daten};
+    naming.name_outside(seams.store, months);
+    if (printed.empty())
+        return naming.result(false, keine_druckbaren);
 
-    write_year_statement(filename, profile.user, profile.verein, jahr, months, seams.logo);
+    write_year_statement(filename, profile.user, profile.verein, jahr, printed, seams.logo,
+                         naming.left_out_entries());
     open_in_viewer(seams.viewer, filename);
-    return {true, filename};
+    return naming.result(true, filename);
 }
 
-ExportResult exportiere_csv(const ExportSeams& seams, const std::optional<core::MonthSpan>& span,
-                            int jahr) {
-    const Profile profile = read_profile(seams.store);
-    const QString base_dir = make_year_dir(seams.folder, span ? span->jahr() : jahr);
-    const QString filename = base_dir + QLatin1Char('/') + csv_file_name(profile.user, span);
+namespace {
 
-    store::EinsatzListe rows;
+// Streams the entries of `span` (every entry without one) into a CSV file at
+// `filename`, naming the odd ones; the file is replaced only when every row
+// is written.
+ExportResult write_csv(const ExportSeams& seams, const QString& filename,
+                       const std::optional<core::MonthSpan>& span) {
+    QSaveFile file(filename);
+    // Unbuffered: the writer's own buffer goes to the file as it is.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        fail(write_failure(filename, 0, file.errorString()));
+    CsvWriter writer(file, filename);
+    Naming naming;
     read_store([&] {
-        seams.store.list_entries_into(rows, span);
-        return 0;
+        seams.store.stream_entries(span, [&](const store::EntryView& entry) {
+            writer.add(entry);
+            naming.written_as_stored(entry);
+        });
     });
-    if (rows.empty())
-        return {false, keine_daten};
+    if (writer.rows() == 0)
+        return {false, keine_daten}; // the file is dropped with its temporary
+    writer.finish();
+    if (!file.commit())
+        fail(write_failure(filename, 0, file.errorString()));
+    if (span)
+        naming.name_outside(seams.store, months_of(*span));
+    return naming.result(true, filename);
+}
 
-    const std::string bytes = csv_bytes(rows);
-    save_file(filename, QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
-    return {true, filename};
+} // namespace
+
+ExportResult exportiere_csv(const ExportSeams& seams, const std::optional<core::MonthSpan>& span) {
+    const Profile profile = read_profile(seams.store);
+    const QString dir = span ? make_year_dir(seams.folder, span->jahr()) : make_dir(seams.folder);
+    return write_csv(seams, dir + QLatin1Char('/') + csv_file_name(profile.user, span), span);
 }
 
 } // namespace statement

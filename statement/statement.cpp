@@ -60,8 +60,9 @@ void save_file(const QString& filename, const QByteArray& bytes) {
 
 void write_statement(const QString& filename, const QString& user, const QString& verein,
                      core::Monat monat, const std::vector<core::MonatsEintrag>& entries,
-                     const QString& logo) {
-    const StatementContent content = compose_statement(user, verein, monat, entries);
+                     const QString& logo, const std::vector<core::StoredEntry>& left_out) {
+    const StatementContent content =
+        compose_statement(user, verein, monat, entries, left_out);
     const QImage image = read_logo(logo);
     save_file(filename,
               pdf_bytes({content.heading, content.user, statement_blocks(content, !image.isNull())},
@@ -70,8 +71,9 @@ void write_statement(const QString& filename, const QString& user, const QString
 
 void write_year_statement(const QString& filename, const QString& user, const QString& verein,
                           int jahr, const std::vector<MonatsEintraege>& months,
-                          const QString& logo) {
-    const YearStatementContent content = compose_year_statement(user, verein, jahr, months);
+                          const QString& logo, const std::vector<core::StoredEntry>& left_out) {
+    const YearStatementContent content =
+        compose_year_statement(user, verein, jahr, months, left_out);
     const QImage image = read_logo(logo);
     save_file(filename, pdf_bytes({content.heading, content.user,
                                    year_statement_blocks(content, !image.isNull())},

@@ -1,5 +1,8 @@
 #include "store/store.h"
 
+#include "core/datum.h"
+#include "store/entry_view.h"
+#include "store/invalid_dates.h"
 #include "store/month_index.h"
 #include "store/rows.h"
 
@@ -99,16 +102,27 @@ void Store::init_db() const {
     sql::Connection& db = *link;
     db.exec(create_arbeitseinsaetze);
     db.exec(create_einstellungen);
-    // The month views' index, also on files made before it existed. A table
-    // of another shape is left alone, and a file that cannot be written
-    // keeps working without it: its month views read every row.
-    if (has_row(db, month_index::exists) || !has_row(db, datum_is_ours))
-        return;
-    try {
-        db.exec(month_index::create);
-    } catch (const Error& error) {
-        if (error.kind() != Error::Kind::read_only)
-            throw;
+    // The month views' index and that of the dates no statement prints, also
+    // on files made before they existed. A table of another shape is left
+    // alone, and a file that cannot be written keeps working without them:
+    // its reads then go through every row.
+    const std::pair<const char*, const char*> indexes[] = {
+        {month_index::exists, month_index::create},
+        {invalid_dates::exists, invalid_dates::create},
+    };
+    bool ours = false;
+    for (const auto& [exists, create] : indexes) {
+        if (has_row(db, exists))
+            continue;
+        if (!ours && !has_row(db, datum_is_ours))
+            return;
+        ours = true;
+        try {
+            db.exec(create);
+        } catch (const Error& error) {
+            if (error.kind() != Error::Kind::read_only)
+                throw;
+        }
     }
 }
 
@@ -203,36 +217,27 @@ std::int64_t Store::delete_entry(std::int64_t id) const {
     return changed;
 }
 
+namespace {
+
+// The rows of `span` in (datum, id) order, through the month index where the
+// file has it. Several statements: the caller holds one snapshot over them,
+// so that they see the file as one statement would.
 template <typename OnRow>
-void Store::read_entries(const std::optional<core::MonthSpan>& span, bool descending,
-                         OnRow&& on_row) const {
+void read_span(sql::Connection& db, const core::MonthSpan& span, bool descending, OnRow&& on_row) {
     using namespace month_index;
     const std::string order = descending ? order_descending : order_ascending;
-    const Link link(*this);
-    sql::Connection& db = *link;
-    if (!span) {
-        sql::Statement stmt(db, select_entries + order);
-        while (stmt.step())
-            on_row(stmt);
-        return;
-    }
-
-    // Several statements, one snapshot: as one statement would see the file.
-    sql::Transaction snapshot(db, sql::Transaction::Begin::read);
-    if (!indexable(*span) || !has_row(db, month_index::exists)) {
+    if (!indexable(span) || !has_row(db, month_index::exists)) {
         sql::Statement scan(db, select_entries + (where_scan + order));
-        scan.bind(1, span->first().monat_text());
-        scan.bind(2, span->first().jahr_text());
-        scan.bind(3, span->last().monat_text());
+        scan.bind(1, span.first().monat_text());
+        scan.bind(2, span.first().jahr_text());
+        scan.bind(3, span.last().monat_text());
         while (scan.step())
             on_row(scan);
-        snapshot.commit();
         return;
     }
-
     ProbeStatements statements(db, select_entries, order);
-    statements.set_months(*span);
-    std::vector<Probe> all = probes(*span);
+    statements.set_months(span);
+    std::vector<Probe> all = probes(span);
     if (descending)
         std::reverse(all.begin(), all.end());
     for (const Probe& probe : all) {
@@ -241,6 +246,61 @@ void Store::read_entries(const std::optional<core::MonthSpan>& span, bool descen
             on_row(stmt);
         stmt.reset();
     }
+}
+
+ValueView value_view(const sql::Statement& stmt, int column) {
+    switch (stmt.column_type(column)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return {EinsatzListe::Kind::integer, stmt.column_int64(column), 0.0, {}};
+    case SQLITE_FLOAT:
+        return {EinsatzListe::Kind::real, 0, stmt.column_double(column), {}};
+    case SQLITE_BLOB:
+        return {EinsatzListe::Kind::blob, 0, 0.0, stmt.column_view(column)};
+    default:
+        return {EinsatzListe::Kind::text, 0, 0.0, stmt.column_view(column)};
+    }
+}
+
+} // namespace
+
+EntryView entry_view(const sql::Statement& stmt) {
+    return {stmt.column_int64(0), value_view(stmt, 1), value_view(stmt, 2), value_view(stmt, 3)};
+}
+
+template <typename OnRow>
+void Store::read_entries(const std::optional<core::MonthSpan>& span, bool descending,
+                         OnRow&& on_row) const {
+    const Link link(*this);
+    sql::Connection& db = *link;
+    if (!span) {
+        sql::Statement stmt(db, std::string(month_index::select_entries) +
+                                    (descending ? month_index::order_descending
+                                                : month_index::order_ascending));
+        while (stmt.step())
+            on_row(stmt);
+        return;
+    }
+    // Several statements, one snapshot: as one statement would see the file.
+    sql::Transaction snapshot(db, sql::Transaction::Begin::read);
+    read_span(db, *span, descending, on_row);
+    snapshot.commit();
+}
+
+void Store::stream_entries(const std::optional<core::MonthSpan>& span,
+                           const std::function<void(const EntryView&)>& on_entry) const {
+    read_entries(span, false, [&](const sql::Statement& stmt) { on_entry(entry_view(stmt)); });
+}
+
+void Store::stream_months(const std::vector<core::Monat>& months,
+                          const std::function<void(std::size_t, const EntryView&)>& on_entry) const {
+    const Link link(*this);
+    sql::Connection& db = *link;
+    sql::Transaction snapshot(db, sql::Transaction::Begin::read);
+    for (std::size_t i = 0; i < months.size(); ++i)
+        read_span(db, months[i], false,
+                  [&](const sql::Statement& stmt) { on_entry(i, entry_view(stmt)); });
     snapshot.commit();
 }
 
@@ -268,6 +328,34 @@ std::vector<core::MonatsEintrag> Store::month_entries(const core::Monat& monat) 
         rows.push_back({read_datum(stmt, 1), stmt.column_text(2), stunden.value, stunden.kind});
     });
     return rows;
+}
+
+bool is_plain_day(const ValueView& datum) {
+    return datum.kind == EinsatzListe::Kind::text && core::plain_day(datum.bytes).has_value();
+}
+
+bool is_plain_hours(const ValueView& stunden) {
+    return stunden.kind == EinsatzListe::Kind::integer ||
+           (stunden.kind == EinsatzListe::Kind::real && std::isfinite(stunden.real));
+}
+
+core::StoredEntry stored_entry(const EntryView& entry) {
+    const auto value = [](const ValueView& view) -> core::Value {
+        switch (view.kind) {
+        case EinsatzListe::Kind::null:
+            return std::monostate{};
+        case EinsatzListe::Kind::integer:
+            return view.integer;
+        case EinsatzListe::Kind::real:
+            return view.real;
+        case EinsatzListe::Kind::text:
+            return std::string(view.bytes);
+        case EinsatzListe::Kind::blob:
+            return core::Blob{std::string(view.bytes)};
+        }
+        return std::monostate{};
+    };
+    return {entry.id, value(entry.datum), value(entry.taetigkeit), value(entry.stunden)};
 }
 
 namespace {

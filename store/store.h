@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -116,6 +117,33 @@ private:
     std::size_t garbage_ = 0; // bytes of texts_ that no row refers to
 };
 
+// A value as a read stands on it, with its storage class and without a copy:
+// the bytes are SQLite's own, valid only during the call that hands them over.
+struct ValueView {
+    EinsatzListe::Kind kind = EinsatzListe::Kind::null;
+    std::int64_t integer = 0; // an INTEGER's value
+    double real = 0.0;        // a REAL's value
+    std::string_view bytes;   // a TEXT's or a BLOB's bytes
+};
+
+// One entry as a read stands on it.
+struct EntryView {
+    std::int64_t id = 0;
+    ValueView datum;
+    ValueView taetigkeit;
+    ValueView stunden;
+};
+
+// Whether a stored date is a text YYYY-MM-DD naming a real day: the only
+// date a statement prints.
+bool is_plain_day(const ValueView& datum);
+// Whether stored hours are a plain finite number (an INTEGER, or a REAL that
+// is finite): the only hours a statement prints.
+bool is_plain_hours(const ValueView& stunden);
+
+// A copy of an entry as a read stands on it.
+core::StoredEntry stored_entry(const EntryView& entry);
+
 // What a checked write found.
 enum class Checked {
     written, // the row held what was expected; it now holds what was wanted
@@ -206,6 +234,31 @@ public:
     // asked again, the others kept. Newest first. A few searches in the index.
     std::vector<core::Monat> months_after_change(const std::vector<core::Monat>& months,
                                                  const core::StoredChange& change) const;
+
+    // The entries of one month or year (every entry without one), oldest
+    // first (by date as SQLite orders dates, then by id), handed to
+    // `on_entry` one at a time while the read stands on it: nothing is held.
+    void stream_entries(const std::optional<core::MonthSpan>& span,
+                        const std::function<void(const EntryView&)>& on_entry) const;
+    // The entries of `months`, month by month in the order given, each
+    // month's oldest first as month_entries reads them, with the index of
+    // their month in `months`. All months are read from one state of the file.
+    void stream_months(const std::vector<core::Monat>& months,
+                       const std::function<void(std::size_t, const EntryView&)>& on_entry) const;
+
+    // The entries whose date no statement prints: anything but a text
+    // YYYY-MM-DD that names a real day. Read through an index that holds only
+    // them, so each costs as many steps as there are such entries, whatever
+    // the size of the file (a file without that index, which a read-only file
+    // may be, is read whole).
+    bool has_invalid_dates() const;
+    std::size_t count_invalid_dates() const;
+    // Them in the list's order, newest first, in `rows` (emptied first).
+    void list_invalid_dates_into(EinsatzListe& rows) const;
+    // Each, oldest first, with the month SQLite places it in (none for a date
+    // in no month).
+    void stream_invalid_dates(
+        const std::function<void(const EntryView&, const std::optional<core::Monat>&)>& on_entry) const;
 
     // The list of every entry a page at a time: appends to `rows` up to
     // `count` entries that follow its last row in the list's order (newest

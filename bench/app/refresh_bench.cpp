@@ -53,6 +53,10 @@ struct NoDialogs : app::Dialogs {
         return false;
     }
     void show_info(QWidget*, const QString&, const QString&) override {}
+    std::optional<int> choose_entry(QWidget*, const QString&, const QString&,
+                                    const QStringList&) override {
+        return std::nullopt;
+    }
     std::optional<std::size_t> choose_copy(QWidget*, const std::string&,
                                            const std::vector<backup::CopyFile>&) override {
         return std::nullopt;

@@ -1,7 +1,8 @@
 // The statement of 30, 1,000 and 100,000 entries, beside a bare QPdfWriter
 // that draws the same strings at fixed positions without any layout: the
-// floor; the year's statement and the CSV file of 100,000 entries beside
-// them, and a month with one activity of 10 MB. The export of a month of 30
+// floor; the year's statement of 100,000 entries beside them, and a month
+// with one activity of 10 MB. The CSV file of all entries of a database of
+// 1,000,000 entries beside its floor, a bare streaming writer. The export of a month of 30
 // entries from databases of 10,000 and 1,000,000 entries, whose floor is
 // writing the same statement alone.
 #include "bench/support/databases.h"
@@ -21,6 +22,12 @@
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <benchmark/benchmark.h>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -67,18 +74,94 @@ void write_year_statement(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-// The bytes of the CSV file and writing them.
-void write_csv(benchmark::State& state) {
-    store::EinsatzListe rows;
-    for (const auto& entry : month_of(int(state.range(0))))
-        rows.add(1, entry.datum, entry.taetigkeit, entry.stunden);
+// A viewer that is never started.
+class NoViewer : public statement::ViewerLauncher {
+public:
+    statement::Viewer open(const QString&) override { return statement::Viewer::okular; }
+};
+
+// The CSV file of every entry of a database of range(0) entries, exported
+// as the window exports it: streamed from SQLite through one buffer into the
+// file, which is then flushed and renamed (QSaveFile).
+void csv_all_entries(benchmark::State& state) {
+    const store::Store db(bench_support::databases().with_rows(int(state.range(0))));
     QTemporaryDir dir;
-    const QString file = dir.filePath("einsaetze.csv");
+    NoViewer viewer;
+    const statement::ExportSeams seams{db, dir.filePath("Einsatzbelege"), QString(), viewer};
+    for (auto _ : state)
+        if (!statement::exportiere_csv(seams, std::nullopt).success)
+            state.SkipWithError("nothing exported");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Appends a quoted text cell as the CSV writes one for ordinary text: a "'"
+// before a formula's first character, every '"' doubled.
+void bare_text_cell(std::string& out, const char* text, std::size_t size) {
+    out += '"';
+    if (size > 0 && text[0] != 0 && std::strchr("=+-@\t\r", text[0]))
+        out += '\'';
+    for (const char* quote; (quote = static_cast<const char*>(std::memchr(text, '"', size)));) {
+        out.append(text, std::size_t(quote - text + 1)).append(1, '"');
+        size -= std::size_t(quote - text + 1);
+        text = quote + 1;
+    }
+    out.append(text, size).append(1, '"');
+}
+
+// The least that gives the same file from the same database: the sqlite3 C
+// API's indexed scan in date order, every row formatted straight into one
+// buffer kept from run to run, written with one write(), flushed with fsync
+// and renamed into place. It knows the benchmark's data (text dates and
+// activities in UTF-8 without control characters, hours as REAL) and so
+// checks no storage class and no UTF-8.
+void csv_floor(benchmark::State& state) {
+    const std::string& path = bench_support::databases().with_rows(int(state.range(0)));
+    QTemporaryDir dir;
+    const std::string target = dir.filePath("Einsaetze_alle.csv").toStdString();
+    const std::string temporary = target + ".tmp";
+    std::string out;
     for (auto _ : state) {
-        const std::string bytes = statement::csv_bytes(rows);
-        statement::save_file(file, QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT datum, taetigkeit, stunden FROM arbeitseinsaetze"
+                           " ORDER BY datum ASC, id ASC",
+                           -1, &stmt, nullptr);
+        out.clear();
+        out += "\xEF\xBB\xBF\"Datum\";\"Tätigkeit\";\"Stunden\"\r\n";
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int column = 0; column < 2; ++column) {
+                bare_text_cell(out, reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                               std::size_t(sqlite3_column_bytes(stmt, column)));
+                out += ';';
+            }
+            char digits[64];
+            const auto end = std::to_chars(digits, digits + sizeof digits,
+                                           sqlite3_column_double(stmt, 2), std::chars_format::fixed, 2)
+                                 .ptr;
+            end[-3] = ',';
+            out.append(1, '"').append(digits, std::size_t(end - digits)).append("\"\r\n");
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::write(fd, out.data(), out.size()) != ssize_t(out.size()) || ::fsync(fd) != 0 ||
+            ::close(fd) != 0 || std::rename(temporary.c_str(), target.c_str()) != 0)
+            state.SkipWithError("the floor could not write its file");
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+
+    // The floor is only a floor while it writes what the export writes.
+    const store::Store store(path);
+    NoViewer viewer;
+    const auto result =
+        statement::exportiere_csv({store, dir.filePath("Einsatzbelege"), QString(), viewer},
+                                  std::nullopt);
+    QFile exported(result.text);
+    if (!exported.open(QIODevice::ReadOnly) ||
+        exported.readAll() != QByteArray::fromStdString(out))
+        state.SkipWithError("the floor's file differs from the export's");
 }
 
 // A month of two entries, one with an activity of range(0) MB.
@@ -95,12 +178,6 @@ void write_long_activity(benchmark::State& state) {
                                    QString());
     state.SetBytesProcessed(state.iterations() * std::int64_t(activity.size()));
 }
-
-// A viewer that is never started.
-class NoViewer : public statement::ViewerLauncher {
-public:
-    statement::Viewer open(const QString&) override { return statement::Viewer::okular; }
-};
 
 // March 2025 with the 30 entries of month_of(30), among range(0) entries in
 // all, the others spread over the 100 months from January 2016; exported as
@@ -191,7 +268,8 @@ void bare_pdf_writer(benchmark::State& state) {
 BENCHMARK(write_statement)->Arg(30)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bare_pdf_writer)->Arg(30)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(write_year_statement)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(write_csv)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(csv_all_entries)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(csv_floor)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(write_long_activity)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(export_month)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 

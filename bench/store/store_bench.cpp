@@ -290,6 +290,48 @@ void BM_insert_bare(benchmark::State& state) {
     }
 }
 
+// Whether there are entries without a valid date, as the window asks at its
+// start and after every change: one step into their partial index.
+void BM_has_invalid_dates(benchmark::State& state) {
+    const store::Store s(databases().with_rows(static_cast<int>(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.has_invalid_dates());
+}
+
+// Its floor: a bare connection that steps once into the table.
+void BM_open_and_one_step(benchmark::State& state) {
+    const std::string& path = databases().with_rows(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT 1 FROM arbeitseinsaetze LIMIT 1", -1, &stmt, nullptr);
+        benchmark::DoNotOptimize(sqlite3_step(stmt));
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+}
+
+// What init_db pays once on a file made before the index of the entries
+// without a valid date: it builds the index from every row.
+void BM_invalid_dates_index_built(benchmark::State& state) {
+    const std::string& path = databases().with_rows(static_cast<int>(state.range(0)));
+    const store::Store s(path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db, "DROP INDEX arbeitseinsaetze_ohne_gueltiges_datum", nullptr, nullptr,
+                     nullptr);
+        sqlite3_close(db);
+        state.ResumeTiming();
+        s.init_db();
+    }
+}
+
+BENCHMARK(BM_has_invalid_dates)->Apply(large)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_open_and_one_step)->Apply(large)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_invalid_dates_index_built)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_month_view)->Apply(large)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_month_view_bare_indexed)->Apply(large)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_month_view_full_scan)->Apply(large)->Unit(benchmark::kMillisecond);

@@ -55,6 +55,13 @@ struct FakeDialogs : app::Dialogs {
     // The ask_text (counted from 1) that is closed with Ctrl+Q; 0 for none.
     int quit_at = 0;
     std::vector<Shown> prompts, errors, questions, infos;
+    struct Choice {
+        QString title;
+        QString text;
+        QStringList entries;
+    };
+    std::vector<Choice> choices;
+    std::optional<int> choose; // the row choose_entry answers; none: the list is closed
 
     std::optional<QString> ask_text(QWidget*, const QString& title,
                                     const QString& prompt) override {
@@ -84,6 +91,11 @@ struct FakeDialogs : app::Dialogs {
     }
     void show_info(QWidget*, const QString& title, const QString& text) override {
         infos.push_back({title, text});
+    }
+    std::optional<int> choose_entry(QWidget*, const QString& title, const QString& text,
+                                    const QStringList& entries) override {
+        choices.push_back({title, text, entries});
+        return choose;
     }
     std::optional<std::size_t> copy_choice; // what the restore dialog answers
     std::vector<std::vector<backup::CopyFile>> offered_copies;

@@ -50,7 +50,8 @@ TEST_F(ExportTest, EarlierMonthsAndYearsWithEntriesAreItemsNewestFirst) {
     auto& window = open(QDate(2025, 3, 15));
     EXPECT_EQ(items_of(window),
               (QStringList{"Alle anzeigen", "Aktueller Monat", "Letzter Monat", "Januar 2025",
-                           "Dezember 2024", "November 2024", "Jahr 2025", "Jahr 2024"}));
+                           "Dezember 2024", "November 2024", "Jahr 2025", "Jahr 2024",
+                           "Einträge ohne gültiges Datum"}));
     EXPECT_EQ(window.filter_var, "Aktueller Monat");
 
     // An earlier month lists and exports as "Aktueller Monat" does.
@@ -60,8 +61,9 @@ TEST_F(ExportTest, EarlierMonthsAndYearsWithEntriesAreItemsNewestFirst) {
     const QString december = home() + "/Einsatzbelege/2024/Abrechnung_2024_12_Vorname_Nachname.pdf";
     EXPECT_TRUE(QFileInfo(december).isFile());
     EXPECT_EQ(viewer->opened, QStringList{december});
-    EXPECT_EQ(window.lbl_status->text(),
-              "PDF für Dezember 2024 geschrieben: " + december + " — in Okular geöffnet");
+    EXPECT_EQ(window.lbl_status->text(), "PDF für Dezember 2024 geschrieben: " + december +
+                                             " — in Okular geöffnet — 4 Einträge ohne gültiges "
+                                             "Datum außerhalb");
 
     // A save in another month adds its item; the chosen month stays chosen.
     window.ent_date->setText("2024-10-01");
@@ -70,7 +72,8 @@ TEST_F(ExportTest, EarlierMonthsAndYearsWithEntriesAreItemsNewestFirst) {
     window.save();
     EXPECT_EQ(items_of(window).mid(3),
               (QStringList{"Januar 2025", "Dezember 2024", "November 2024", "Oktober 2024",
-                           "Jahr 2025", "Jahr 2024"}));
+                           "Jahr 2025", "Jahr 2024",
+                           "Einträge ohne gültiges Datum"}));
     EXPECT_EQ(window.filter_var, "Dezember 2024");
 
     // Once the chosen month has no entries, its item goes and the list shows
@@ -79,12 +82,14 @@ TEST_F(ExportTest, EarlierMonthsAndYearsWithEntriesAreItemsNewestFirst) {
     EXPECT_EQ(window.filter_var, "Dezember 2024");
     window.delete_(window.entries().row(0).id);
     EXPECT_EQ(items_of(window).mid(3), (QStringList{"Januar 2025", "November 2024",
-                                                    "Oktober 2024", "Jahr 2025", "Jahr 2024"}));
+                                                    "Oktober 2024", "Jahr 2025", "Jahr 2024",
+                           "Einträge ohne gültiges Datum"}));
     EXPECT_EQ(window.filter_var, "Alle anzeigen");
     window.undo();
     EXPECT_EQ(items_of(window).mid(3),
               (QStringList{"Januar 2025", "Dezember 2024", "November 2024", "Oktober 2024",
-                           "Jahr 2025", "Jahr 2024"}));
+                           "Jahr 2025", "Jahr 2024",
+                           "Einträge ohne gültiges Datum"}));
     EXPECT_EQ(window.filter_var, "Alle anzeigen");
 }
 
@@ -102,7 +107,8 @@ TEST_F(ExportTest, AChosenYearIsListedAndExportedWhole) {
     EXPECT_EQ(column(app::EntryModel::datum_column),
               (QStringList{"2024-12-31 10:00", "2024-06-15", "2024-01-01"}));
     EXPECT_EQ(window.lbl_total->text(), "Gesamtstunden: 4.50 h");
-    EXPECT_EQ(window.lbl_status->text(), "Jahr 2024 · Gesamtstunden: 4.50 h");
+    EXPECT_EQ(window.lbl_status->text(), "Jahr 2024 · Gesamtstunden: 4.50 h · 1 Eintrag ohne "
+                                         "gültiges Datum nicht enthalten");
     EXPECT_EQ(button->text(), "PDF Export (Okular)");
     EXPECT_EQ(button->toolTip(), "Schreibt den Jahresnachweis 2024 und öffnet ihn");
 
@@ -119,20 +125,23 @@ TEST_F(ExportTest, AChosenYearIsListedAndExportedWhole) {
               (QStringList{"2024-12-31 10:00", "2024-06-15", "2024-03-01", "2024-01-01"}));
     EXPECT_EQ(window.lbl_total->text(), "Gesamtstunden: 6.50 h");
 
-    // Whose statement refuses the date with a time; without it, it is written.
+    // Its statement, without the date with a time, names the German date
+    // outside every month.
     window.delete_(window.entries().row(0).id);
     const QString folder = home() + "/Einsatzbelege/2024/";
     const QString year = folder + "Jahresnachweis_2024_Vorname_Nachname.pdf";
     button->click();
     EXPECT_EQ(viewer->opened, QStringList{year});
-    EXPECT_EQ(window.lbl_status->text(),
-              "Jahresnachweis 2024 geschrieben: " + year + " — in Okular geöffnet");
+    EXPECT_EQ(window.lbl_status->text(), "Jahresnachweis 2024 geschrieben: " + year +
+                                             " — in Okular geöffnet — 1 Eintrag ohne gültiges "
+                                             "Datum außerhalb");
     trigger(window, "&Jahresnachweis erstellen");
     EXPECT_EQ(viewer->opened, (QStringList{year, year}));
 
     trigger(window, "&CSV exportieren");
     const QString csv = folder + "Einsaetze_2024_Vorname_Nachname.csv";
-    EXPECT_EQ(window.lbl_status->text(), "CSV-Datei für das Jahr 2024 geschrieben: " + csv);
+    EXPECT_EQ(window.lbl_status->text(), "CSV-Datei für das Jahr 2024 geschrieben: " + csv +
+                                             " — 1 Eintrag ohne gültiges Datum außerhalb");
     QFile file(csv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().count("\n"), 4) << "the header and the year's three entries";
@@ -167,7 +176,7 @@ TEST_F(ExportTest, YearStatementAndCsvFromTheFileMenu) {
 
     choose(window, "Alle anzeigen");
     trigger(window, "&CSV exportieren");
-    const QString all = folder + "Einsaetze_alle_Vorname_Nachname.csv";
+    const QString all = home() + "/Einsatzbelege/Einsaetze_alle_Vorname_Nachname.csv";
     EXPECT_EQ(window.lbl_status->text(), "CSV-Datei aller Einträge geschrieben: " + all);
     QFile file(all);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -246,18 +255,6 @@ TEST_F(ExportTest, FailedExportSaysWhyInTheStatusLineAndLeavesTheWindowUsable) {
     const QByteArray earlier_content = file.readAll();
     file.close();
 
-    db().insert_entry("2025-02-30", "Training", 1.5); // in February for SQLite, no real day
-    viewer->opened.clear();
-    window.export_pdf();
-    EXPECT_TRUE(dialogs->infos.empty());
-    EXPECT_TRUE(dialogs->errors.empty());
-    EXPECT_EQ(window.lbl_status->text(),
-              "PDF für Februar 2025 nicht geschrieben: Das Datum „2025-02-30“ kann nicht gedruckt "
-              "werden: erwartet wird ein Tag in der Form JJJJ-MM-TT.");
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), earlier_content);
-    EXPECT_TRUE(viewer->opened.isEmpty());
-
     // A folder that cannot be made says so; a viewer that does not start, too.
     QDir(home() + "/Einsatzbelege").removeRecursively();
     QFile blocker(home() + "/Einsatzbelege");
@@ -289,7 +286,60 @@ TEST_F(ExportTest, FailedExportSaysWhyInTheStatusLineAndLeavesTheWindowUsable) {
     window.ent_hours->setText("1");
     window.save();
     EXPECT_TRUE(dialogs->errors.empty());
-    EXPECT_EQ(window.entries().rowCount(), 3);
+    EXPECT_EQ(window.entries().rowCount(), 2);
+}
+
+// An export that leaves entries out says how many in the status line and
+// lists them by entry; the one chosen is loaded into the form. Entries
+// without a valid date outside the month are named too.
+TEST_F(ExportTest, WhatAnExportLeavesOutIsListedAndOpensInTheForm) {
+    store_profile("Vorname Nachname", "TSV Beispiel");
+    db().insert_entry("2025-03-05", "Training", 1.5);
+    db().insert_entry("2025-03-07 10:00", "Mit Uhrzeit", 2.0); // in March, no plain day
+    db().insert_entry("15.03.2025", "Deutsch geschrieben", 3.0); // in no month
+    auto& window = open(QDate(2025, 3, 15));
+
+    window.export_pdf(); // closes the list without a choice
+    const QString path = home() + "/Einsatzbelege/2025/Abrechnung_2025_03_Vorname_Nachname.pdf";
+    EXPECT_EQ(window.lbl_status->text(),
+              "PDF für März 2025 geschrieben: " + path +
+                  " — in Okular geöffnet — 1 Eintrag nicht enthalten, 1 Eintrag ohne gültiges "
+                  "Datum außerhalb");
+    ASSERT_EQ(dialogs->choices.size(), 1u);
+    EXPECT_EQ(dialogs->choices[0].title, "Einträge prüfen");
+    EXPECT_EQ(dialogs->choices[0].text,
+              "1 Eintrag nicht enthalten, 1 Eintrag ohne gültiges Datum außerhalb. Bearbeiten "
+              "lädt den gewählten Eintrag ins Formular.");
+    EXPECT_EQ(dialogs->choices[0].entries,
+              (QStringList{"2025-03-07 10:00 · Mit Uhrzeit · 2.00 h — nicht enthalten: kein "
+                           "gültiges Datum",
+                           "15.03.2025 · Deutsch geschrieben · 3.00 h — außerhalb: kein gültiges "
+                           "Datum"}));
+    EXPECT_FALSE(window.edit_id);
+
+    dialogs->choose = 1;
+    window.export_pdf();
+    ASSERT_EQ(dialogs->choices.size(), 2u);
+    EXPECT_EQ(window.edit_id, std::optional<std::int64_t>(3));
+    EXPECT_EQ(window.ent_date->text(), "15.03.2025");
+    EXPECT_EQ(window.ent_task->text(), "Deutsch geschrieben");
+    EXPECT_EQ(window.btn_save->text(), "Update");
+
+    // A CSV file holds the entry as stored and names it; a month of such
+    // entries alone writes no statement, and lists them all the same.
+    window.cancel_edit();
+    dialogs->choose.reset();
+    window.export_csv();
+    EXPECT_TRUE(window.lbl_status->text().endsWith(
+        " — 1 Eintrag mit ungültigem Datum oder Stunden, 1 Eintrag ohne gültiges Datum außerhalb"))
+        << window.lbl_status->text().toStdString();
+    window.delete_(1);
+    window.export_pdf();
+    EXPECT_EQ(window.lbl_status->text(),
+              "Keine druckbaren Einträge im März 2025: kein PDF geschrieben — 1 Eintrag nicht "
+              "enthalten, 1 Eintrag ohne gültiges Datum außerhalb");
+    EXPECT_EQ(dialogs->choices.size(), 4u);
+    EXPECT_TRUE(dialogs->infos.empty());
 }
 
 } // namespace

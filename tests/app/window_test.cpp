@@ -329,6 +329,54 @@ TEST_F(AppTest, PeriodFilterChoosesTheListedEntries) {
     EXPECT_EQ(window.btn_save->text(), "Update");
 }
 
+// Entries whose date no statement prints are marked where they are listed,
+// have an item of their own while there are any, and a month's line says
+// how many of them it leaves out.
+TEST_F(AppTest, EntriesWithoutAValidDateAreMarkedAndHaveTheirOwnItem) {
+    store_profile();
+    db().insert_entry("2025-03-05", "Training", 1.0);
+    db().insert_entry("2025-03-07 10:00", "Mit Uhrzeit", 2.0); // in March
+    db().insert_entry("15.03.2025", "Deutsch geschrieben", 3.0); // in no month
+    db().insert_entry("2024", "Eine Zahl", 4.0);                 // a number: in no month
+    auto& window = open(QDate(2025, 3, 15));
+    QComboBox* box = period_of(window);
+    EXPECT_EQ(box->itemText(box->count() - 1), "Einträge ohne gültiges Datum");
+
+    // The month: the mark is seen (the sign, the colour) and heard.
+    const EntryModel& model = window.entries();
+    ASSERT_EQ(column(EntryModel::datum_column), (QStringList{"2025-03-07 10:00", "2025-03-05"}));
+    EXPECT_TRUE(model.data(model.index(0, 0), EntryModel::marked_role).toBool());
+    EXPECT_FALSE(model.data(model.index(1, 0), EntryModel::marked_role).toBool());
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::AccessibleTextRole).toString(),
+              "2025-03-07 10:00, kein gültiges Datum");
+    // Heard as a voice reads the day.
+    EXPECT_EQ(model.data(model.index(1, 0), Qt::AccessibleTextRole).toString(), "5. März");
+    box->setCurrentText("Alle anzeigen");
+    EXPECT_EQ(window.lbl_status->text(), "Alle Einträge · Gesamtstunden: 10.00 h");
+    box->setCurrentText("Aktueller Monat");
+    EXPECT_EQ(window.lbl_status->text(),
+              "März 2025 · Gesamtstunden: 3.00 h · 2 Einträge ohne gültiges Datum nicht enthalten");
+
+    // The item lists them all, newest first as every list.
+    box->setCurrentText("Einträge ohne gültiges Datum");
+    EXPECT_EQ(column(EntryModel::datum_column),
+              (QStringList{"2025-03-07 10:00", "15.03.2025", "2024"}));
+    EXPECT_EQ(window.lbl_status->text(),
+              "Einträge ohne gültiges Datum · Gesamtstunden: 9.00 h");
+
+    // A mended entry leaves the list; once the last is mended, the item goes
+    // and the list shows every entry.
+    for (const QString& day : {"2025-03-07", "2025-03-15", "2024-01-01"}) {
+        window.edit(window.entries().row(0));
+        window.ent_date->setText(day);
+        window.save();
+    }
+    EXPECT_EQ(window.filter_var, "Alle anzeigen");
+    EXPECT_EQ(box->findText("Einträge ohne gültiges Datum"), -1);
+    EXPECT_EQ(window.entries().rowCount(), 4);
+    EXPECT_EQ(window.entries().marked_rows(), 0u);
+}
+
 // ---- rows and total ------------------------------------------------------------
 
 TEST_F(AppTest, HoursAndTotalShowTwoDecimals) {

@@ -226,40 +226,83 @@ TEST(SystemViewer, OkularFirstThenTheDesktopsProgram) {
     }
 }
 
-TEST_F(ExportTest, AnUnprintableMonthKeepsTheEarlierFileAndStartsNoViewer) {
-    struct Case {
-        const char* what;
-        std::vector<std::pair<const char*, double>> added;
-        std::string named; // the error names the cause
-    };
-    const Case cases[] = {
-        {"time of day", {{"2025-03-07 10:00", 1.0}}, "2025-03-07 10:00"},
-        {"total beyond a double", {{"2025-03-07", 1e308}, {"2025-03-08", 1e308}}, "Gesamtsumme"},
-    };
-    for (const Case& c : cases) {
-        QFile::remove(year_dir(2025) + "/Abrechnung_2025_03_Unbekannt.pdf");
-        for (const core::Arbeitseinsatz& entry : store.list_entries())
-            store.delete_entry(entry.id);
-        store.insert_entry("2025-03-05", "Platzpflege", 1.0);
-        viewer.opened.clear();
-        const auto first = export_month(3, 2025);
-        ASSERT_TRUE(first.success) << c.what;
-        const QByteArray before = pdf::bytes(first.text);
+TEST_F(ExportTest, AMonthWhoseTotalIsBeyondADoubleKeepsTheEarlierFileAndStartsNoViewer) {
+    store.insert_entry("2025-03-05", "Platzpflege", 1.0);
+    const auto first = export_month(3, 2025);
+    ASSERT_TRUE(first.success);
+    const QByteArray before = pdf::bytes(first.text);
 
-        for (const auto& [datum, stunden] : c.added)
-            store.insert_entry(datum, "Danach", stunden);
-        try {
-            export_month(3, 2025);
-            ADD_FAILURE() << c.what << ": no error";
-        } catch (const statement::StatementError& error) {
-            EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos)
-                << c.what << ": " << error.what();
-        }
-        EXPECT_EQ(pdf::bytes(first.text), before) << c.what;
-        EXPECT_EQ(QDir(year_dir(2025)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1)
-            << c.what;
-        EXPECT_EQ(viewer.opened.size(), 1) << c.what;
-    }
+    store.insert_entry("2025-03-07", "Danach", 1e308);
+    store.insert_entry("2025-03-08", "Danach", 1e308);
+    EXPECT_NE(failure_of([&] { export_month(3, 2025); }).find("Gesamtsumme"), std::string::npos);
+    EXPECT_EQ(pdf::bytes(first.text), before);
+    EXPECT_EQ(QDir(year_dir(2025)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1);
+    EXPECT_EQ(viewer.opened.size(), 1);
+}
+
+// Entries of the month that no statement can print (a date that is no plain
+// day, hours that are no number) are left out: the rest is printed, the
+// statement names them under its total, and the result names them by entry,
+// with every entry whose date is no plain day outside the month.
+TEST_F(ExportTest, UnprintableEntriesAreLeftOutAndNamedInTheStatementAndTheResult) {
+    using namespace std::string_literals;
+    store.save_profile("Vorname Nachname", "TSV");
+    const auto add = [&](std::int64_t id, core::Value datum, core::Value stunden) {
+        ASSERT_EQ(store.apply_change({id, std::nullopt,
+                                      core::StoredEntry{id, std::move(datum),
+                                                         "Eintrag " + std::to_string(id),
+                                                         std::move(stunden)}}),
+                  store::Checked::written);
+    };
+    add(1, "2025-03-05"s, 2.5);
+    add(2, "2025-03-07 10:00"s, 1.0);      // in March, with a time of day
+    add(3, "2025-03-09"s, "1,5"s);         // hours stored as a text
+    add(4, "2025-03-10"s, std::monostate{}); // no hours
+    add(5, "15.03.2025"s, 3.0);            // in no month
+    add(6, "2025-03-11"s, 4.0);
+
+    const auto result = export_month(3, 2025);
+    ASSERT_TRUE(result.success);
+    const QString text = pdf::text(pdf::words(result.text));
+    EXPECT_TRUE(text.contains("05.03.2025 Eintrag 1 2.50 11.03.2025 Eintrag 6 4.00 "
+                              "GESAMTSUMME 6.50"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("Nicht enthalten (Datum oder Stunden nicht druckbar, im "
+                              "Einsatzbuch zu berichtigen): "
+                              "„2025-03-07 10:00“ · Eintrag 2 · 1.00 Std.: kein gültiges Datum "
+                              "„2025-03-09“ · Eintrag 3 · „1,5“ Std.: keine gültige Stundenzahl "
+                              "„2025-03-10“ · Eintrag 4 · ohne Stunden: keine gültige Stundenzahl"))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("15.03.2025")) << "an entry of no month is not the month's";
+
+    EXPECT_EQ(result.left_out, 3u);
+    EXPECT_EQ(result.named_total, 4u);
+    std::vector<std::pair<std::int64_t, statement::NamedEntry::Why>> named;
+    for (const statement::NamedEntry& entry : result.named)
+        named.emplace_back(entry.entry.id, entry.why);
+    using Why = statement::NamedEntry::Why;
+    EXPECT_EQ(named, (std::vector<std::pair<std::int64_t, Why>>{
+                         {2, Why::left_out}, {3, Why::left_out}, {4, Why::left_out},
+                         {5, Why::outside}}));
+    EXPECT_EQ(viewer.opened, QStringList{result.text});
+
+    // The year's statement leaves out the same and says so under its overview.
+    const auto year = statement::erstelle_jahresnachweis(seams(), 2025);
+    ASSERT_TRUE(year.success);
+    EXPECT_EQ(year.left_out, 3u);
+    const QString year_text = pdf::text(pdf::words(year.text));
+    EXPECT_TRUE(year_text.contains("März 2 6.50 GESAMTSUMME 2 6.50 Nicht enthalten"))
+        << year_text.toStdString();
+
+    // A month of such entries alone writes no statement and names them.
+    for (const std::int64_t id : {1, 6})
+        store.delete_entry(id);
+    QFile::remove(result.text);
+    const auto none = export_month(3, 2025);
+    EXPECT_FALSE(none.success);
+    EXPECT_EQ(none.text, "Keine druckbaren Einträge gefunden.");
+    EXPECT_EQ(none.left_out, 3u);
+    EXPECT_FALSE(QFile::exists(result.text));
 }
 
 TEST_F(ExportTest, YearStatementOfTheYearsMonthsOpensInTheViewer) {
@@ -285,30 +328,6 @@ TEST_F(ExportTest, YearStatementOfTheYearsMonthsOpensInTheViewer) {
     EXPECT_EQ(viewer.opened.size(), 1);
 }
 
-TEST_F(ExportTest, CsvOfAMonthOrOfAllEntriesIsWrittenButNotOpened) {
-    store.save_profile("Vorname Nachname", "TSV");
-    store.insert_entry("2025-03-05", "Platzpflege", 2.5);
-    store.insert_entry("2025-03-06", "=SUMME(A1)", 1.0);
-    store.insert_entry("2024-12-24", "Weihnachtsfeier", 4.0);
-    const auto month = statement::exportiere_csv(seams(), core::Monat{2025, 3}, 2026);
-    ASSERT_TRUE(month.success);
-    EXPECT_EQ(month.text, year_dir(2025) + "/Einsaetze_2025_03_Vorname_Nachname.csv");
-    EXPECT_EQ(pdf::bytes(month.text), "\xEF\xBB\xBF"
-                                      "Datum;Tätigkeit;Stunden\r\n"
-                                      "2025-03-05;Platzpflege;2,50\r\n"
-                                      "2025-03-06;'=SUMME(A1);1,00\r\n");
-
-    const auto all = statement::exportiere_csv(seams(), std::nullopt, 2026);
-    ASSERT_TRUE(all.success);
-    EXPECT_EQ(all.text, year_dir(2026) + "/Einsaetze_alle_Vorname_Nachname.csv");
-    EXPECT_TRUE(pdf::bytes(all.text).contains("2024-12-24;Weihnachtsfeier;4,00\r\n2025-03-05;"));
-
-    const auto empty = statement::exportiere_csv(seams(), core::Monat{2025, 4}, 2026);
-    EXPECT_FALSE(empty.success);
-    EXPECT_EQ(empty.text, "Keine Daten gefunden.");
-    EXPECT_TRUE(viewer.opened.isEmpty());
-}
-
 // Every failure carries one German sentence saying why, for the window's
 // status line.
 TEST_F(ExportTest, FailuresSayWhyInGerman) {
@@ -329,16 +348,10 @@ TEST_F(ExportTest, FailuresSayWhyInGerman) {
     EXPECT_TRUE(QFileInfo(year_dir(2025)).isFile());
     QFile::remove(year_dir(2025));
 
-    store.insert_entry("2025-03-07 10:00", "Platzpflege", 1.0);
-    EXPECT_EQ(failure_of([&] { export_month(3, 2025); }),
-              "Das Datum „2025-03-07 10:00“ kann nicht gedruckt werden: erwartet wird ein Tag in "
-              "der Form JJJJ-MM-TT.");
-
     const store::Store broken{root.filePath("kein/ordner/db").toStdString()};
-    EXPECT_TRUE(
-        failure_of([&] {
-            statement::exportiere_csv({broken, folder(), QString(), viewer}, std::nullopt, 2025);
-        }).starts_with("Die Datenbank kann nicht gelesen werden: "));
+    EXPECT_TRUE(failure_of([&] {
+                    statement::exportiere_csv({broken, folder(), QString(), viewer}, std::nullopt);
+                }).starts_with("Die Datenbank kann nicht gelesen werden: "));
 
     // Without a home folder nothing is made at the file system's root.
     const bool at_root_before = QFileInfo::exists("/Einsatzbelege");

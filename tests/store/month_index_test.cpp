@@ -286,6 +286,81 @@ TEST(StoreMonthIndex, MonthQueriesSearchTheIndexAndNeverSort) {
     }
 }
 
+// The entries whose date no statement prints, read through their partial
+// index, are exactly those the statement's own rule refuses, in the list's
+// order; without the index (a read-only file that never got it) the same.
+// The word now, which date() may not read inside an index, is stored and
+// changed like any other date.
+TEST(StoreInvalidDates, TheIndexHoldsExactlyTheDatesNoStatementPrints) {
+    TempDir dir;
+    const std::string db = dir.file("log.db");
+    const auto s = quick_store(db);
+    fill_odd_dates(db);
+    s.insert_entry("now", "", 1.0);
+    s.update_entry(1, "NOW", "", 1.0);
+
+    std::vector<std::string> expected; // by the C++ rule, in the list's order
+    std::vector<std::pair<std::string, std::string>> months; // id and month, oldest first
+    s.stream_entries(std::nullopt, [&](const store::EntryView& entry) {
+        if (!store::is_plain_day(entry.datum))
+            expected.insert(expected.begin(), std::to_string(entry.id));
+    });
+    ASSERT_GT(expected.size(), 50u);
+    const auto invalid = [&] {
+        store::EinsatzListe rows;
+        s.list_invalid_dates_into(rows);
+        std::vector<std::string> ids;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            ids.push_back(std::to_string(rows.id(i)));
+        return ids;
+    };
+    const auto placed = [&] {
+        std::vector<std::string> found;
+        s.stream_invalid_dates([&](const store::EntryView& entry, const std::optional<Monat>& m) {
+            found.push_back(std::to_string(entry.id) + " " +
+                            (m ? m->jahr_text() + "-" + m->monat_text() : "-"));
+        });
+        return found;
+    };
+    const std::vector<std::string> reference_placed = column(
+        db, "SELECT id || ' ' || coalesce(strftime('%Y-%m', datum), '-') FROM arbeitseinsaetze "
+            "WHERE id IN (" + [&] {
+                std::string ids;
+                for (const std::string& id : expected)
+                    ids += (ids.empty() ? "" : ",") + id;
+                return ids;
+            }() + ") ORDER BY datum, id");
+    // A month strftime writes with a year of more or fewer than four digits
+    // is no month the program shows.
+    std::vector<std::string> shown_placed;
+    for (const std::string& row : reference_placed) {
+        const std::string month = row.substr(row.find(' ') + 1);
+        const bool shown = month.size() == 7 && month[0] >= '0' && month[0] <= '9';
+        shown_placed.push_back(shown ? row : row.substr(0, row.find(' ')) + " -");
+    }
+
+    EXPECT_EQ(invalid(), expected);
+    EXPECT_EQ(placed(), shown_placed);
+    EXPECT_TRUE(s.has_invalid_dates());
+    EXPECT_EQ(s.count_invalid_dates(), expected.size());
+    EXPECT_EQ(column(db, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+
+    exec(db, "DROP INDEX arbeitseinsaetze_ohne_gueltiges_datum");
+    EXPECT_EQ(invalid(), expected);
+    EXPECT_EQ(placed(), shown_placed);
+    EXPECT_EQ(s.count_invalid_dates(), expected.size());
+
+    exec(db, "DELETE FROM arbeitseinsaetze WHERE id IN (" + [&] {
+        std::string ids;
+        for (const std::string& id : expected)
+            ids += (ids.empty() ? "" : ",") + id;
+        return ids;
+    }() + ")");
+    s.init_db();
+    EXPECT_FALSE(s.has_invalid_dates());
+    EXPECT_EQ(s.count_invalid_dates(), 0u);
+}
+
 TEST(StoreMonthIndex, InitDbAddsTheIndexToAnOlderFileOnlyWhereItCan) {
     TempDir dir;
     const std::string db = dir.file("log.db");
@@ -298,7 +373,8 @@ TEST(StoreMonthIndex, InitDbAddsTheIndexToAnOlderFileOnlyWhereItCan) {
              "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
              "VALUES ('2024-03-05', 'alt', 1.5)");
     quick_store(db).init_db();
-    EXPECT_EQ(indexes(), std::vector<std::string>{"arbeitseinsaetze_datum"});
+    EXPECT_EQ(indexes(), (std::vector<std::string>{"arbeitseinsaetze_datum",
+                                                   "arbeitseinsaetze_ohne_gueltiges_datum"}));
     EXPECT_EQ(stated(quick_store(db), {2024, 3}), std::vector<std::string>{"alt"});
 
     // A table whose date is not declared as ours keeps its shape.
