@@ -146,9 +146,9 @@ def figure(times):
         return "not measured"
     return f"{statistics.median(times):.1f} ms ({min(times):.1f}–{max(times):.1f})"
 
-def side(spec):
+def side(entry):
     """A side of a row: (file, benchmark) or (file, benchmark, counter)."""
-    return runs(*spec), spec[1] + (f" ({spec[2]})" if len(spec) > 2 else "")
+    return runs(*entry), entry[1] + (f" ({entry[2]})" if len(entry) > 2 else "")
 
 def table(rows, beside):
     lines = [f"| measure | Einsatzbuch | runs | {beside} | {beside} time | runs | ratio | goal |",
