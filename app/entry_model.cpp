@@ -33,6 +33,12 @@ private:
 
 namespace {
 
+// Why hours stored as no number are marked, seen and heard.
+QString odd_hours_hint(core::HoursKind kind) {
+    return kind == core::HoursKind::text ? QStringLiteral("als Text gespeichert")
+                                         : QStringLiteral("keine gültige Stundenzahl, als 0 gezählt");
+}
+
 bool plain_day(const store::EinsatzListe& rows, std::size_t row) {
     return rows.kind(row) == store::EinsatzListe::Kind::text &&
            core::plain_day(rows.datum_text(row)).has_value();
@@ -406,7 +412,8 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
             return {};
         }
     case marked_role:
-        return column == datum_column && marked(index.row());
+        return (column == datum_column && marked(index.row())) ||
+               (column == stunden_column && hours_kind(index.row()) != core::HoursKind::number);
     case glyph_role:
         return column_text(column, &ColumnTexts::glyph);
     case Qt::ForegroundRole:
@@ -422,6 +429,12 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
             if (role == Qt::ForegroundRole)
                 return warning_colour;
             return role == Qt::ToolTipRole ? date_hint(art) : date_hint_message(art).spoken();
+        }
+        // Hours stored as no number count as the form would read them.
+        if (column == stunden_column && hours_kind(index.row()) != core::HoursKind::number) {
+            if (role == Qt::ForegroundRole)
+                return warning_colour;
+            return odd_hours_hint(hours_kind(index.row()));
         }
         if (role != Qt::ToolTipRole)
             return {};
@@ -439,6 +452,9 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
         case taetigkeit_column: // the whole text, which its cell may show cut off
             return utf16(entries_.taetigkeit(row));
         case stunden_column:
+            if (hours_kind(index.row()) != core::HoursKind::number)
+                return hours_message(entries_.stunden(row)).spoken() + QStringLiteral(", ") +
+                       odd_hours_hint(hours_kind(index.row()));
             return hours_message(entries_.stunden(row)).spoken();
         default:
             return column == current_column_ ? column_text(column, &ColumnTexts::hint)

@@ -86,7 +86,8 @@ public:
     // How many listed rows are marked.
     std::size_t marked_rows() const;
 
-    // A cell's mark, for the delegate: true on the date of a marked row.
+    // A cell's mark, for the delegate: true on the date of a marked row and
+    // on hours stored as no number (a text, NULL or a BLOB).
     static constexpr int marked_role = Qt::UserRole + 1;
 
     // What the list knows of an entry before a change: whether it belongs to

@@ -320,5 +320,46 @@ TEST_F(EntryModelTest, ACellShowsABoundedPrefixWhileTooltipAndScreenReaderGetThe
     }
 }
 
+// Hours another program stored as no number are marked on the row, seen and
+// heard, and counted as the form would read them.
+TEST_F(EntryModelTest, HoursStoredAsNoNumberAreMarked) {
+    store_profile();
+    for (const char* taetigkeit : {"Zahl", "Text", "Leer", "Bytes", "Wort"})
+        db().insert_entry("2025-03-05", taetigkeit, 1.0);
+    from_elsewhere_sql("UPDATE arbeitseinsaetze SET stunden = '1,5' WHERE taetigkeit = 'Text';"
+                       "UPDATE arbeitseinsaetze SET stunden = NULL WHERE taetigkeit = 'Leer';"
+                       "UPDATE arbeitseinsaetze SET stunden = x'00ff' WHERE taetigkeit = 'Bytes';"
+                       "UPDATE arbeitseinsaetze SET stunden = 'viel' WHERE taetigkeit = 'Wort'");
+    app::App& window = open(QDate(2025, 3, 15));
+    const app::EntryModel& model = window.entries();
+    const struct {
+        const char* taetigkeit;
+        const char* heard; // empty: not marked
+    } cases[] = {
+        {"Zahl", ""},
+        {"Text", "als Text gespeichert"},
+        {"Leer", "keine gültige Stundenzahl, als 0 gezählt"},
+        {"Bytes", "keine gültige Stundenzahl, als 0 gezählt"},
+        {"Wort", "keine gültige Stundenzahl, als 0 gezählt"},
+    };
+    ASSERT_EQ(model.rowCount(), 5);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const std::string taetigkeit = model.row(row).taetigkeit;
+        const auto& c = *std::find_if(std::begin(cases), std::end(cases),
+                                      [&](const auto& c) { return taetigkeit == c.taetigkeit; });
+        const QModelIndex hours = model.index(row, app::EntryModel::stunden_column);
+        const bool odd = *c.heard != 0;
+        EXPECT_EQ(hours.data(app::EntryModel::marked_role).toBool(), odd) << taetigkeit;
+        EXPECT_EQ(hours.data(Qt::ForegroundRole).isValid(), odd) << taetigkeit;
+        EXPECT_EQ(hours.data(Qt::AccessibleTextRole).toString().endsWith(QString::fromUtf8(c.heard)),
+                  true)
+            << taetigkeit << ": " << hours.data(Qt::AccessibleTextRole).toString().toStdString();
+        EXPECT_FALSE(model.index(row, app::EntryModel::datum_column)
+                         .data(app::EntryModel::marked_role)
+                         .toBool());
+    }
+    EXPECT_EQ(model.total().value(), 2.5) << "1 + 1,5 + three times 0";
+}
+
 } // namespace
 } // namespace testing_app
