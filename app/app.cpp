@@ -290,14 +290,17 @@ void App::tell_period() {
         const std::size_t listed = model_->marked_rows();
         if (all > listed) {
             const std::size_t outside = all - listed;
+            // For the ear only how many the total leaves out: the whole
+            // clause would take the message past what one listens to.
+            const QString count = QString::number(outside);
             said = Message(QStringLiteral("%1 · %2"))
-                       .arg(said, outside == 1
-                                      ? Message(QStringLiteral(
-                                            "1 Eintrag ohne gültiges Datum nicht enthalten"))
-                                      : Message(QStringLiteral(
-                                                    "%1 Einträge ohne gültiges Datum nicht "
-                                                    "enthalten"))
-                                            .arg(Message::verbatim(QString::number(outside))));
+                       .arg(said, Message(outside == 1
+                                              ? QStringLiteral(
+                                                    "1 Eintrag ohne gültiges Datum nicht enthalten")
+                                              : QStringLiteral("%1 Einträge ohne gültiges Datum "
+                                                               "nicht enthalten")
+                                                    .arg(count),
+                                          QStringLiteral("%1 nicht gezählt").arg(count)));
         }
     }
     tell(said);

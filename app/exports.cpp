@@ -105,8 +105,15 @@ void App::run_export(
                                                texts.opens ? opened_in(viewer.started) : Message(),
                                                subject)
                            : texts.unprintable;
-        if (!summary.isEmpty())
-            said = Message(QStringLiteral("%1 — %2")).arg(said, summary);
+        if (!summary.isEmpty()) {
+            // The list of them follows at once and reads the summary; the
+            // ear hears only what was written and how many to check.
+            const QString check = app::entries(result.named_total) + QStringLiteral(" zu prüfen");
+            said = Message(QStringLiteral("%1 — %2").arg(said.shown(), summary.shown()),
+                           (result.success ? QStringLiteral("Geschrieben, ")
+                                           : QStringLiteral("Nichts geschrieben, ")) +
+                               check);
+        }
         tell(said);
         if (!result.named.empty())
             offer_named(result, summary.shown());

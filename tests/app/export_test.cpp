@@ -109,6 +109,7 @@ TEST_F(ExportTest, AChosenYearIsListedAndExportedWhole) {
     EXPECT_EQ(window.lbl_total->text(), "Gesamtstunden: 4.50 h");
     EXPECT_EQ(window.lbl_status->text(), "Jahr 2024 · Gesamtstunden: 4.50 h · 1 Eintrag ohne "
                                          "gültiges Datum nicht enthalten");
+    EXPECT_EQ(window.lbl_status->spoken(), "Jahr 2024, Gesamt 4,5, 1 nicht gezählt");
     EXPECT_EQ(button->text(), "PDF Export (Okular)");
     EXPECT_EQ(button->toolTip(), "Schreibt den Jahresnachweis 2024 und öffnet ihn");
 
@@ -305,6 +306,7 @@ TEST_F(ExportTest, WhatAnExportLeavesOutIsListedAndOpensInTheForm) {
               "PDF für März 2025 geschrieben: " + path +
                   " — in Okular geöffnet — 1 Eintrag nicht enthalten, 1 Eintrag ohne gültiges "
                   "Datum außerhalb");
+    EXPECT_EQ(window.lbl_status->spoken(), "Geschrieben, 2 Einträge zu prüfen");
     ASSERT_EQ(dialogs->choices.size(), 1u);
     EXPECT_EQ(dialogs->choices[0].title, "Einträge prüfen");
     EXPECT_EQ(dialogs->choices[0].text,
