@@ -9,7 +9,7 @@
 namespace app {
 
 EntryChoice::EntryChoice(QWidget* parent, const QString& title, const QString& text,
-                         const QStringList& entries)
+                         const std::vector<Message>& entries)
     : QDialog(parent), list_(new QListWidget(this)) {
     setWindowTitle(title);
     setAccessibleDescription(text);
@@ -23,7 +23,10 @@ EntryChoice::EntryChoice(QWidget* parent, const QString& title, const QString& t
 
     list_->setObjectName(QStringLiteral("entries"));
     list_->setAccessibleName(QStringLiteral("Einträge"));
-    list_->addItems(entries);
+    for (const Message& entry : entries) {
+        auto* item = new QListWidgetItem(entry.shown(), list_);
+        item->setData(Qt::AccessibleTextRole, entry.spoken()); // heard without "·" and "h"
+    }
     list_->setCurrentRow(0);
     // Wide enough for an entry's line of about 80 characters.
     list_->setMinimumWidth(list_->fontMetrics().horizontalAdvance(QString(80, QLatin1Char('n'))));

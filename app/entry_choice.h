@@ -6,9 +6,11 @@
 // description, so that a screen reader reads it with the dialog's title.
 #pragma once
 
+#include "app/message.h"
+
 #include <QDialog>
-#include <QStringList>
 #include <optional>
+#include <vector>
 
 class QListWidget;
 
@@ -18,7 +20,7 @@ class EntryChoice : public QDialog {
     Q_OBJECT
 public:
     EntryChoice(QWidget* parent, const QString& title, const QString& text,
-                const QStringList& entries);
+                const std::vector<Message>& entries);
 
     // The row taken, or nothing when the list was closed.
     std::optional<int> chosen() const { return chosen_; }

@@ -83,7 +83,8 @@ void QtDialogs::show_info(QWidget* parent, const QString& title, const QString& 
 }
 
 std::optional<int> QtDialogs::choose_entry(QWidget* parent, const QString& title,
-                                           const QString& text, const QStringList& entries) {
+                                           const QString& text,
+                                           const std::vector<Message>& entries) {
     EntryChoice dialog(parent, title, text, entries);
     dialog.exec();
     return dialog.chosen();

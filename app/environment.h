@@ -39,10 +39,12 @@ public:
     virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text,
                             const Message& detail) = 0;
     virtual void show_info(QWidget* parent, const QString& title, const QString& text) = 0;
-    // A modal list of entries under `text`, one to be opened in the form: the
-    // row chosen, or nullopt when the user closes the list.
+    // A modal list of entries under `text`, each shown and spoken, one to be
+    // opened in the form: the row chosen, or nullopt when the user closes the
+    // list.
     virtual std::optional<int> choose_entry(QWidget* parent, const QString& title,
-                                            const QString& text, const QStringList& entries) = 0;
+                                            const QString& text,
+                                            const std::vector<Message>& entries) = 0;
     // The list of `copies` of the database at `database` to restore one
     // from: the index of the chosen copy, or nullopt when the user cancels.
     virtual std::optional<std::size_t> choose_copy(QWidget* parent, const std::string& database,
@@ -68,7 +70,7 @@ public:
                     const Message& detail) override;
     void show_info(QWidget* parent, const QString& title, const QString& text) override;
     std::optional<int> choose_entry(QWidget* parent, const QString& title, const QString& text,
-                                    const QStringList& entries) override;
+                                    const std::vector<Message>& entries) override;
     std::optional<std::size_t> choose_copy(QWidget* parent, const std::string& database,
                                            const std::vector<backup::CopyFile>& copies) override;
 

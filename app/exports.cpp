@@ -128,9 +128,12 @@ void App::run_export(
 }
 
 void App::offer_named(const statement::ExportResult& result, const QString& summary) {
-    QStringList lines;
+    std::vector<Message> lines;
+    lines.reserve(result.named.size());
     for (const statement::NamedEntry& named : result.named)
-        lines << entry_text(named.entry) + QStringLiteral(" — ") + reason(named);
+        lines.push_back(Message(QStringLiteral("%1 — %2"), QStringLiteral("%1, %2"))
+                            .arg(entry_words(named.entry, env_.clock->today()).line(),
+                                 Message(reason(named))));
     QString text = summary + QLatin1Char('.');
     text[0] = text[0].toUpper();
     if (result.named_total > result.named.size())

@@ -54,7 +54,7 @@ struct NoDialogs : app::Dialogs {
     }
     void show_info(QWidget*, const QString&, const QString&) override {}
     std::optional<int> choose_entry(QWidget*, const QString&, const QString&,
-                                    const QStringList&) override {
+                                    const std::vector<app::Message>&) override {
         return std::nullopt;
     }
     std::optional<std::size_t> choose_copy(QWidget*, const std::string&,

@@ -58,7 +58,8 @@ struct FakeDialogs : app::Dialogs {
     struct Choice {
         QString title;
         QString text;
-        QStringList entries;
+        QStringList entries; // as shown
+        QStringList spoken;  // as a screen reader hears them
     };
     std::vector<Choice> choices;
     std::optional<int> choose; // the row choose_entry answers; none: the list is closed
@@ -93,8 +94,13 @@ struct FakeDialogs : app::Dialogs {
         infos.push_back({title, text});
     }
     std::optional<int> choose_entry(QWidget*, const QString& title, const QString& text,
-                                    const QStringList& entries) override {
-        choices.push_back({title, text, entries});
+                                    const std::vector<app::Message>& entries) override {
+        Choice choice{title, text, {}, {}};
+        for (const app::Message& entry : entries) {
+            choice.entries << entry.shown();
+            choice.spoken << entry.spoken();
+        }
+        choices.push_back(choice);
         return choose;
     }
     std::optional<std::size_t> copy_choice; // what the restore dialog answers

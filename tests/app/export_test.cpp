@@ -317,6 +317,12 @@ TEST_F(ExportTest, WhatAnExportLeavesOutIsListedAndOpensInTheForm) {
                            "gültiges Datum",
                            "15.03.2025 · Deutsch geschrieben · 3.00 h — außerhalb: kein gültiges "
                            "Datum"}));
+    // Heard without the marks and units of the eye.
+    for (const QString& spoken : dialogs->choices[0].spoken)
+        EXPECT_FALSE(spoken.contains(u'·') || spoken.contains(" h ")) << spoken.toStdString();
+    EXPECT_TRUE(dialogs->choices[0].spoken.value(0).endsWith(
+        "2 Stunden, nicht enthalten: kein gültiges Datum"))
+        << dialogs->choices[0].spoken.value(0).toStdString();
     EXPECT_FALSE(window.edit_id);
 
     dialogs->choose = 1;
