@@ -312,15 +312,20 @@ void BM_refresh_all(benchmark::State& state) {
     refresh(state, app::alle_anzeigen);
 }
 
+// Types a short entry of this month into the form and saves it, painted.
+void save_training(app::App& window) {
+    window.ent_date->setText(QStringLiteral("2025-03-15"));
+    window.ent_task->setText(QStringLiteral("Training"));
+    window.ent_hours->setText(QStringLiteral("1.5"));
+    window.save();
+    QCoreApplication::processEvents();
+}
+
 // A save of a new entry of this month from the form, painted.
 void save(benchmark::State& state, const QString& label) {
     const auto window = window_on(state, label);
     for (auto _ : state) {
-        window->ent_date->setText(QStringLiteral("2025-03-15"));
-        window->ent_task->setText(QStringLiteral("Training"));
-        window->ent_hours->setText(QStringLiteral("1.5"));
-        window->save();
-        QCoreApplication::processEvents();
+        save_training(*window);
     }
 }
 
@@ -420,11 +425,7 @@ std::unique_ptr<app::App> window_with_long_text(benchmark::State& state) {
 void BM_long_text_save(benchmark::State& state) {
     const auto window = window_with_long_text(state);
     for (auto _ : state) {
-        window->ent_date->setText(QStringLiteral("2025-03-15"));
-        window->ent_task->setText(QStringLiteral("Training"));
-        window->ent_hours->setText(QStringLiteral("1.5"));
-        window->save();
-        QCoreApplication::processEvents();
+        save_training(*window);
         state.PauseTiming();
         window->undo();
         QCoreApplication::processEvents();
