@@ -294,12 +294,8 @@ void App::tell_period() {
             // clause would take the message past what one listens to.
             const QString count = QString::number(outside);
             said = Message(QStringLiteral("%1 · %2"))
-                       .arg(said, Message(outside == 1
-                                              ? QStringLiteral(
-                                                    "1 Eintrag ohne gültiges Datum nicht enthalten")
-                                              : QStringLiteral("%1 Einträge ohne gültiges Datum "
-                                                               "nicht enthalten")
-                                                    .arg(count),
+                       .arg(said, Message(entries_text(std::int64_t(outside)) +
+                                              QStringLiteral(" ohne gültiges Datum nicht enthalten"),
                                           QStringLiteral("%1 nicht gezählt").arg(count)));
         }
     }

@@ -3,6 +3,7 @@
 #include "core/datum.h"
 #include "core/zahlen.h"
 
+#include <QLocale>
 #include <QTextBoundaryFinder>
 
 namespace app {
@@ -96,6 +97,12 @@ QString entry_text(std::string_view datum, std::string_view taetigkeit, double s
 
 QString entry_text(const core::StoredEntry& entry) {
     return entry_words(entry).line().shown();
+}
+
+QString entries_text(std::int64_t count) {
+    return count == 1 ? QStringLiteral("1 Eintrag")
+                      : QStringLiteral("%1 Einträge")
+                            .arg(QLocale(QLocale::German).toString(static_cast<qlonglong>(count)));
 }
 
 QString quoted(const QString& typed) {

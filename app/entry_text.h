@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QString>
+#include <cstdint>
 #include <string_view>
 
 namespace app {
@@ -43,6 +44,9 @@ EntryWords entry_words(const core::StoredEntry& entry, QDate today = {});
 // The shown line alone.
 QString entry_text(std::string_view datum, std::string_view taetigkeit, double stunden);
 QString entry_text(const core::StoredEntry& entry);
+
+// A count of entries: "1 Eintrag", "1.200 Einträge".
+QString entries_text(std::int64_t count);
 
 // What was typed into a field, as a message quotes it: „2h“, cut as above.
 QString quoted(const QString& typed);

@@ -25,22 +25,19 @@ struct WatchedViewer : statement::ViewerLauncher {
     statement::Viewer started = statement::Viewer::none;
 };
 
-// "1 Eintrag", "3 Einträge".
-QString entries(std::size_t count) {
-    return count == 1 ? QStringLiteral("1 Eintrag") : QStringLiteral("%1 Einträge").arg(count);
-}
-
 // What the export names, in one short clause: "2 Einträge nicht enthalten,
 // 1 Eintrag ohne gültiges Datum außerhalb"; empty when it names none.
 QString named_summary(const statement::ExportResult& result) {
     const std::size_t outside = result.named_total - result.left_out - result.as_stored;
     QStringList parts;
     if (result.left_out > 0)
-        parts << entries(result.left_out) + QStringLiteral(" nicht enthalten");
+        parts << entries_text(std::int64_t(result.left_out)) + QStringLiteral(" nicht enthalten");
     if (result.as_stored > 0)
-        parts << entries(result.as_stored) + QStringLiteral(" mit ungültigem Datum oder Stunden");
+        parts << entries_text(std::int64_t(result.as_stored)) +
+                     QStringLiteral(" mit ungültigem Datum oder Stunden");
     if (outside > 0)
-        parts << entries(outside) + QStringLiteral(" ohne gültiges Datum außerhalb");
+        parts << entries_text(std::int64_t(outside)) +
+                     QStringLiteral(" ohne gültiges Datum außerhalb");
     return parts.join(QStringLiteral(", "));
 }
 
@@ -108,7 +105,8 @@ void App::run_export(
         if (!summary.isEmpty()) {
             // The list of them follows at once and reads the summary; the
             // ear hears only what was written and how many to check.
-            const QString check = app::entries(result.named_total) + QStringLiteral(" zu prüfen");
+            const QString check =
+                entries_text(std::int64_t(result.named_total)) + QStringLiteral(" zu prüfen");
             said = Message(QStringLiteral("%1 — %2").arg(said.shown(), summary.shown()),
                            (result.success ? QStringLiteral("Geschrieben, ")
                                            : QStringLiteral("Nichts geschrieben, ")) +

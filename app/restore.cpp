@@ -1,6 +1,7 @@
 #include "app/restore.h"
 
 #include "app/app.h"
+#include "app/entry_text.h"
 #include "app/entry_view.h"
 #include "app/history.h"
 #include "app/message.h"
@@ -27,11 +28,6 @@ QString day_text(std::chrono::year_month_day day) {
     return QDate(static_cast<int>(day.year()), static_cast<int>(static_cast<unsigned>(day.month())),
                  static_cast<int>(static_cast<unsigned>(day.day())))
         .toString(QStringLiteral("dd.MM.yyyy"));
-}
-
-QString entries_text(std::int64_t count) {
-    return count == 1 ? QStringLiteral("1 Eintrag")
-                      : QStringLiteral("%1 Einträge").arg(german_number(count));
 }
 
 } // namespace
