@@ -473,6 +473,22 @@ void report_menu(QMenu* menu) {
     QAccessible::updateAccessibility(&focused);
 }
 
+void report_current_item(QAbstractItemView* view) {
+    const QModelIndex current = view->currentIndex();
+    if (!view->hasFocus() || !current.isValid())
+        return;
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(view);
+    if (!table || !table->tableInterface())
+        return;
+    QAccessibleInterface* cell = table->tableInterface()->cellAt(current.row(), current.column());
+    const int child = cell ? table->indexOfChild(cell) : -1;
+    if (child < 0)
+        return;
+    QAccessibleEvent focused(view, QAccessible::Focus);
+    focused.setChild(child);
+    QAccessible::updateAccessibility(&focused);
+}
+
 bool keypad_enter_held_back(const QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:

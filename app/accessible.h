@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <chrono>
 
+class QAbstractItemView;
 class QMenu;
 class QPoint;
 class QWidget;
@@ -51,6 +52,13 @@ void open_menu(QMenu* menu, const QPoint& at);
 // so that a screen reader names it ("Datei Popup-Menü"): Qt reports a menu
 // only once an item is chosen.
 void report_menu(QMenu* menu);
+
+// Reports the current item of `view`, which has the keyboard focus, as the
+// focused object, so that a screen reader reads the item on entering the
+// view and not only after the first arrow key. Qt reports the view itself
+// as focused on focus-in, without its current item; called queued from the
+// view's focus-in, the item's report follows Qt's.
+void report_current_item(QAbstractItemView* view);
 
 // The name a menu item is read by when it differs from its text: the
 // QAction's dynamic property holds it as a QString (the undo step's spoken

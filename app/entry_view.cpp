@@ -161,27 +161,10 @@ void EntryView::focusInEvent(QFocusEvent* event) {
         Qt::QueuedConnection);
     if (!currentIndex().isValid() && model_->rowCount() > 0)
         setCurrentIndex(model_->index(0, EntryModel::datum_column));
-    // Qt reports the view itself as focused once this handler has returned,
-    // and a screen reader then names the table without its current row:
-    // the row follows, queued behind that report.
-    QMetaObject::invokeMethod(this, &EntryView::report_current_cell, Qt::QueuedConnection);
+    // The row follows Qt's report of the view, queued behind it.
+    QMetaObject::invokeMethod(
+        this, [this] { report_current_item(this); }, Qt::QueuedConnection);
     viewport()->update();
-}
-
-void EntryView::report_current_cell() {
-    const QModelIndex current = currentIndex();
-    if (!hasFocus() || !current.isValid())
-        return;
-    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(this);
-    if (!table || !table->tableInterface())
-        return;
-    QAccessibleInterface* cell = table->tableInterface()->cellAt(current.row(), current.column());
-    const int child = cell ? table->indexOfChild(cell) : -1;
-    if (child < 0)
-        return;
-    QAccessibleEvent focused(this, QAccessible::Focus);
-    focused.setChild(child);
-    QAccessible::updateAccessibility(&focused);
 }
 
 void EntryView::focusOutEvent(QFocusEvent* event) {

@@ -5,6 +5,7 @@
 // while a modal dialog is open or the window is not active; and Qt's own
 // answers that make each of these workarounds necessary.
 #include "app/accessible.h"
+#include "app/entry_choice.h"
 #include "app/period.h"
 #include "app/status_line.h"
 #include "tests/app/app_fixture.h"
@@ -115,6 +116,24 @@ protected:
 private:
     std::unique_ptr<QWidget> plain_window_;
 };
+
+// The list of entries an export names is read with its current entry as it
+// opens, not only after the first arrow key.
+TEST_F(AccessibleTest, TheEntryListOfAnExportReadsItsFirstEntryOnOpening) {
+    QWidget& window = active_window();
+    app::EntryChoice choice(&window, "Einträge prüfen", "1 Eintrag nicht enthalten.",
+                            {app::Message("05.03.2025 · A · 1.00 h", "A, 5. März, 1 Stunde"),
+                             app::Message("06.03.2025 · B · 2.00 h", "B, 6. März, 2 Stunden")});
+    settle();
+    choice.show();
+    QApplication::setActiveWindow(&choice);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&choice));
+    QCoreApplication::processEvents();
+    const std::vector<Seen> focus = of_type(QAccessible::Focus);
+    ASSERT_FALSE(focus.empty());
+    EXPECT_EQ(focus.back().role, QAccessible::ListItem);
+    EXPECT_EQ(focus.back().name, "A, 5. März, 1 Stunde");
+}
 
 TEST_F(AccessibleTest, AListCellIsReportedFocusedOnlyWhileTheListHasTheFocus) {
     store_profile();
