@@ -17,6 +17,8 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -116,6 +118,26 @@ protected:
 private:
     std::unique_ptr<QWidget> plain_window_;
 };
+
+// Right in an open menu bar menu: the next menu's chosen item is the last
+// thing reported, after the focus's way back through the window.
+TEST_F(AccessibleTest, MovingToTheNextMenuReportsItsChosenItemLast) {
+    store_profile();
+    auto& window = open_shown();
+    QMenu* file = window.menuBar()->actions()[0]->menu();
+    QMenu* edit_menu = window.menuBar()->actions()[1]->menu();
+    QTest::keyClick(window.ent_task, Qt::Key_F10);
+    ASSERT_TRUE(file->isVisible());
+    settle();
+    QTest::keyClick(file, Qt::Key_Right);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit_menu->isVisible(); }));
+    QCoreApplication::processEvents();
+    const std::vector<Seen> focus = of_type(QAccessible::Focus);
+    ASSERT_FALSE(focus.empty());
+    EXPECT_EQ(focus.back().object, edit_menu);
+    EXPECT_EQ(focus.back().role, QAccessible::MenuItem);
+    QTest::keyClick(edit_menu, Qt::Key_Escape);
+}
 
 // The list of entries an export names is read with its current entry as it
 // opens, not only after the first arrow key.
