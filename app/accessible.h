@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <chrono>
 
+class QAbstractItemView;
 class QMenu;
 class QPoint;
 class QWidget;
@@ -60,9 +61,14 @@ inline constexpr char spoken_property[] = "einsatzbuch_spoken";
 // Announces `container` as a panel named `name` (Qt reports a plain QFrame
 // as a frame, the role of a top-level window, and Orca then takes the
 // frame for the window: its title, "where am I" and the status bar search
-// all stop there). Once a Qt release reports it otherwise,
-// AccessibleTest.QtsOwnInterfacesStillNeedTheWorkarounds fails and this can go.
+// all stop there; see app/qt_workarounds.h).
 void mark_as_panel(QWidget* container, const QString& name);
+
+// Called as `view` takes the keyboard focus: reports its current item as
+// focused once the event loop has run, behind Qt's report of the view
+// itself, which names the list without the row the keys are on (see
+// app/qt_workarounds.h).
+void report_current_item(QAbstractItemView* view);
 
 // Speaks short messages through the screen reader while the keyboard focus
 // stays where it is. Messages given during one turn of the event loop are

@@ -49,8 +49,6 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
-    // Tells assistive technology which cell has the focus.
-    void report_current_cell();
     void remember_current();
     void restore_current();
 
