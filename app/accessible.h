@@ -60,13 +60,6 @@ void report_menu(QMenu* menu);
 // alone.
 void follow_menu(QMenu* menu);
 
-// Reports the current item of `view`, which has the keyboard focus, as the
-// focused object, so that a screen reader reads the item on entering the
-// view and not only after the first arrow key. Qt reports the view itself
-// as focused on focus-in, without its current item; called queued from the
-// view's focus-in, the item's report follows Qt's.
-void report_current_item(QAbstractItemView* view);
-
 // The name a menu item is read by when it differs from its text: the
 // QAction's dynamic property holds it as a QString (the undo step's spoken
 // form); the item's shortcut follows in German words either way.
@@ -75,9 +68,14 @@ inline constexpr char spoken_property[] = "einsatzbuch_spoken";
 // Announces `container` as a panel named `name` (Qt reports a plain QFrame
 // as a frame, the role of a top-level window, and Orca then takes the
 // frame for the window: its title, "where am I" and the status bar search
-// all stop there). Once a Qt release reports it otherwise,
-// AccessibleTest.QtsOwnInterfacesStillNeedTheWorkarounds fails and this can go.
+// all stop there; see app/qt_workarounds.h).
 void mark_as_panel(QWidget* container, const QString& name);
+
+// Called as `view` takes the keyboard focus: reports its current item as
+// focused once the event loop has run, behind Qt's report of the view
+// itself, which names the list without the row the keys are on (see
+// app/qt_workarounds.h).
+void report_current_item(QAbstractItemView* view);
 
 // Speaks short messages through the screen reader while the keyboard focus
 // stays where it is. Messages given during one turn of the event loop are

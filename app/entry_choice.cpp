@@ -56,8 +56,7 @@ EntryChoice::EntryChoice(QWidget* parent, const QString& title, const QString& t
 
 bool EntryChoice::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_ && event->type() == QEvent::FocusIn)
-        QMetaObject::invokeMethod(
-            list_, [this] { report_current_item(list_); }, Qt::QueuedConnection);
+        report_current_item(list_);
     return QDialog::eventFilter(watched, event);
 }
 

@@ -3,9 +3,9 @@
 #include "app/accessible.h"
 #include "app/dark_mode.h"
 #include "app/entry_model.h"
+#include "app/qt_workarounds.h"
 #include "app/row_delegate.h"
 
-#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -161,9 +161,7 @@ void EntryView::focusInEvent(QFocusEvent* event) {
         Qt::QueuedConnection);
     if (!currentIndex().isValid() && model_->rowCount() > 0)
         setCurrentIndex(model_->index(0, EntryModel::datum_column));
-    // The row follows Qt's report of the view, queued behind it.
-    QMetaObject::invokeMethod(
-        this, [this] { report_current_item(this); }, Qt::QueuedConnection);
+    report_current_item(this);
     viewport()->update();
 }
 
@@ -203,17 +201,20 @@ void EntryView::contextMenuEvent(QContextMenuEvent* event) {
 
 void EntryView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     model_->set_current_column(current.isValid() ? current.column() : 0);
+#if EINSATZBUCH_QT_TABLE_FOCUS
     // Qt's table view (QTableView::currentChanged in Qt 6.4.2) reports every
     // new current cell as focused, also when the view does not have the
     // keyboard focus, as when a rebuild restores the current row; a screen
-    // reader then follows a focus that is not there. Without the focus only
-    // the item view's own part runs. Once a Qt release stops that,
-    // AccessibleTest.QtsOwnInterfacesStillNeedTheWorkarounds fails and this
-    // override can go.
-    if (hasFocus())
-        QTableView::currentChanged(current, previous);
-    else
+    // reader then follows a focus that is not there (see
+    // app/qt_workarounds.h). Without the focus only the item view's own part
+    // runs.
+    if (!hasFocus()) {
         QAbstractItemView::currentChanged(current, previous);
+        viewport()->update();
+        return;
+    }
+#endif
+    QTableView::currentChanged(current, previous);
     viewport()->update(); // the frame spans the whole row, old and new
 }
 
