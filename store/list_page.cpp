@@ -2,6 +2,7 @@
 // row: pages of the whole list in its order, one entry by its id, and the
 // total of every entry's hours.
 #include "store/datum_key.h"
+#include "store/month_index.h"
 #include "store/rows.h"
 #include "store/store.h"
 
@@ -36,8 +37,6 @@ void bind_key(sql::Statement& stmt, int index, const EinsatzListe& rows, std::si
     }
 }
 
-#define KEY EINSATZBUCH_DATUM_KEY
-
 } // namespace
 
 std::size_t Store::list_page_into(EinsatzListe& rows, std::size_t count) const {
@@ -53,7 +52,7 @@ std::size_t Store::list_page_into(EinsatzListe& rows, std::size_t count) const {
     const auto read = [&](std::string_view where, bool with_datum, bool with_id) {
         if (added >= count)
             return;
-        sql::Statement stmt(db, std::string(columns) + std::string(where));
+        sql::Statement stmt(db, month_index::select_entries + std::string(where));
         int index = 1;
         if (with_datum)
             bind_key(stmt, index++, from, 0);
@@ -65,18 +64,19 @@ std::size_t Store::list_page_into(EinsatzListe& rows, std::size_t count) const {
             ++added;
         }
     };
+    using namespace month_index;
     if (from.empty()) {
-        read("ORDER BY " KEY " DESC, id DESC LIMIT ?", false, false);
+        read(page_first, false, false);
     } else if (from.kind(0) == EinsatzListe::Kind::null) {
-        read("WHERE " KEY " IS NULL AND id < ? ORDER BY id DESC LIMIT ?", false, true);
+        read(page_null_below_id, false, true);
     } else {
         // After key k and id i: the rest of key k below id i, then the keys
         // below k, then those that are NULL, which sort below every other
         // and which no comparison finds. Each is one range of the month
         // index, whose entries end with the id.
-        read("WHERE " KEY " = ? AND id < ? ORDER BY id DESC LIMIT ?", true, true);
-        read("WHERE " KEY " < ? ORDER BY " KEY " DESC, id DESC LIMIT ?", true, false);
-        read("WHERE " KEY " IS NULL ORDER BY id DESC LIMIT ?", false, false);
+        read(page_key_below_id, true, true);
+        read(page_below_key, true, false);
+        read(page_null, false, false);
     }
     return added;
 }
@@ -101,8 +101,6 @@ bool Store::read_entry_into(EinsatzListe& rows, std::int64_t id,
     add_row(rows, stmt);
     return true;
 }
-
-#undef KEY
 
 core::ExactSum Store::total_hours() const {
     const Link link(*this);

@@ -74,6 +74,21 @@ inline constexpr const char* where_scan =
 inline constexpr const char* order_ascending = " ORDER BY " EINSATZBUCH_DATUM_KEY " ASC, id ASC";
 inline constexpr const char* order_descending = " ORDER BY " EINSATZBUCH_DATUM_KEY " DESC, id DESC";
 
+// The list of every entry a page at a time, newest first, after `select_entries`;
+// each ends in the number of rows wanted. The first page; after a NULL date,
+// the rest of the NULLs below its id; after any other: the rest of its key
+// below its id, the keys below it, then the NULLs.
+inline constexpr const char* page_first =
+    " ORDER BY " EINSATZBUCH_DATUM_KEY " DESC, id DESC LIMIT ?";
+inline constexpr const char* page_null_below_id =
+    " WHERE " EINSATZBUCH_DATUM_KEY " IS NULL AND id < ? ORDER BY id DESC LIMIT ?";
+inline constexpr const char* page_key_below_id =
+    " WHERE " EINSATZBUCH_DATUM_KEY " = ? AND id < ? ORDER BY id DESC LIMIT ?";
+inline constexpr const char* page_below_key =
+    " WHERE " EINSATZBUCH_DATUM_KEY " < ? ORDER BY " EINSATZBUCH_DATUM_KEY " DESC, id DESC LIMIT ?";
+inline constexpr const char* page_null =
+    " WHERE " EINSATZBUCH_DATUM_KEY " IS NULL ORDER BY id DESC LIMIT ?";
+
 // Months the stretches find: a year of four digits (0000 to 9999) and
 // months 1..12. strftime names no other month with a four-digit year.
 bool indexable(const core::MonthSpan& span);

@@ -277,14 +277,18 @@ TEST(StoreMonthIndex, MonthQueriesSearchTheIndexAndNeverSort) {
              "SELECT printf('2024-03-%02d', 10 + i % 20), 'x', 1.0 FROM n");
 
     using namespace store::month_index;
+    store::sql::Connection connection(db, 0);
+    const auto plan = [&](const std::string& query) {
+        std::string text; // the plan's steps, by their detail column
+        store::sql::Statement explain(connection, "EXPLAIN QUERY PLAN " + query);
+        while (explain.step())
+            text += explain.column_text(3) + "\n";
+        return text;
+    };
     for (const char* where : {where_stretch, where_now_text, where_now_blob}) {
         for (const char* order : {order_ascending, order_descending}) {
             const std::string query = std::string(select_entries) + where + order;
-            std::string text; // the plan's steps, by their detail column
-            store::sql::Connection connection(db, 0);
-            store::sql::Statement explain(connection, "EXPLAIN QUERY PLAN " + query);
-            while (explain.step())
-                text += explain.column_text(3) + "\n";
+            const std::string text = plan(query);
             EXPECT_NE(text.find(std::string("SEARCH arbeitseinsaetze USING INDEX ") + name),
                       std::string::npos)
                 << query << "\n"
@@ -292,6 +296,17 @@ TEST(StoreMonthIndex, MonthQueriesSearchTheIndexAndNeverSort) {
             EXPECT_EQ(text.find("SCAN"), std::string::npos) << query << "\n" << text;
             EXPECT_EQ(text.find("TEMP B-TREE"), std::string::npos) << query << "\n" << text;
         }
+    }
+    // The whole list's pages: each the index read in its order from where
+    // the page begins.
+    for (const char* page :
+         {page_first, page_null_below_id, page_key_below_id, page_below_key, page_null}) {
+        const std::string query = std::string(select_entries) + page;
+        const std::string text = plan(query);
+        EXPECT_NE(text.find(std::string("USING INDEX ") + name), std::string::npos)
+            << query << "\n"
+            << text;
+        EXPECT_EQ(text.find("TEMP B-TREE"), std::string::npos) << query << "\n" << text;
     }
 }
 
