@@ -696,11 +696,18 @@ BENCHMARK(BM_typing_while_copying)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3.0);
+// Timed by the clock; the processor time is that of all the program's
+// threads (Qt's D-Bus thread writes what the bridge sends).
 BENCHMARK(BM_month_view_without_listener)
     ->Arg(100'000)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_month_view_with_listener)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_month_view_with_listener)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 } // namespace
 
