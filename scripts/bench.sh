@@ -37,11 +37,16 @@ echo "bench.sh: gebaut in $((built - began)) s; die Messungen dauern $expected" 
 out="$(mktemp -d)"
 xvfb=""
 bus_pids=()
-cleanup() {
-  # The bus launcher's own dbus-daemon goes with it.
+# Stops the buses that the listener's measure started; the bus launcher's
+# own dbus-daemon goes with it.
+stop_a11y_bus() {
   for pid in "${bus_pids[@]}"; do
     kill $(pgrep -P "$pid") "$pid" 2>/dev/null || true
   done
+  bus_pids=()
+}
+cleanup() {
+  stop_a11y_bus
   if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
   rm -rf "$out"
 }
@@ -147,6 +152,8 @@ start_a11y_bus() {
 }
 started=$SECONDS
 echo '{"benchmarks": []}' >"$out/listener.json"
+# The session bus is the script's own while this measure runs, and only then.
+outer_bus="${DBUS_SESSION_BUS_ADDRESS-}"
 if [ -n "$a11y_missing" ]; then
   echo "bench.sh: kein AT-SPI-Bus, es fehlt:$a11y_missing; die Zeile mit dem Screenreader bleibt ohne Messung" >&2
 elif ! start_a11y_bus; then
@@ -173,6 +180,8 @@ runs = [b for f in sorted(out.glob("listener-*-*.json")) for b in json.loads(f.r
 PY
   echo "bench.sh: listener in $((SECONDS - started)) s" >&2
 fi
+stop_a11y_bus
+if [ -n "$outer_bus" ]; then export DBUS_SESSION_BUS_ADDRESS="$outer_bus"; else unset DBUS_SESSION_BUS_ADDRESS; fi
 
 # The same probe timed from outside: a second X client sees the damage of
 # its window (bench/outside/first_frame.c, built apart from the project).
