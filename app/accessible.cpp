@@ -1,11 +1,13 @@
 #include "app/accessible.h"
 
 #include "app/message.h"
+#include "app/qt_workarounds.h"
 #include "app/status_line.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAccessibleObject>
-#include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
@@ -26,18 +28,19 @@
 namespace app {
 namespace {
 
+#if EINSATZBUCH_QT_FRAME_ROLE
 // The dynamic property that gives a widget one of the roles below.
 constexpr char role_property[] = "einsatzbuch_accessible_role";
+#endif
 
+#if EINSATZBUCH_QT_LINE_EDIT_RUNS
 // A single-line field as Qt 6.4's own interface shows it, with one change:
 // the text-attributes query answers with a run over the whole text. Qt's
 // line edit (QAccessibleLineEdit::attributes in Qt 6.4.2) answers it with an
 // empty run at the asked offset, and Orca 43 puts the field's line together
 // from those runs, so it dropped the last character ("2026-12-1" for
-// 2026-12-14, "2" for the wrong input "2h"). Once a Qt release answers with
-// the whole run, AccessibleTest.QtsOwnInterfacesStillNeedTheWorkarounds
-// fails and this class can go. Fields that hide their text (passwords) keep
-// Qt's interface.
+// 2026-12-14, "2" for the wrong input "2h"); see app/qt_workarounds.h.
+// Fields that hide their text (passwords) keep Qt's interface.
 class LineEditAccessible : public QAccessibleWidget,
                            public QAccessibleTextInterface,
                            public QAccessibleEditableTextInterface {
@@ -149,6 +152,7 @@ public:
         field()->insert(text);
     }
 };
+#endif
 
 // A label that holds the window's last message, announced as its status
 // bar, so that Orca's "read status bar" command repeats the message.
@@ -355,11 +359,12 @@ bool can_be_heard(const QWidget* window) {
     return !QApplication::activeModalWidget() && window->isActiveWindow();
 }
 
+#if EINSATZBUCH_QT_COMBO_BOX_ACCELERATOR
 // A drop-down that cannot be typed in, as Qt 6.4's own interface shows it
 // (QAccessibleComboBox, which Qt does not export), without its accelerator:
 // Qt names the Down key there, and Orca 43 reads it as the drop-down's
 // mnemonic in its "where am I" ("Aktueller Monat Kombinationsfeld,
-// Herunter").
+// Herunter"); see app/qt_workarounds.h.
 class ComboBoxAccessible : public QAccessibleWidget {
 public:
     explicit ComboBoxAccessible(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
@@ -409,6 +414,7 @@ public:
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 };
+#endif
 
 // Chosen by type, for the most derived class first: Qt asks the factories
 // once for each class of the object, from its own up to QObject.
@@ -425,18 +431,25 @@ QAccessibleInterface* make_interface(const QString&, QObject* object) {
         });
         return in_a_menu ? new MenuItemAccessible(action) : nullptr;
     }
+#if EINSATZBUCH_QT_COMBO_BOX_ACCELERATOR
     if (auto* box = qobject_cast<QComboBox*>(object))
         return box->isEditable() ? nullptr : new ComboBoxAccessible(box);
+#endif
+#if EINSATZBUCH_QT_LINE_EDIT_RUNS
+    // A spin box's field is read through the spin box.
     if (auto* field = qobject_cast<QLineEdit*>(object)) {
         if (field->echoMode() == QLineEdit::Normal &&
-            field->objectName() != QLatin1String("qt_spinbox_lineedit"))
+            !qobject_cast<QAbstractSpinBox*>(field->parentWidget()))
             return new LineEditAccessible(field);
         return nullptr;
     }
+#endif
+#if EINSATZBUCH_QT_FRAME_ROLE
     const QVariant role = object->property(role_property);
     if (role.isValid() && object->isWidgetType())
         return new QAccessibleWidget(static_cast<QWidget*>(object),
                                      static_cast<QAccessible::Role>(role.toInt()));
+#endif
     return nullptr;
 }
 
@@ -473,6 +486,49 @@ void report_menu(QMenu* menu) {
     QAccessible::updateAccessibility(&focused);
 }
 
+namespace {
+
+// Marks the moment a key moves from one menu bar menu to its neighbour: the
+// next menu opens while that key is handled.
+class MenuMove : public QObject {
+public:
+    using QObject::QObject;
+    bool moving = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Left || key == Qt::Key_Right) {
+                moving = true;
+                QMetaObject::invokeMethod(this, [this] { moving = false; }, Qt::QueuedConnection);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void follow_menu(QMenu* menu) {
+    static QPointer<MenuMove> move;
+    if (!move)
+        move = new MenuMove(qApp);
+    menu->installEventFilter(move);
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
+        if (!move || !move->moving || !QAccessible::isActive())
+            return;
+        QTimer::singleShot(0, menu, [menu] {
+            QAction* chosen = menu->activeAction();
+            if (!menu->isVisible() || !chosen)
+                return;
+            QAccessibleEvent focused(menu, QAccessible::Focus);
+            focused.setChild(static_cast<int>(menu->actions().indexOf(chosen)));
+            QAccessible::updateAccessibility(&focused);
+        });
+    });
+}
+
 bool keypad_enter_held_back(const QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
@@ -497,8 +553,35 @@ void install_accessibility() {
 }
 
 void mark_as_panel(QWidget* container, const QString& name) {
+#if EINSATZBUCH_QT_FRAME_ROLE
     container->setProperty(role_property, static_cast<int>(QAccessible::Grouping));
+#endif
     container->setAccessibleName(name);
+}
+
+void report_current_item(QAbstractItemView* view) {
+#if EINSATZBUCH_QT_VIEW_FOCUS_ITEM
+    QMetaObject::invokeMethod(
+        view,
+        [view] {
+            const QModelIndex current = view->currentIndex();
+            if (!view->hasFocus() || !current.isValid())
+                return;
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(view);
+            QAccessibleTableInterface* table = face ? face->tableInterface() : nullptr;
+            QAccessibleInterface* cell =
+                table ? table->cellAt(current.row(), current.column()) : nullptr;
+            const int child = cell ? face->indexOfChild(cell) : -1;
+            if (child < 0)
+                return;
+            QAccessibleEvent focused(view, QAccessible::Focus);
+            focused.setChild(child);
+            QAccessible::updateAccessibility(&focused);
+        },
+        Qt::QueuedConnection);
+#else
+    Q_UNUSED(view)
+#endif
 }
 
 Announcer::Announcer(QWidget* window) : QObject(window), window_(window) {

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <chrono>
 
+class QAbstractItemView;
 class QMenu;
 class QPoint;
 class QWidget;
@@ -51,6 +52,13 @@ void open_menu(QMenu* menu, const QPoint& at);
 // so that a screen reader names it ("Datei Popup-Menü"): Qt reports a menu
 // only once an item is chosen.
 void report_menu(QMenu* menu);
+// Reports the chosen item of the menu bar menu `menu` again once it has
+// opened from its neighbour (Left or Right in an open menu). Qt reports the
+// new menu's first item before the focus goes back to the window as the old
+// menu closes, and Orca 43 then reads the window instead of the item. A menu
+// opened otherwise (Alt and its letter, F10, the mouse) is reported by Qt
+// alone.
+void follow_menu(QMenu* menu);
 
 // The name a menu item is read by when it differs from its text: the
 // QAction's dynamic property holds it as a QString (the undo step's spoken
@@ -60,9 +68,14 @@ inline constexpr char spoken_property[] = "einsatzbuch_spoken";
 // Announces `container` as a panel named `name` (Qt reports a plain QFrame
 // as a frame, the role of a top-level window, and Orca then takes the
 // frame for the window: its title, "where am I" and the status bar search
-// all stop there). Once a Qt release reports it otherwise,
-// AccessibleTest.QtsOwnInterfacesStillNeedTheWorkarounds fails and this can go.
+// all stop there; see app/qt_workarounds.h).
 void mark_as_panel(QWidget* container, const QString& name);
+
+// Called as `view` takes the keyboard focus: reports its current item as
+// focused once the event loop has run, behind Qt's report of the view
+// itself, which names the list without the row the keys are on (see
+// app/qt_workarounds.h).
+void report_current_item(QAbstractItemView* view);
 
 // Speaks short messages through the screen reader while the keyboard focus
 // stays where it is. Messages given during one turn of the event loop are

@@ -3,9 +3,9 @@
 #include "app/accessible.h"
 #include "app/dark_mode.h"
 #include "app/entry_model.h"
+#include "app/qt_workarounds.h"
 #include "app/row_delegate.h"
 
-#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -161,27 +161,8 @@ void EntryView::focusInEvent(QFocusEvent* event) {
         Qt::QueuedConnection);
     if (!currentIndex().isValid() && model_->rowCount() > 0)
         setCurrentIndex(model_->index(0, EntryModel::datum_column));
-    // Qt reports the view itself as focused once this handler has returned,
-    // and a screen reader then names the table without its current row:
-    // the row follows, queued behind that report.
-    QMetaObject::invokeMethod(this, &EntryView::report_current_cell, Qt::QueuedConnection);
+    report_current_item(this);
     viewport()->update();
-}
-
-void EntryView::report_current_cell() {
-    const QModelIndex current = currentIndex();
-    if (!hasFocus() || !current.isValid())
-        return;
-    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(this);
-    if (!table || !table->tableInterface())
-        return;
-    QAccessibleInterface* cell = table->tableInterface()->cellAt(current.row(), current.column());
-    const int child = cell ? table->indexOfChild(cell) : -1;
-    if (child < 0)
-        return;
-    QAccessibleEvent focused(this, QAccessible::Focus);
-    focused.setChild(child);
-    QAccessible::updateAccessibility(&focused);
 }
 
 void EntryView::focusOutEvent(QFocusEvent* event) {
@@ -220,17 +201,20 @@ void EntryView::contextMenuEvent(QContextMenuEvent* event) {
 
 void EntryView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     model_->set_current_column(current.isValid() ? current.column() : 0);
+#if EINSATZBUCH_QT_TABLE_FOCUS
     // Qt's table view (QTableView::currentChanged in Qt 6.4.2) reports every
     // new current cell as focused, also when the view does not have the
     // keyboard focus, as when a rebuild restores the current row; a screen
-    // reader then follows a focus that is not there. Without the focus only
-    // the item view's own part runs. Once a Qt release stops that,
-    // AccessibleTest.QtsOwnInterfacesStillNeedTheWorkarounds fails and this
-    // override can go.
-    if (hasFocus())
-        QTableView::currentChanged(current, previous);
-    else
+    // reader then follows a focus that is not there (see
+    // app/qt_workarounds.h). Without the focus only the item view's own part
+    // runs.
+    if (!hasFocus()) {
         QAbstractItemView::currentChanged(current, previous);
+        viewport()->update();
+        return;
+    }
+#endif
+    QTableView::currentChanged(current, previous);
     viewport()->update(); // the frame spans the whole row, old and new
 }
 

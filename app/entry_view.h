@@ -49,8 +49,7 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
-    // Tells assistive technology which cell has the focus.
-    void report_current_cell();
+    // Keep the current entry and the scroll position across a model reset.
     void remember_current();
     void restore_current();
 

@@ -7,6 +7,7 @@
 #include "app/entry_model.h"
 #include "app/entry_view.h"
 #include "app/flat_button.h"
+#include "app/qt_workarounds.h"
 #include "app/row_delegate.h"
 #include "app/status_line.h"
 
@@ -315,6 +316,7 @@ void App::open_context_menu() {
 void App::build_menus() {
     file_menu_ = menuBar()->addMenu(QStringLiteral("&Datei"));
     file_menu_->setAccessibleName(QStringLiteral("Datei")); // heard as the menu opens
+    follow_menu(file_menu_);
     connect(file_menu_->addAction(QStringLiteral("PDF &Export (Okular)")), &QAction::triggered,
             this, [this] { export_pdf(); });
     connect(file_menu_->addAction(QStringLiteral("&Jahresnachweis erstellen")), &QAction::triggered,
@@ -334,6 +336,7 @@ void App::build_menus() {
 
     QMenu* edit_menu = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
     edit_menu->setAccessibleName(QStringLiteral("Bearbeiten"));
+    follow_menu(edit_menu);
     edit_menu->addAction(history_action(true));
     edit_menu->addAction(history_action(false));
     connect(&history_, &History::changed, this, &App::name_history_actions);
@@ -400,15 +403,16 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
     auto* field = qobject_cast<QLineEdit*>(watched);
     if (field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         field_took_typing_ = false; // a new series of keys
+#if EINSATZBUCH_QT_FIELD_SELECTS_BEFORE_FOCUS
     // A line edit selects its text when Tab brings the focus, inside its
     // focus-in handler, and QWidget::setFocus() reports the focus to
-    // assistive technology only after that handler (Qt 6.4 as every Qt 6 so
-    // far): Orca 43 reads the selection of a field it does not yet take as
-    // focused, then the focused field with its selected text, so the value
-    // twice. Here the field takes the focus without selecting, and selects
-    // right after the focus is reported: Orca, a moment behind, reads the
-    // focused field with its selection once and finds the selection
-    // unchanged when its event comes.
+    // assistive technology only after that handler: Orca 43 reads the
+    // selection of a field it does not yet take as focused, then the focused
+    // field with its selected text, so the value twice (see
+    // app/qt_workarounds.h). Here the field takes the focus without
+    // selecting, and selects right after the focus is reported: Orca, a
+    // moment behind, reads the focused field with its selection once and
+    // finds the selection unchanged when its event comes.
     if (field && event->type() == QEvent::FocusIn && QAccessible::isActive() &&
         !field->hasSelectedText()) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -426,6 +430,7 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+#endif
     if (field && event->type() == QEvent::ContextMenu) {
         // The field's own menu, named after the field for a screen reader.
         auto* request = static_cast<QContextMenuEvent*>(event);

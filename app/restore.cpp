@@ -1,5 +1,6 @@
 #include "app/restore.h"
 
+#include "app/accessible.h"
 #include "app/app.h"
 #include "app/entry_text.h"
 #include "app/entry_view.h"
@@ -8,8 +9,8 @@
 #include "app/status_line.h"
 #include "backup/restore.h"
 
-#include <QAccessible>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -115,22 +116,8 @@ RestoreDialog::~RestoreDialog() {
 }
 
 bool RestoreDialog::eventFilter(QObject* watched, QEvent* event) {
-    // Qt reports the list itself as focused after its focus handler, and a
-    // screen reader then names the list without its current line: the line
-    // follows, queued behind that report.
     if (watched == list_ && event->type() == QEvent::FocusIn)
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                QAccessibleInterface* face = QAccessible::queryAccessibleInterface(list_);
-                const int row = list_->currentRow();
-                if (!list_->hasFocus() || row < 0 || !face || !face->tableInterface())
-                    return;
-                QAccessibleEvent focused(list_, QAccessible::Focus);
-                focused.setChild(face->indexOfChild(face->tableInterface()->cellAt(row, 0)));
-                QAccessible::updateAccessibility(&focused);
-            },
-            Qt::QueuedConnection);
+        report_current_item(list_);
     return QDialog::eventFilter(watched, event);
 }
 

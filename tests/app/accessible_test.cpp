@@ -5,7 +5,9 @@
 // while a modal dialog is open or the window is not active; and Qt's own
 // answers that make each of these workarounds necessary.
 #include "app/accessible.h"
+#include "app/entry_choice.h"
 #include "app/period.h"
+#include "app/qt_workarounds.h"
 #include "app/status_line.h"
 #include "tests/app/app_fixture.h"
 
@@ -16,6 +18,8 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -116,6 +120,44 @@ private:
     std::unique_ptr<QWidget> plain_window_;
 };
 
+// Right in an open menu bar menu: the next menu's chosen item is the last
+// thing reported, after the focus's way back through the window.
+TEST_F(AccessibleTest, MovingToTheNextMenuReportsItsChosenItemLast) {
+    store_profile();
+    auto& window = open_shown();
+    QMenu* file = window.menuBar()->actions()[0]->menu();
+    QMenu* edit_menu = window.menuBar()->actions()[1]->menu();
+    QTest::keyClick(window.ent_task, Qt::Key_F10);
+    ASSERT_TRUE(file->isVisible());
+    settle();
+    QTest::keyClick(file, Qt::Key_Right);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit_menu->isVisible(); }));
+    QCoreApplication::processEvents();
+    const std::vector<Seen> focus = of_type(QAccessible::Focus);
+    ASSERT_FALSE(focus.empty());
+    EXPECT_EQ(focus.back().object, edit_menu);
+    EXPECT_EQ(focus.back().role, QAccessible::MenuItem);
+    QTest::keyClick(edit_menu, Qt::Key_Escape);
+}
+
+// The list of entries an export names is read with its current entry as it
+// opens, not only after the first arrow key.
+TEST_F(AccessibleTest, TheEntryListOfAnExportReadsItsFirstEntryOnOpening) {
+    QWidget& window = active_window();
+    app::EntryChoice choice(&window, "Einträge prüfen", "1 Eintrag nicht enthalten.",
+                            {app::Message("05.03.2025 · A · 1.00 h", "A, 5. März, 1 Stunde"),
+                             app::Message("06.03.2025 · B · 2.00 h", "B, 6. März, 2 Stunden")});
+    settle();
+    choice.show();
+    QApplication::setActiveWindow(&choice);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&choice));
+    QCoreApplication::processEvents();
+    const std::vector<Seen> focus = of_type(QAccessible::Focus);
+    ASSERT_FALSE(focus.empty());
+    EXPECT_EQ(focus.back().role, QAccessible::ListItem);
+    EXPECT_EQ(focus.back().name, "A, 5. März, 1 Stunde");
+}
+
 TEST_F(AccessibleTest, AListCellIsReportedFocusedOnlyWhileTheListHasTheFocus) {
     store_profile();
     db().insert_entry("2025-03-03", "C", 3.0);
@@ -195,39 +237,77 @@ TEST_F(AccessibleTest, AFieldsTextIsOneAttributeRunFromStartToEnd) {
 }
 
 // Qt's own answers that the workarounds stand in for, on widgets that keep
-// Qt's interfaces. Once a Qt release answers as a screen reader needs, the
-// check here fails and names the workaround that can go.
+// Qt's interfaces. Each workaround is built for the Qt releases that need it
+// (app/qt_workarounds.h): where it is built and Qt answers as a screen
+// reader needs, it can go; where it is left out and Qt still answers as
+// before, its bound must go up.
 TEST_F(AccessibleTest, QtsOwnInterfacesStillNeedTheWorkarounds) {
+    const auto expect_needed = [](bool qt_still_needs_it, bool built, const char* workaround,
+                                  const char* qt_does) {
+        EXPECT_EQ(qt_still_needs_it, built)
+            << (built ? "Qt no longer " : "Qt still ") << qt_does << ": " << workaround
+            << (built ? " can go" : " is still needed for this Qt") << " (app/qt_workarounds.h)";
+    };
     QWidget& window = active_window();
-    QLineEdit* hidden = new QLineEdit(&window); // a field that hides its text keeps Qt's
+    auto* hidden = new QLineEdit(&window); // a field that hides its text keeps Qt's
     hidden->setEchoMode(QLineEdit::Password);
     hidden->setText(QStringLiteral("2h"));
-    QFrame* frame = new QFrame(&window);
+    auto* editable = new QComboBox(&window); // one that can be typed in keeps Qt's
+    editable->setEditable(true);
+    auto* frame = new QFrame(&window);
     QStandardItemModel model(2, 1);
-    QTableView* table = new QTableView(&window);
+    auto* table = new QTableView(&window);
     table->setModel(&model);
-    hidden->show();
-    frame->show();
-    table->show();
+    auto* field = new QLineEdit(QStringLiteral("2026-12-14"), &window);
+    for (QWidget* widget :
+         {static_cast<QWidget*>(hidden), static_cast<QWidget*>(editable),
+          static_cast<QWidget*>(frame), static_cast<QWidget*>(table), static_cast<QWidget*>(field)})
+        widget->show();
     hidden->setFocus();
     settle();
 
     int start = -2, end = -2;
     QAccessible::queryAccessibleInterface(hidden)->textInterface()->attributes(1, &start, &end);
-    EXPECT_EQ(end - start, 0) << "Qt's line edit answers a run over its text: "
-                                 "LineEditAccessible (app/accessible.cpp) can go";
+    expect_needed(end - start == 0, EINSATZBUCH_QT_LINE_EDIT_RUNS, "LineEditAccessible",
+                  "answers a field's text attributes with an empty run");
 
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(frame)->role(), QAccessible::Border)
-        << "Qt no longer reports a plain frame as a border, which its AT-SPI bridge calls a "
-           "frame: mark_as_panel (app/accessible.cpp) can go";
+    expect_needed(QAccessible::queryAccessibleInterface(frame)->role() == QAccessible::Border,
+                  EINSATZBUCH_QT_FRAME_ROLE, "mark_as_panel's role",
+                  "reports a plain frame as a border, which its AT-SPI bridge calls a frame");
 
+    expect_needed(
+        !QAccessible::queryAccessibleInterface(editable)->text(QAccessible::Accelerator).isEmpty(),
+        EINSATZBUCH_QT_COMBO_BOX_ACCELERATOR, "ComboBoxAccessible",
+        "names a key as a drop-down's accelerator");
+
+    const auto cell_focused = [this] {
+        const std::vector<Seen> focus = of_type(QAccessible::Focus);
+        return std::any_of(focus.begin(), focus.end(),
+                           [](const Seen& event) { return event.role == QAccessible::Cell; });
+    };
     table->setCurrentIndex(model.index(1, 0));
     QCoreApplication::processEvents();
-    const std::vector<Seen> focus = of_type(QAccessible::Focus);
-    EXPECT_TRUE(std::any_of(focus.begin(), focus.end(),
-                            [](const Seen& event) { return event.role == QAccessible::Cell; }))
-        << "Qt's table view no longer reports a cell focused without the keyboard focus: "
-           "EntryView::currentChanged (app/entry_view.cpp) can go";
+    expect_needed(cell_focused(), EINSATZBUCH_QT_TABLE_FOCUS, "EntryView::currentChanged",
+                  "reports a table's cell focused without the keyboard focus");
+
+    settle();
+    table->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    expect_needed(!cell_focused(), EINSATZBUCH_QT_VIEW_FOCUS_ITEM, "report_current_item",
+                  "reports a table that takes the focus without its current cell");
+
+    settle();
+    field->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    std::vector<QAccessible::Event> order;
+    for (const Seen& event : events)
+        if (event.object == field &&
+            (event.type == QAccessible::Focus || event.type == QAccessible::TextSelectionChanged))
+            order.push_back(event.type);
+    ASSERT_FALSE(order.empty());
+    expect_needed(order.front() == QAccessible::TextSelectionChanged,
+                  EINSATZBUCH_QT_FIELD_SELECTS_BEFORE_FOCUS, "App::eventFilter's focus-in",
+                  "reports a field's selection before its focus");
 }
 
 // A date the form refuses is heard once, with its reason, as the message of
