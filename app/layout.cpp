@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <limits>
+#include <utility>
 
 namespace app {
 namespace {
@@ -442,6 +443,15 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
         auto* request = static_cast<QContextMenuEvent*>(event);
         QMenu* menu = field->createStandardContextMenu();
         menu->setAccessibleName(field->accessibleName());
+        // Qt shows no keys for the field's Undo and Redo (its first two
+        // items), because the window's history has the same; in a field they
+        // undo its typing first (see below), so they are the field's keys.
+        const QList<QAction*> items = menu->actions();
+        if (!field->isReadOnly() && items.size() >= 2)
+            for (const auto& [item, keys] : {std::pair{items[0], undo_keys()}, {items[1], redo_keys()}})
+                if (!item->text().contains(QLatin1Char('\t')))
+                    item->setText(item->text() + QLatin1Char('\t') +
+                                  keys.first().toString(QKeySequence::NativeText));
         open_menu(menu, request->globalPos());
         return true;
     }
