@@ -159,12 +159,19 @@ void App::build_profile_lines(QVBoxLayout* column, const QPixmap& logo) {
 }
 
 void App::build_form(QVBoxLayout* column) {
-    const auto entry = [&](const QString& placeholder) {
-        auto* field = new QLineEdit(sidebar);
+    // `field`, when given, is made already; else a new, empty one.
+    const auto entry = [&](const QString& placeholder, QLineEdit* field = nullptr) {
+        if (field)
+            field->setParent(sidebar);
+        else
+            field = new QLineEdit(sidebar);
         field->setPlaceholderText(placeholder);
         field->setAccessibleName(placeholder); // the field has no label but its placeholder
         field->setMinimumHeight(30);
-        field->setMaxLength(std::numeric_limits<int>::max()); // what is typed is what is stored
+        // What is typed is what is stored. (Setting the length sets the text
+        // anew: a field made already has it.)
+        if (field->maxLength() != std::numeric_limits<int>::max())
+            field->setMaxLength(std::numeric_limits<int>::max());
         connect(field, &QLineEdit::returnPressed, this, [this] { save(); });
         // A refused save marks the field at fault until its text changes.
         connect(field, &QLineEdit::textChanged, field, [field] {
@@ -177,8 +184,7 @@ void App::build_form(QVBoxLayout* column) {
         stack(column, field, 20, 5, 5, true);
         return field;
     };
-    ent_date = entry(QStringLiteral("Datum"));
-    ent_date->setText(env_.clock->today().toString(Qt::ISODate));
+    entry(QStringLiteral("Datum"), ent_date);
     // The calendar's button beside the field; the keyboard opens it from the
     // field with Alt+Down, so the button is no stop of its own on the way.
     ent_date->setToolTip(QStringLiteral("Tag im Kalender wählen: Alt+Pfeil runter"));

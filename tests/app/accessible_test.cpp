@@ -120,6 +120,25 @@ private:
     std::unique_ptr<QWidget> plain_window_;
 };
 
+// A screen reader's bridge comes up while the first start's questions wait
+// for their answers. Filling the date field after that would be a change it
+// hears, and reads as typed once the window shows with the field focused.
+TEST_F(AccessibleTest, TheDateFieldIsFilledBeforeAScreenReaderListens) {
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(false);
+    next_answers = {QString("Erika Muster"), QString("TSV Beispiel")};
+    next_on_ask = [] {
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+    };
+    app::App& window = open(QDate(2025, 3, 15));
+    ASSERT_EQ(dialogs->prompts.size(), 2u);
+    ASSERT_EQ(window.ent_date->text(), "2025-03-15");
+    for (const Seen& event : events)
+        EXPECT_FALSE(event.object == window.ent_date &&
+                     (event.type == QAccessible::TextInserted ||
+                      event.type == QAccessible::TextUpdated))
+            << std::hex << event.type;
+}
+
 // Right in an open menu bar menu: the next menu's chosen item is the last
 // thing reported, after the focus's way back through the window.
 TEST_F(AccessibleTest, MovingToTheNextMenuReportsItsChosenItemLast) {
