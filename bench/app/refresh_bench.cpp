@@ -6,12 +6,11 @@
 // reads after a save); scrolling the whole list to its end beside the bare
 // ordered scan. Beside the program itself: painting rows with a 10 MB
 // activity beside rows with a short one, a save and a refresh of "Alle
-// anzeigen" beside a 10 MB date against the same beside a 10 MB activity, typing while the day's copy runs
-// beside typing without, and the month view switched with a screen reader's
-// listener on the accessibility bus beside the same without one. The bare
-// statements read each column in its own type, as the list does. The window
-// is shown (offscreen unless QT_QPA_PLATFORM says otherwise) and each change
-// is painted before the next one.
+// anzeigen" beside a 10 MB date against the same beside a 10 MB activity, typing while the day's
+// copy runs beside typing without, and the month view switched with a screen reader's listener on
+// the accessibility bus beside the same without one. The bare statements read each column in its
+// own type, as the list does. The window is shown (offscreen unless QT_QPA_PLATFORM says otherwise)
+// and each change is painted before the next one.
 #include "app/app.h"
 #include "app/entry_model.h"
 #include "app/entry_view.h"
@@ -597,13 +596,17 @@ private:
     bool ready_ = false;
 };
 
-// Switching the list between December 2024 and January 2025 in the drop-down, each
-// month read and painted (the message that names the month included), on
-// xcb with Qt's AT-SPI bridge on; with `listening`, while a screen reader's
-// listener is registered on the bus. Qt's bridge keeps sending the events a
-// listener asked for after the listener has gone (it never clears its
-// flags), so the run without one must come first in its process:
-// scripts/bench.sh runs each side in a process of its own.
+// Switching the list between December 2024 and January 2025 in the
+// drop-down, each month read and painted (the message that names the month
+// included), on xcb with Qt's AT-SPI bridge on; with `listening`, while a
+// screen reader's listener is registered on the bus. What the bridge then
+// sends for each switch ("events_heard"): the drop-down's new value (a name
+// change and a selection change), the spoken message (its name, its
+// showing), the new names of the total and of the status line; nothing for
+// the list, whose model reset Qt 6.4's bridge drops. Qt's bridge keeps
+// sending the events a listener asked for after the listener has gone (it
+// never clears its flags), so the run without one must come first in its
+// process: scripts/bench.sh runs each side in a process of its own.
 void month_view(benchmark::State& state, bool listening) {
     static bool listened = false;
     if (!bridge_active()) {

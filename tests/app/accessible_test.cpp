@@ -615,5 +615,41 @@ TEST_F(AccessibleTest, AFieldsFocusIsReportedBeforeItsSelection) {
     EXPECT_EQ(first->type, QAccessible::Focus);
 }
 
+// A switch of the month is heard as the drop-down's new value, the spoken
+// message, the new total and the status line; the list sends its model's
+// reset and nothing for its rows, however many the month holds, also after
+// a screen reader has read a cell of it.
+TEST_F(AccessibleTest, AMonthSwitchSendsNothingPerRow) {
+    store_profile();
+    // Both months more than the list shows at once: its scroll bar shows
+    // for both.
+    for (int i = 0; i < 100; ++i)
+        db().insert_entry(QDate(i < 25 ? 2024 : 2025, i < 25 ? 12 : 1, 1 + i % 28)
+                              .toString(Qt::ISODate)
+                              .toStdString(),
+                          "Training", 1.0);
+    auto& window = open_shown();
+    auto* period = window.findChild<QComboBox*>(QStringLiteral("period"));
+    const auto switch_to = [&](const QString& month) {
+        ASSERT_GE(period->findText(month), 0) << month.toStdString();
+        settle();
+        period->setCurrentText(month);
+        QCoreApplication::processEvents();
+    };
+    switch_to(QStringLiteral("Januar 2025"));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(window.scroll);
+    ASSERT_NE(list->tableInterface()->cellAt(0, 0), nullptr);
+
+    switch_to(QStringLiteral("Dezember 2024"));
+    ASSERT_EQ(window.entries().rowCount(), 25);
+    const std::size_t fewer_rows = events.size();
+    switch_to(QStringLiteral("Januar 2025"));
+    ASSERT_EQ(window.entries().rowCount(), 75);
+    EXPECT_EQ(events.size(), fewer_rows);
+    for (const Seen& event : events)
+        EXPECT_NE(event.role, QAccessible::Cell) << "a cell of the list is reported";
+    EXPECT_EQ(spoken(), QStringList{"Januar 2025, Gesamt 75"});
+}
+
 } // namespace
 } // namespace testing_app
