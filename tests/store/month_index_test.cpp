@@ -1,4 +1,4 @@
-// The month views read through the index on `datum` and still select exactly
+// The month views read through the index of the dates' keys and still select exactly
 // the rows, in exactly the order, that SQLite's strftime filter over every
 // row selects.
 #include "store/invalid_dates.h"
