@@ -139,6 +139,31 @@ TEST_F(AccessibleTest, TheDateFieldIsFilledBeforeAScreenReaderListens) {
             << std::hex << event.type;
 }
 
+// Under a screen reader, Alt's press reaches the widgets only after the
+// screen reader has answered for it, and D's shortcut may have opened the
+// Datei menu by then: that late press does not close the menu.
+TEST_F(AccessibleTest, ALateAltPressLeavesTheMenuItsLetterOpened) {
+    store_profile();
+    auto& window = open_shown();
+    QMenu* file = window.menuBar()->actions()[0]->menu();
+    window.ent_task->setFocus();
+    QKeyEvent alt_seen(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::AltModifier);
+    QSpontaneKeyEvent::setSpontaneous(&alt_seen);
+    qApp->notify(window.ent_task, &alt_seen); // as the window system hands it on
+    window.menuBar()->setActiveAction(file->menuAction()); // as D's shortcut opens it
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); }));
+    QKeyEvent late_alt(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier); // posted: not spontaneous
+    QCoreApplication::sendEvent(file, &late_alt);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(file->isVisible());
+
+    // An Alt pressed in the open menu in turn still closes it.
+    QKeyEvent alt_again(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(file, &alt_again);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(file->isVisible());
+}
+
 // Right in an open menu bar menu: the next menu's chosen item is the last
 // thing reported, after the focus's way back through the window.
 TEST_F(AccessibleTest, MovingToTheNextMenuReportsItsChosenItemLast) {
