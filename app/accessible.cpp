@@ -486,6 +486,49 @@ void report_menu(QMenu* menu) {
     QAccessible::updateAccessibility(&focused);
 }
 
+namespace {
+
+// Marks the moment a key moves from one menu bar menu to its neighbour: the
+// next menu opens while that key is handled.
+class MenuMove : public QObject {
+public:
+    using QObject::QObject;
+    bool moving = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Left || key == Qt::Key_Right) {
+                moving = true;
+                QMetaObject::invokeMethod(this, [this] { moving = false; }, Qt::QueuedConnection);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void follow_menu(QMenu* menu) {
+    static QPointer<MenuMove> move;
+    if (!move)
+        move = new MenuMove(qApp);
+    menu->installEventFilter(move);
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
+        if (!move || !move->moving || !QAccessible::isActive())
+            return;
+        QTimer::singleShot(0, menu, [menu] {
+            QAction* chosen = menu->activeAction();
+            if (!menu->isVisible() || !chosen)
+                return;
+            QAccessibleEvent focused(menu, QAccessible::Focus);
+            focused.setChild(static_cast<int>(menu->actions().indexOf(chosen)));
+            QAccessible::updateAccessibility(&focused);
+        });
+    });
+}
+
 bool keypad_enter_held_back(const QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:

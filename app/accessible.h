@@ -52,6 +52,13 @@ void open_menu(QMenu* menu, const QPoint& at);
 // so that a screen reader names it ("Datei Popup-Menü"): Qt reports a menu
 // only once an item is chosen.
 void report_menu(QMenu* menu);
+// Reports the chosen item of the menu bar menu `menu` again once it has
+// opened from its neighbour (Left or Right in an open menu). Qt reports the
+// new menu's first item before the focus goes back to the window as the old
+// menu closes, and Orca 43 then reads the window instead of the item. A menu
+// opened otherwise (Alt and its letter, F10, the mouse) is reported by Qt
+// alone.
+void follow_menu(QMenu* menu);
 
 // The name a menu item is read by when it differs from its text: the
 // QAction's dynamic property holds it as a QString (the undo step's spoken

@@ -206,9 +206,11 @@ private:
     void write_year_statement(int jahr);
     // Names on the export button what it will write for the chosen period.
     void describe_export(QDate today);
-    // Lists the entries `result` names (the status line has said how many)
-    // and loads the one the user picks into the form.
-    void offer_named(const statement::ExportResult& result, const QString& summary);
+    // Lists the entries `result` names and loads the one the user picks into
+    // the form. The list's text begins with `outcome`, what the export did:
+    // the status line shows it too, but is not heard while the list opens.
+    void offer_named(const statement::ExportResult& result, const QString& outcome,
+                     const QString& summary);
     // Puts `message` in the status line, once the window has one; a screen
     // reader hears its spoken form.
     void tell(const Message& message);

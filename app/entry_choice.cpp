@@ -1,6 +1,9 @@
 #include "app/entry_choice.h"
 
+#include "app/accessible.h"
+
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -47,7 +50,14 @@ EntryChoice::EntryChoice(QWidget* parent, const QString& title, const QString& t
     connect(buttons, &QDialogButtonBox::accepted, this, take);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(list_, &QListWidget::itemActivated, this, take);
+    list_->installEventFilter(this);
     list_->setFocus(Qt::OtherFocusReason);
+}
+
+bool EntryChoice::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::FocusIn)
+        report_current_item(list_);
+    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace app

@@ -49,6 +49,7 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    // Keep the current entry and the scroll position across a model reset.
     void remember_current();
     void restore_current();
 

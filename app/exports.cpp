@@ -5,6 +5,7 @@
 #include "app/entry_text.h"
 #include "app/flat_button.h"
 #include "app/period.h"
+#include "app/status_line.h"
 #include "statement/export.h"
 
 #include <QDir>
@@ -102,19 +103,24 @@ void App::run_export(
                                                texts.opens ? opened_in(viewer.started) : Message(),
                                                subject)
                            : texts.unprintable;
-        if (!summary.isEmpty()) {
-            // The list of them follows at once and reads the summary; the
-            // ear hears only what was written and how many to check.
-            const QString check =
-                entries_text(std::int64_t(result.named_total)) + QStringLiteral(" zu prüfen");
-            said = Message(QStringLiteral("%1 — %2").arg(said.shown(), summary.shown()),
-                           (result.success ? QStringLiteral("Geschrieben, ")
-                                           : QStringLiteral("Nichts geschrieben, ")) +
-                               check);
-        }
-        tell(said);
-        if (!result.named.empty())
-            offer_named(result, summary.shown());
+        if (summary.isEmpty())
+            return tell(said);
+        // The status bar, read again later, says what was written and how
+        // many to check.
+        const QString check =
+            entries_text(std::int64_t(result.named_total)) + QStringLiteral(" zu prüfen");
+        const Message shown(
+            QStringLiteral("%1 — %2").arg(said.shown(), summary.shown()),
+            (result.success ? QStringLiteral("Geschrieben, ") : QStringLiteral("Nichts geschrieben, ")) +
+                check);
+        if (result.named.empty())
+            return tell(shown);
+        // The list of them opens at once and reads what was written with the
+        // summary: a message heard beside it would wait for the list to close
+        // and then run into the next one.
+        if (lbl_status)
+            lbl_status->show_unsaid(shown);
+        offer_named(result, said.spoken(), summary.shown());
         return;
     } catch (const std::exception& error) {
         failure = failure_reason(error);
@@ -125,7 +131,8 @@ void App::run_export(
     tell(texts.failed.arg(failure, subject));
 }
 
-void App::offer_named(const statement::ExportResult& result, const QString& summary) {
+void App::offer_named(const statement::ExportResult& result, const QString& outcome,
+                      const QString& summary) {
     std::vector<Message> lines;
     lines.reserve(result.named.size());
     for (const statement::NamedEntry& named : result.named)
@@ -134,6 +141,7 @@ void App::offer_named(const statement::ExportResult& result, const QString& summ
                                  Message(reason(named))));
     QString text = summary + QLatin1Char('.');
     text[0] = text[0].toUpper();
+    text = outcome + QStringLiteral(". ") + text;
     if (result.named_total > result.named.size())
         text += QStringLiteral(" Die ersten %1 stehen hier.").arg(result.named.size());
     text += QStringLiteral(" Bearbeiten lädt den gewählten Eintrag ins Formular.");

@@ -316,6 +316,7 @@ void App::open_context_menu() {
 void App::build_menus() {
     file_menu_ = menuBar()->addMenu(QStringLiteral("&Datei"));
     file_menu_->setAccessibleName(QStringLiteral("Datei")); // heard as the menu opens
+    follow_menu(file_menu_);
     connect(file_menu_->addAction(QStringLiteral("PDF &Export (Okular)")), &QAction::triggered,
             this, [this] { export_pdf(); });
     connect(file_menu_->addAction(QStringLiteral("&Jahresnachweis erstellen")), &QAction::triggered,
@@ -335,6 +336,7 @@ void App::build_menus() {
 
     QMenu* edit_menu = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
     edit_menu->setAccessibleName(QStringLiteral("Bearbeiten"));
+    follow_menu(edit_menu);
     edit_menu->addAction(history_action(true));
     edit_menu->addAction(history_action(false));
     connect(&history_, &History::changed, this, &App::name_history_actions);

@@ -17,10 +17,14 @@ StatusLine::StatusLine(QWidget* parent) : ElidedLabel(parent) {
 }
 
 void StatusLine::say(const Message& message) {
+    show_unsaid(message);
+    emit said(spoken_);
+}
+
+void StatusLine::show_unsaid(const Message& message) {
     spoken_ = message.spoken(); // before setText, which reports the new name
     setText(message.shown());
     setToolTip(message.shown());
-    emit said(spoken_);
 }
 
 } // namespace app

@@ -22,6 +22,10 @@ public:
     // spoken form, also when it is the same as before: each action is
     // answered anew.
     void say(const Message& message);
+    // Shows `message` as say() does, with its spoken form as the status
+    // bar's name, but emits nothing: for a message whose words a dialog
+    // opening at once reads instead.
+    void show_unsaid(const Message& message);
 
     // The last message's spoken form: the status bar's name for assistive
     // technology.

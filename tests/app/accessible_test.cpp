@@ -5,6 +5,7 @@
 // while a modal dialog is open or the window is not active; and Qt's own
 // answers that make each of these workarounds necessary.
 #include "app/accessible.h"
+#include "app/entry_choice.h"
 #include "app/period.h"
 #include "app/qt_workarounds.h"
 #include "app/status_line.h"
@@ -17,6 +18,8 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -116,6 +119,44 @@ protected:
 private:
     std::unique_ptr<QWidget> plain_window_;
 };
+
+// Right in an open menu bar menu: the next menu's chosen item is the last
+// thing reported, after the focus's way back through the window.
+TEST_F(AccessibleTest, MovingToTheNextMenuReportsItsChosenItemLast) {
+    store_profile();
+    auto& window = open_shown();
+    QMenu* file = window.menuBar()->actions()[0]->menu();
+    QMenu* edit_menu = window.menuBar()->actions()[1]->menu();
+    QTest::keyClick(window.ent_task, Qt::Key_F10);
+    ASSERT_TRUE(file->isVisible());
+    settle();
+    QTest::keyClick(file, Qt::Key_Right);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit_menu->isVisible(); }));
+    QCoreApplication::processEvents();
+    const std::vector<Seen> focus = of_type(QAccessible::Focus);
+    ASSERT_FALSE(focus.empty());
+    EXPECT_EQ(focus.back().object, edit_menu);
+    EXPECT_EQ(focus.back().role, QAccessible::MenuItem);
+    QTest::keyClick(edit_menu, Qt::Key_Escape);
+}
+
+// The list of entries an export names is read with its current entry as it
+// opens, not only after the first arrow key.
+TEST_F(AccessibleTest, TheEntryListOfAnExportReadsItsFirstEntryOnOpening) {
+    QWidget& window = active_window();
+    app::EntryChoice choice(&window, "Einträge prüfen", "1 Eintrag nicht enthalten.",
+                            {app::Message("05.03.2025 · A · 1.00 h", "A, 5. März, 1 Stunde"),
+                             app::Message("06.03.2025 · B · 2.00 h", "B, 6. März, 2 Stunden")});
+    settle();
+    choice.show();
+    QApplication::setActiveWindow(&choice);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&choice));
+    QCoreApplication::processEvents();
+    const std::vector<Seen> focus = of_type(QAccessible::Focus);
+    ASSERT_FALSE(focus.empty());
+    EXPECT_EQ(focus.back().role, QAccessible::ListItem);
+    EXPECT_EQ(focus.back().name, "A, 5. März, 1 Stunde");
+}
 
 TEST_F(AccessibleTest, AListCellIsReportedFocusedOnlyWhileTheListHasTheFocus) {
     store_profile();

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 
 namespace testing_app {
 namespace {
@@ -300,18 +301,23 @@ TEST_F(ExportTest, WhatAnExportLeavesOutIsListedAndOpensInTheForm) {
     db().insert_entry("15.03.2025", "Deutsch geschrieben", 3.0); // in no month
     auto& window = open(QDate(2025, 3, 15));
 
+    QSignalSpy heard(window.lbl_status, &app::StatusLine::said);
     window.export_pdf(); // closes the list without a choice
     const QString path = home() + "/Einsatzbelege/2025/Abrechnung_2025_03_Vorname_Nachname.pdf";
     EXPECT_EQ(window.lbl_status->text(),
               "PDF für März 2025 geschrieben: " + path +
                   " — in Okular geöffnet — 1 Eintrag nicht enthalten, 1 Eintrag ohne gültiges "
                   "Datum außerhalb");
+    // The status bar's name, when read again; the list that opens at once
+    // reads what was written instead, and nothing waits for it to close.
     EXPECT_EQ(window.lbl_status->spoken(), "Geschrieben, 2 Einträge zu prüfen");
+    EXPECT_EQ(heard.count(), 0);
     ASSERT_EQ(dialogs->choices.size(), 1u);
     EXPECT_EQ(dialogs->choices[0].title, "Einträge prüfen");
     EXPECT_EQ(dialogs->choices[0].text,
-              "1 Eintrag nicht enthalten, 1 Eintrag ohne gültiges Datum außerhalb. Bearbeiten "
-              "lädt den gewählten Eintrag ins Formular.");
+              "PDF für März 2025 geschrieben und in Okular geöffnet. 1 Eintrag nicht enthalten, "
+              "1 Eintrag ohne gültiges Datum außerhalb. Bearbeiten lädt den gewählten Eintrag ins "
+              "Formular.");
     EXPECT_EQ(dialogs->choices[0].entries,
               (QStringList{"2025-03-07 10:00 · Mit Uhrzeit · 2.00 h — nicht enthalten: kein "
                            "gültiges Datum",

@@ -366,7 +366,7 @@ TEST_F(AppTest, EntriesWithoutAValidDateAreMarkedAndHaveTheirOwnItem) {
 
     // A mended entry leaves the list; once the last is mended, the item goes
     // and the list shows every entry.
-    for (const QString& day : {"2025-03-07", "2025-03-15", "2024-01-01"}) {
+    for (const char* day : {"2025-03-07", "2025-03-15", "2024-01-01"}) {
         window.edit(window.entries().row(0));
         window.ent_date->setText(day);
         window.save();
