@@ -41,6 +41,7 @@
 #include <exception>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 namespace app {
@@ -115,8 +116,16 @@ App::App(Environment environment) : env_(std::move(environment)) {
     set_window_icon(std::move(logo.full));
     install_accessibility();
     announcer_ = new Announcer(this);
+    // Made and filled before the first start's questions: their event loops
+    // let a screen reader's bridge come up, and a field filled after that is
+    // reported as changed, which the screen reader, catching up as the
+    // window shows with this field focused, reads as if typed. It joins the
+    // form when the form is built.
+    auto date = std::make_unique<QLineEdit>(env_.clock->today().toString(Qt::ISODate));
+    date->setMaxLength(std::numeric_limits<int>::max());
     if (env_.store.get_setting("name", "").empty())
         ask_profile();
+    ent_date = date.release();
     build_layout(logo.picture);
     build_menus();
     bind_keys();

@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <limits>
+#include <utility>
 
 namespace app {
 namespace {
@@ -159,12 +160,19 @@ void App::build_profile_lines(QVBoxLayout* column, const QPixmap& logo) {
 }
 
 void App::build_form(QVBoxLayout* column) {
-    const auto entry = [&](const QString& placeholder) {
-        auto* field = new QLineEdit(sidebar);
+    // `field`, when given, is made already; else a new, empty one.
+    const auto entry = [&](const QString& placeholder, QLineEdit* field = nullptr) {
+        if (field)
+            field->setParent(sidebar);
+        else
+            field = new QLineEdit(sidebar);
         field->setPlaceholderText(placeholder);
         field->setAccessibleName(placeholder); // the field has no label but its placeholder
         field->setMinimumHeight(30);
-        field->setMaxLength(std::numeric_limits<int>::max()); // what is typed is what is stored
+        // What is typed is what is stored. (Setting the length sets the text
+        // anew: a field made already has it.)
+        if (field->maxLength() != std::numeric_limits<int>::max())
+            field->setMaxLength(std::numeric_limits<int>::max());
         connect(field, &QLineEdit::returnPressed, this, [this] { save(); });
         // A refused save marks the field at fault until its text changes.
         connect(field, &QLineEdit::textChanged, field, [field] {
@@ -177,8 +185,7 @@ void App::build_form(QVBoxLayout* column) {
         stack(column, field, 20, 5, 5, true);
         return field;
     };
-    ent_date = entry(QStringLiteral("Datum"));
-    ent_date->setText(env_.clock->today().toString(Qt::ISODate));
+    entry(QStringLiteral("Datum"), ent_date);
     // The calendar's button beside the field; the keyboard opens it from the
     // field with Alt+Down, so the button is no stop of its own on the way.
     ent_date->setToolTip(QStringLiteral("Tag im Kalender wählen: Alt+Pfeil runter"));
@@ -436,6 +443,15 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
         auto* request = static_cast<QContextMenuEvent*>(event);
         QMenu* menu = field->createStandardContextMenu();
         menu->setAccessibleName(field->accessibleName());
+        // Qt shows no keys for the field's Undo and Redo (its first two
+        // items), because the window's history has the same; in a field they
+        // undo its typing first (see below), so they are the field's keys.
+        const QList<QAction*> items = menu->actions();
+        if (!field->isReadOnly() && items.size() >= 2)
+            for (const auto& [item, keys] : {std::pair{items[0], undo_keys()}, {items[1], redo_keys()}})
+                if (!item->text().contains(QLatin1Char('\t')))
+                    item->setText(item->text() + QLatin1Char('\t') +
+                                  keys.first().toString(QKeySequence::NativeText));
         open_menu(menu, request->globalPos());
         return true;
     }

@@ -9,9 +9,11 @@
 # On a quiet two-core machine the runs take about 6 minutes after the build
 # (a first release build adds some minutes); the script says what each
 # program took, the table what the whole run took. The start-up measures run under Xvfb on Qt's X11 platform,
-# each run ending once its first frame is on the X server; the others run
-# offscreen. A row whose benchmark is not built yet says so instead of a
-# figure.
+# each run ending once its first frame is on the X server; so does the month
+# view with and without a screen reader's listener, on an accessibility bus
+# (AT-SPI) of the script's own; the others run offscreen. A row whose
+# benchmark is not built yet, or whose bus cannot start, says so instead of
+# a figure.
 set -euo pipefail
 mode="${1:-}"
 case "$mode" in
@@ -34,7 +36,17 @@ echo "bench.sh: gebaut in $((built - began)) s; die Messungen dauern $expected" 
 
 out="$(mktemp -d)"
 xvfb=""
+bus_pids=()
+# Stops the buses that the listener's measure started; the bus launcher's
+# own dbus-daemon goes with it.
+stop_a11y_bus() {
+  for pid in "${bus_pids[@]}"; do
+    kill $(pgrep -P "$pid") "$pid" 2>/dev/null || true
+  done
+  bus_pids=()
+}
 cleanup() {
+  stop_a11y_bus
   if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
   rm -rf "$out"
 }
@@ -69,8 +81,8 @@ measure() {
 }
 # The list's measures at 10,000 and 1,000,000 entries: few repetitions, as
 # each run at a million entries takes a while.
-measure refresh '/(100?000|100|10000000)(/|$)' "$bin/app_refresh_bench" \
-  --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+measure refresh '^BM_[^m].*/(100?000|100|10000000)(/|$)' "$bin/app_refresh_bench" \
+  --benchmark_filter=-month_view_ --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 mkdir "$out/places"
 measure startup 'window|einsatzbuch|_100000_' \
   env DISPLAY="$display" QT_QPA_PLATFORM=xcb STARTUP_PLACES="$out/places" "$bin/app_startup_bench" \
@@ -85,6 +97,91 @@ measure backup 'plain_copy_checked/100000/|daily_copy/checked/entries:100000/' \
   "$bin/backup_bench" \
   --benchmark_filter='^(BM_plain_copy_checked/1000000|daily_copy/checked/entries:1000000/pages:256)/' \
   --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+
+# The month view with a screen reader's listener on the accessibility bus
+# and without. Qt's bridge turns on only with a bus, on xcb; it keeps sending
+# what a listener asked for after the listener has gone, so each side runs
+# in a process of its own, the two alternating, on the same bus. Without the
+# bus's programs (at-spi2-core) or pyatspi the row stays unmeasured.
+a11y_missing=""
+for tool in dbus-daemon dbus-send /usr/libexec/at-spi-bus-launcher /usr/libexec/at-spi2-registryd \
+  /usr/bin/python3; do
+  command -v "$tool" >/dev/null || a11y_missing+=" $tool"
+done
+if [ -z "$a11y_missing" ] && ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
+  a11y_missing=" pyatspi (python3-pyatspi)"
+fi
+# The address of the accessibility bus once its launcher has it, empty
+# while it has none: asked only once the launcher owns its name, as a call
+# to a name nobody owns would make dbus-daemon start a launcher of its own.
+a11y_address() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true' ||
+    return 0
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+    2>/dev/null | sed -n 's/^ *string "\(.*\)"$/\1/p'
+}
+# Starts a session bus, the accessibility bus (enabled, as a running screen
+# reader leaves it) and its registry; on failure, a11y_failure says why.
+a11y_failure=""
+start_a11y_bus() {
+  dbus-daemon --session --nofork --address="unix:path=$XDG_RUNTIME_DIR/bus" --print-address=1 \
+    >"$out/dbus.address" 2>"$out/dbus.log" &
+  bus_pids+=($!)
+  for _ in $(seq 100); do [ -s "$out/dbus.address" ] && break; sleep 0.1; done
+  [ -s "$out/dbus.address" ] || { a11y_failure="dbus-daemon startet nicht"; return 1; }
+  export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$out/dbus.address")"
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >"$out/at-spi-bus.log" 2>&1 &
+  bus_pids+=($!)
+  a11y=""
+  for _ in $(seq 100); do a11y="$(a11y_address)"; [ -n "$a11y" ] && break; sleep 0.1; done
+  [ -n "$a11y" ] || { a11y_failure="at-spi-bus-launcher gibt keinen Bus"; return 1; }
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+    org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled \
+    variant:boolean:true >/dev/null
+  AT_SPI_BUS_ADDRESS="$a11y" /usr/libexec/at-spi2-registryd >"$out/registry.log" 2>&1 &
+  bus_pids+=($!)
+  for _ in $(seq 100); do
+    dbus-send --bus="$a11y" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.a11y.atspi.Registry 2>/dev/null |
+      grep -q 'boolean true' && return 0
+    sleep 0.1
+  done
+  a11y_failure="at-spi2-registryd startet nicht"
+  return 1
+}
+started=$SECONDS
+echo '{"benchmarks": []}' >"$out/listener.json"
+# The session bus is the script's own while this measure runs, and only then.
+outer_bus="${DBUS_SESSION_BUS_ADDRESS-}"
+if [ -n "$a11y_missing" ]; then
+  echo "bench.sh: kein AT-SPI-Bus, es fehlt:$a11y_missing; die Zeile mit dem Screenreader bleibt ohne Messung" >&2
+elif ! start_a11y_bus; then
+  echo "bench.sh: kein AT-SPI-Bus ($a11y_failure); die Zeile mit dem Screenreader bleibt ohne Messung" >&2
+else
+  rounds=5 listener_time=()
+  [ "$mode" = --quick ] && rounds=2 listener_time=(--benchmark_min_time=0.1)
+  echo "bench.sh: listener …" >&2
+  for round in $(seq "$rounds"); do
+    sides=(without with)
+    [ $((round % 2)) = 0 ] && sides=(with without)
+    for side in "${sides[@]}"; do
+      DISPLAY="$display" QT_QPA_PLATFORM=xcb "$bin/app_refresh_bench" \
+        --benchmark_filter="^BM_month_view_${side}_listener/100000" "${listener_time[@]}" \
+        --benchmark_format=json >"$out/listener-$round-$side.json" ||
+        echo "bench.sh: listener: Lauf $round ($side) fehlgeschlagen" >&2
+    done
+  done
+  python3 - "$out" <<'PY'
+import json, pathlib, sys
+out = pathlib.Path(sys.argv[1])
+runs = [b for f in sorted(out.glob("listener-*-*.json")) for b in json.loads(f.read_text())["benchmarks"]]
+(out / "listener.json").write_text(json.dumps({"benchmarks": runs}))
+PY
+  echo "bench.sh: listener in $((SECONDS - started)) s" >&2
+fi
+stop_a11y_bus
+if [ -n "$outer_bus" ]; then export DBUS_SESSION_BUS_ADDRESS="$outer_bus"; else unset DBUS_SESSION_BUS_ADDRESS; fi
 
 # The same probe timed from outside: a second X client sees the damage of
 # its window (bench/outside/first_frame.c, built apart from the project).
@@ -237,8 +334,11 @@ pairs = [
      ("refresh.json", "BM_typing_while_copying/1000000", "max_ms"),
      "the same without the copy", ("refresh.json", "BM_typing/1000000", "max_ms"), ""),
     ("Month view refresh with a screen reader's listener on the bus, 100,000 entries",
-     ("refresh.json", "BM_month_view_with_listener/100000"), "the same without a listener",
-     ("refresh.json", "BM_month_view_without_listener/100000"), "≤ 1.1×"),
+     ("listener.json", "BM_month_view_with_listener/100000"), "the same without a listener",
+     ("listener.json", "BM_month_view_without_listener/100000"), "≤ 1.1×"),
+    ("The same, the processor time of the program's threads",
+     ("listener.json", "BM_month_view_with_listener/100000", "cpu_time"), "the same without a listener",
+     ("listener.json", "BM_month_view_without_listener/100000", "cpu_time"), ""),
     ("Repaint of the list with a 10 MB activity", ("refresh.json", "BM_paint_activity/10000000"),
      "the same with a 100-character activity", ("refresh.json", "BM_paint_activity/100"), ""),
     ("Export of a 30-entry month, 1,000,000 entries", ("statement.json", "export_month/1000000"),

@@ -12,7 +12,9 @@
 #                             under Orca needs besides Orca's own tool: Qt's
 #                             German texts, libfaketime and espeak-ng
 #   scripts/setup.sh --bench  build and test dependencies, plus Xvfb for the
-#                             start-up benchmarks (scripts/bench.sh)
+#                             start-up benchmarks and an accessibility bus
+#                             with pyatspi for the month view with a screen
+#                             reader's listener (scripts/bench.sh)
 # Runs as root or, for anyone else, through sudo. Says how many packages and
 # megabytes it fetches, waits while another apt or dpkg holds the lock, shows
 # apt's progress through download, unpacking and setting up (a line at least
@@ -41,7 +43,8 @@ case "${1:-}" in
     xvfb xauth x11-apps imagemagick) ;;
   --fuzz) packages=("${build[@]}" "${tests[@]}" clang libclang-rt-dev) ;;
   --orca) packages=("${build[@]}" "${tests[@]}" qt6-translations-l10n faketime espeak-ng) ;;
-  --bench) packages=("${build[@]}" "${tests[@]}" xvfb) ;;
+  --bench) packages=("${build[@]}" "${tests[@]}" xvfb dbus-daemon dbus-bin at-spi2-core
+    python3-pyatspi) ;;
   *) echo "usage: $0 [--build|--run|--extra|--fuzz|--orca|--bench]" >&2; exit 2 ;;
 esac
 

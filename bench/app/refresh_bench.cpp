@@ -6,11 +6,11 @@
 // reads after a save); scrolling the whole list to its end beside the bare
 // ordered scan. Beside the program itself: painting rows with a 10 MB
 // activity beside rows with a short one, a save and a refresh of "Alle
-// anzeigen" beside a 10 MB date against the same beside a 10 MB activity, and typing while the day's copy runs
-// beside typing without. The bare statements read each column in its own
-// type, as the list does. The window is shown (offscreen unless
-// QT_QPA_PLATFORM says otherwise) and each change is painted before the next
-// one.
+// anzeigen" beside a 10 MB date against the same beside a 10 MB activity, typing while the day's
+// copy runs beside typing without, and the month view switched with a screen reader's listener on
+// the accessibility bus beside the same without one. The bare statements read each column in its
+// own type, as the list does. The window is shown (offscreen unless QT_QPA_PLATFORM says otherwise)
+// and each change is painted before the next one.
 #include "app/app.h"
 #include "app/entry_model.h"
 #include "app/entry_view.h"
@@ -20,13 +20,19 @@
 #include "store/sqlite.h"
 #include "store/store.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QKeyEvent>
+#include <QProcess>
+#include <QThread>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -37,6 +43,7 @@
 #include <malloc.h>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <utility>
@@ -515,6 +522,151 @@ void BM_typing_while_copying(benchmark::State& state) {
     typing(state, true);
 }
 
+// Runs the event loop for `duration`, so that what the accessibility bus
+// sent (a listener's registration, its events' answers) has arrived.
+void settle(std::chrono::milliseconds duration) {
+    const QDeadlineTimer deadline(duration);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
+// Whether Qt's AT-SPI bridge is on: it turns on once it has found the
+// accessibility bus enabled, a moment after the application started. Only
+// a platform with the bridge has it (xcb: the offscreen platform has none).
+bool bridge_active() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    const QDeadlineTimer deadline(std::chrono::seconds(5));
+    while (!QAccessible::isActive() && !deadline.hasExpired())
+        settle(std::chrono::milliseconds(20));
+    return QAccessible::isActive();
+}
+
+// A screen reader's listener (atspi_listener.py under the system's Python,
+// where pyatspi is): registered for the events Orca listens to; stopped,
+// it says how many events it heard.
+class Listener {
+public:
+    Listener() {
+        process_.setProgram(QStringLiteral("/usr/bin/python3"));
+        process_.setArguments({QStringLiteral(ATSPI_LISTENER)});
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start();
+        while (process_.waitForReadyRead(10'000))
+            if (process_.readAll().contains("ready")) {
+                ready_ = true;
+                break;
+            }
+    }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+    ~Listener() {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(5'000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+    bool ready() const { return ready_; }
+    // Waits for the events still under way and returns the number of events
+    // heard so far (-1 when the listener says nothing).
+    long heard() {
+        settle(std::chrono::milliseconds(500));
+        process_.write("count\n");
+        // The event loop runs meanwhile: the listener may be asking the
+        // program something before it answers.
+        QByteArray said;
+        const QDeadlineTimer deadline(std::chrono::seconds(10));
+        while (!said.contains('\n') && !deadline.hasExpired() &&
+               process_.state() == QProcess::Running) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            process_.waitForReadyRead(10);
+            said += process_.readAll();
+        }
+        const qsizetype at = said.indexOf("heard ");
+        if (at < 0)
+            return -1;
+        return said.mid(at + 6).split(' ').value(0).toLong();
+    }
+
+private:
+    QProcess process_;
+    bool ready_ = false;
+};
+
+// Switching the list between December 2024 and January 2025 in the
+// drop-down, each month read and painted (the message that names the month
+// included), on xcb with Qt's AT-SPI bridge on; with `listening`, while a
+// screen reader's listener is registered on the bus. What the bridge then
+// sends for each switch ("events_heard"): the drop-down's new value (a name
+// change and a selection change), the spoken message (its name, its
+// showing), the new names of the total and of the status line; nothing for
+// the list, whose model reset Qt 6.4's bridge drops. Qt's bridge keeps
+// sending the events a listener asked for after the listener has gone (it
+// never clears its flags), so the run without one must come first in its
+// process: scripts/bench.sh runs each side in a process of its own.
+void month_view(benchmark::State& state, bool listening) {
+    static bool listened = false;
+    if (!bridge_active()) {
+        state.SkipWithError("Qt's AT-SPI bridge is off (needs the accessibility bus and xcb)");
+        return;
+    }
+    if (!listening && listened) {
+        state.SkipWithError("a listener ran before in this process");
+        return;
+    }
+    std::optional<Listener> listener;
+    if (listening) {
+        listened = true;
+        listener.emplace();
+        if (!listener->ready()) {
+            state.SkipWithError("the listener did not start");
+            return;
+        }
+    }
+    // Qt hears of each registered event from the registry and asks it for
+    // the whole set again: done once the loop has run a while. The side
+    // without a listener waits as long, so that both start alike.
+    settle(std::chrono::milliseconds(500));
+    const auto window = window_on(state, QStringLiteral("Januar 2025"));
+    window->activateWindow();
+    auto* period = window->findChild<QComboBox*>("period");
+    period->setFocus();
+    settle(std::chrono::milliseconds(200)); // the earlier months come after the first frame
+    const std::array months{period->findText(QStringLiteral("Dezember 2024")),
+                            period->findText(QStringLiteral("Januar 2025"))};
+    if (months[0] < 0 || months[1] < 0) {
+        state.SkipWithError("the drop-down has no December 2024 and January 2025");
+        return;
+    }
+    const long before = listener ? listener->heard() : 0;
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        period->setCurrentIndex(months.at(turn++ % 2));
+        QCoreApplication::processEvents();
+    }
+    state.counters["rows"] = window->entries().rowCount();
+    if (listener) {
+        // What the bridge sent for each switch, as the listener heard it.
+        const long after = listener->heard();
+        if (before < 0 || after <= before) {
+            state.SkipWithError("the listener heard nothing");
+            return;
+        }
+        state.counters["events_heard"] =
+            static_cast<double>(after - before) / static_cast<double>(state.iterations());
+    }
+}
+
+void BM_month_view_without_listener(benchmark::State& state) {
+    month_view(state, false);
+}
+void BM_month_view_with_listener(benchmark::State& state) {
+    month_view(state, true);
+}
+
 constexpr std::int64_t small_db = 10'000;
 constexpr std::int64_t large_db = 1'000'000;
 
@@ -547,6 +699,18 @@ BENCHMARK(BM_typing_while_copying)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3.0);
+// Timed by the clock; the processor time is that of all the program's
+// threads (Qt's D-Bus thread writes what the bridge sends).
+BENCHMARK(BM_month_view_without_listener)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_month_view_with_listener)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 } // namespace
 

@@ -138,6 +138,25 @@ TEST_F(AccessibleTest, F10ReportsTheOpenMenuByItsName) {
     QTest::keyClick(file, Qt::Key_Escape);
 }
 
+// A screen reader's bridge comes up while the first start's questions wait
+// for their answers. Filling the date field after that would be a change it
+// hears, and reads as typed once the window shows with the field focused.
+TEST_F(AccessibleTest, TheDateFieldIsFilledBeforeAScreenReaderListens) {
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(false);
+    next_answers = {QString("Erika Muster"), QString("TSV Beispiel")};
+    next_on_ask = [] {
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+    };
+    app::App& window = open(QDate(2025, 3, 15));
+    ASSERT_EQ(dialogs->prompts.size(), 2u);
+    ASSERT_EQ(window.ent_date->text(), "2025-03-15");
+    for (const Seen& event : events)
+        EXPECT_FALSE(event.object == window.ent_date &&
+                     (event.type == QAccessible::TextInserted ||
+                      event.type == QAccessible::TextUpdated))
+            << std::hex << event.type;
+}
+
 // Right in an open menu bar menu: the next menu's chosen item is the last
 // thing reported, after the focus's way back through the window.
 TEST_F(AccessibleTest, MovingToTheNextMenuReportsItsChosenItemLast) {
@@ -628,6 +647,42 @@ TEST_F(AccessibleTest, AFieldsFocusIsReportedBeforeItsSelection) {
     });
     ASSERT_NE(first, events.end());
     EXPECT_EQ(first->type, QAccessible::Focus);
+}
+
+// A switch of the month is heard as the drop-down's new value, the spoken
+// message, the new total and the status line; the list sends its model's
+// reset and nothing for its rows, however many the month holds, also after
+// a screen reader has read a cell of it.
+TEST_F(AccessibleTest, AMonthSwitchSendsNothingPerRow) {
+    store_profile();
+    // Both months more than the list shows at once: its scroll bar shows
+    // for both.
+    for (int i = 0; i < 100; ++i)
+        db().insert_entry(QDate(i < 25 ? 2024 : 2025, i < 25 ? 12 : 1, 1 + i % 28)
+                              .toString(Qt::ISODate)
+                              .toStdString(),
+                          "Training", 1.0);
+    auto& window = open_shown();
+    auto* period = window.findChild<QComboBox*>(QStringLiteral("period"));
+    const auto switch_to = [&](const QString& month) {
+        ASSERT_GE(period->findText(month), 0) << month.toStdString();
+        settle();
+        period->setCurrentText(month);
+        QCoreApplication::processEvents();
+    };
+    switch_to(QStringLiteral("Januar 2025"));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(window.scroll);
+    ASSERT_NE(list->tableInterface()->cellAt(0, 0), nullptr);
+
+    switch_to(QStringLiteral("Dezember 2024"));
+    ASSERT_EQ(window.entries().rowCount(), 25);
+    const std::size_t fewer_rows = events.size();
+    switch_to(QStringLiteral("Januar 2025"));
+    ASSERT_EQ(window.entries().rowCount(), 75);
+    EXPECT_EQ(events.size(), fewer_rows);
+    for (const Seen& event : events)
+        EXPECT_NE(event.role, QAccessible::Cell) << "a cell of the list is reported";
+    EXPECT_EQ(spoken(), QStringList{"Januar 2025, Gesamt 75"});
 }
 
 } // namespace

@@ -497,6 +497,10 @@ TEST_F(KeyboardTest, MenuKeysOpenTheMenusAndEveryItemSaysItsKeys) {
     EXPECT_EQ(accessible(field_menu), "Stunden");
     EXPECT_TRUE(names(field_menu).first().startsWith("Stunden Menü, "));
     EXPECT_EQ(names(field_menu).filter("Steuerung V").size(), 1) << names(field_menu).join(" | ").toStdString();
+    // Undo and Redo too, though the window has the same keys for its history.
+    // (The items' words are Qt's, in the language of its translations.)
+    EXPECT_TRUE(names(field_menu)[0].endsWith(", Steuerung Z")) << names(field_menu)[0].toStdString();
+    EXPECT_TRUE(names(field_menu)[1].contains(", Steuerung ")) << names(field_menu)[1].toStdString();
     press(field_menu, Qt::Key_Escape);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
