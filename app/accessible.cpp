@@ -514,10 +514,14 @@ void open_menu(QMenu* menu, const QPoint& at) {
 }
 
 void report_menu(QMenu* menu) {
+#if EINSATZBUCH_QT_MENU_FOCUS
     if (!menu->isVisible() || menu->activeAction())
         return;
     QAccessibleEvent focused(menu, QAccessible::Focus);
     QAccessible::updateAccessibility(&focused);
+#else
+    Q_UNUSED(menu)
+#endif
 }
 
 namespace {

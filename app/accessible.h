@@ -58,7 +58,7 @@ bool keypad_enter_held_back(const QEvent* event);
 void open_menu(QMenu* menu, const QPoint& at);
 // Reports the open menu bar menu `menu` as focused while no item is chosen,
 // so that a screen reader names it ("Datei Popup-Menü"): Qt reports a menu
-// only once an item is chosen.
+// only once an item is chosen (see app/qt_workarounds.h).
 void report_menu(QMenu* menu);
 // Reports the chosen item of the menu bar menu `menu` again once it has
 // opened from its neighbour (Left or Right in an open menu). Qt reports the

@@ -120,6 +120,24 @@ private:
     std::unique_ptr<QWidget> plain_window_;
 };
 
+// F10 opens the first menu without a chosen item: the menu is reported by
+// its name.
+TEST_F(AccessibleTest, F10ReportsTheOpenMenuByItsName) {
+    store_profile();
+    auto& window = open_shown();
+    QMenu* file = window.menuBar()->actions()[0]->menu();
+    settle();
+    QTest::keyClick(window.ent_task, Qt::Key_F10);
+    ASSERT_TRUE(file->isVisible());
+    QCoreApplication::processEvents();
+    const std::vector<Seen> focus = of_type(QAccessible::Focus);
+    ASSERT_FALSE(focus.empty());
+    EXPECT_EQ(focus.back().object, file);
+    EXPECT_EQ(focus.back().role, QAccessible::PopupMenu);
+    EXPECT_EQ(focus.back().name, "Datei");
+    QTest::keyClick(file, Qt::Key_Escape);
+}
+
 // A screen reader's bridge comes up while the first start's questions wait
 // for their answers. Filling the date field after that would be a change it
 // hears, and reads as typed once the window shows with the field focused.
@@ -352,6 +370,22 @@ TEST_F(AccessibleTest, QtsOwnInterfacesStillNeedTheWorkarounds) {
     expect_needed(order.front() == QAccessible::TextSelectionChanged,
                   EINSATZBUCH_QT_FIELD_SELECTS_BEFORE_FOCUS, "App::eventFilter's focus-in",
                   "reports a field's selection before its focus");
+
+    auto* bar = new QMenuBar(&window);
+    QMenu* menu = bar->addMenu(QStringLiteral("&Datei"));
+    menu->addAction(QStringLiteral("&Beenden"));
+    bar->show();
+    settle();
+    bar->setActiveAction(menu->menuAction());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(menu->isVisible());
+    ASSERT_EQ(menu->activeAction(), nullptr);
+    const std::vector<Seen> focus = of_type(QAccessible::Focus);
+    expect_needed(std::none_of(focus.begin(), focus.end(),
+                               [&](const Seen& event) { return event.object == menu; }),
+                  EINSATZBUCH_QT_MENU_FOCUS, "report_menu",
+                  "leaves a menu opened without a chosen item unreported");
+    menu->hide();
 }
 
 // A date the form refuses is heard once, with its reason, as the message of
