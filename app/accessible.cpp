@@ -524,6 +524,7 @@ void report_menu(QMenu* menu) {
 #endif
 }
 
+#if EINSATZBUCH_QT_MENU_MOVE_FOCUS
 namespace {
 
 // Marks the moment a key moves from one menu bar menu to its neighbour: the
@@ -566,6 +567,9 @@ void follow_menu(QMenu* menu) {
         });
     });
 }
+#else
+void follow_menu(QMenu*) {}
+#endif
 
 bool keypad_enter_held_back(const QEvent* event) {
     switch (event->type()) {

@@ -65,7 +65,7 @@ void report_menu(QMenu* menu);
 // new menu's first item before the focus goes back to the window as the old
 // menu closes, and Orca 43 then reads the window instead of the item. A menu
 // opened otherwise (Alt and its letter, F10, the mouse) is reported by Qt
-// alone.
+// alone. See app/qt_workarounds.h.
 void follow_menu(QMenu* menu);
 
 // The name a menu item is read by when it differs from its text: the

@@ -58,6 +58,12 @@
 // Qt 6.4.2 shows it. app/accessible.cpp: report_menu.
 #define EINSATZBUCH_QT_MENU_FOCUS (QT_VERSION < QT_VERSION_CHECK(6, 5, 0))
 
+// Left or Right in an open menu bar menu opens the neighbour with its first
+// item chosen: Qt reports that item, then the focus's way back to the window
+// as the old menu closes, and Orca 43 reads the window instead of the item.
+// No Qt bug report found; Qt 6.4.2 shows it. app/accessible.cpp: follow_menu.
+#define EINSATZBUCH_QT_MENU_MOVE_FOCUS (QT_VERSION < QT_VERSION_CHECK(6, 5, 0))
+
 // Spoken messages: Qt has no announcement event before 6.8
 // (QAccessibleAnnouncementEvent, https://doc.qt.io/qt-6/qaccessibleannouncementevent.html),
 // so a message is an object of the notification role that shows

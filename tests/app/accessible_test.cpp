@@ -374,6 +374,8 @@ TEST_F(AccessibleTest, QtsOwnInterfacesStillNeedTheWorkarounds) {
     auto* bar = new QMenuBar(&window);
     QMenu* menu = bar->addMenu(QStringLiteral("&Datei"));
     menu->addAction(QStringLiteral("&Beenden"));
+    QMenu* next = bar->addMenu(QStringLiteral("&Bearbeiten"));
+    next->addAction(QStringLiteral("&Rückgängig"));
     bar->show();
     settle();
     bar->setActiveAction(menu->menuAction());
@@ -385,7 +387,17 @@ TEST_F(AccessibleTest, QtsOwnInterfacesStillNeedTheWorkarounds) {
                                [&](const Seen& event) { return event.object == menu; }),
                   EINSATZBUCH_QT_MENU_FOCUS, "report_menu",
                   "leaves a menu opened without a chosen item unreported");
-    menu->hide();
+
+    QTest::keyClick(menu, Qt::Key_Down);
+    settle();
+    QTest::keyClick(menu, Qt::Key_Right);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return next->isVisible(); }));
+    QCoreApplication::processEvents();
+    const std::vector<Seen> moved = of_type(QAccessible::Focus);
+    expect_needed(moved.empty() || moved.back().object != next, EINSATZBUCH_QT_MENU_MOVE_FOCUS,
+                  "follow_menu",
+                  "reports a menu bar menu's neighbour before the focus's way back to the window");
+    next->hide();
 }
 
 // A date the form refuses is heard once, with its reason, as the message of
