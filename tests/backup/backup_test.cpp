@@ -114,6 +114,23 @@ TEST(Backup, AWriterInTheMiddleOfATransactionNeitherBlocksNorLeaksIntoTheCopy) {
     EXPECT_EQ(all_rows(copy->string()), committed);
 }
 
+// A copy asked to stop before it begins (the window closed at its first
+// frame) neither reads the database nor makes its folder: the program's end
+// waits for none of that. A write lock is held meanwhile: a read would wait
+// for it and then throw.
+TEST(Backup, ACopyStoppedBeforeItBeginsTouchesNothing) {
+    Fixture f;
+    store::sql::Connection writer(f.db, 0);
+    writer.exec("BEGIN EXCLUSIVE");
+    std::stop_source stop;
+    stop.request_stop();
+    const auto result = backup::daily_backup(
+        f.db, f.folder, march_10, {}, {.busy_timeout = milliseconds(200), .stop = stop.get_token()});
+    EXPECT_FALSE(result.copy);
+    EXPECT_FALSE(fs::exists(f.folder.parent_path()));
+    writer.exec("ROLLBACK");
+}
+
 // A copy stopped between two steps (the window closed) leaves nothing in the
 // folder, not even the folder's old copies pruned; the next start makes it.
 TEST(Backup, AStoppedCopyLeavesNothingAndTheNextStartMakesIt) {
