@@ -1,3 +1,4 @@
+#include "store/datum_key.h"
 #include "store/store.h"
 
 #include <algorithm>
@@ -160,7 +161,10 @@ bool EinsatzListe::before(std::size_t a, const EinsatzListe& other, std::size_t 
         const auto rank = [](Kind k) { return is_number(k) ? 1 : static_cast<int>(k); };
         order = rank(kx) < rank(ky) ? -1 : 1;
     } else if (kx != Kind::null) {
-        order = compare_bytes(datum_text(a), other.datum_text(b));
+        std::string x_buffer;
+        std::string y_buffer;
+        order = compare_bytes(datum_key::of(datum_text(a), x_buffer),
+                              datum_key::of(other.datum_text(b), y_buffer));
     }
     if (order != 0)
         return order > 0; // newest, that is greatest, first

@@ -17,9 +17,13 @@
 // steps as there are, whatever the size of the table.
 #pragma once
 
+#include "store/datum_key.h"
+
 namespace store::invalid_dates {
 
-inline constexpr const char* name = "arbeitseinsaetze_ohne_gueltiges_datum";
+// It holds each such date's key (store/datum_key.h), as the month index does,
+// and so lists them in the same order.
+inline constexpr const char* name = "arbeitseinsaetze_ungueltige_daten";
 
 // The rows the index holds. A query names the same expression to be allowed
 // to use the index.
@@ -30,15 +34,18 @@ inline constexpr const char* name = "arbeitseinsaetze_ohne_gueltiges_datum";
 inline constexpr const char* condition = EINSATZBUCH_INVALID_DATE;
 
 inline constexpr const char* create =
-    "CREATE INDEX IF NOT EXISTS arbeitseinsaetze_ohne_gueltiges_datum"
-    " ON arbeitseinsaetze (datum) WHERE " EINSATZBUCH_INVALID_DATE;
+    "CREATE INDEX IF NOT EXISTS arbeitseinsaetze_ungueltige_daten"
+    " ON arbeitseinsaetze (" EINSATZBUCH_DATUM_KEY ") WHERE " EINSATZBUCH_INVALID_DATE;
 inline constexpr const char* exists = "SELECT 1 FROM sqlite_master WHERE type = 'index'"
-                                      " AND name = 'arbeitseinsaetze_ohne_gueltiges_datum'";
+                                      " AND name = 'arbeitseinsaetze_ungueltige_daten'";
+// The index on the date itself that earlier versions made, which this one
+// replaces.
+inline constexpr const char* replaced = "arbeitseinsaetze_ohne_gueltiges_datum";
 
 // The rows through the index, or without it (a file that could not be given
 // the index: read-only) through a scan of the table.
 inline constexpr const char* from_index =
-    " FROM arbeitseinsaetze INDEXED BY arbeitseinsaetze_ohne_gueltiges_datum"
+    " FROM arbeitseinsaetze INDEXED BY arbeitseinsaetze_ungueltige_daten"
     " WHERE " EINSATZBUCH_INVALID_DATE;
 inline constexpr const char* from_table = " FROM arbeitseinsaetze WHERE " EINSATZBUCH_INVALID_DATE;
 

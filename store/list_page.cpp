@@ -1,6 +1,8 @@
 // The reads behind a list that is filled as it is scrolled and changed row by
 // row: pages of the whole list in its order, one entry by its id, and the
 // total of every entry's hours.
+#include "store/datum_key.h"
+#include "store/month_index.h"
 #include "store/rows.h"
 #include "store/store.h"
 
@@ -14,9 +16,11 @@ constexpr std::string_view columns = "SELECT id, datum, taetigkeit, stunden FROM
 constexpr std::string_view in_months =
     "strftime('%m', datum) BETWEEN ? AND ? AND strftime('%Y', datum) = ?";
 
-// Binds the date of row `row` as SQLite holds it, so that comparing it with
-// the column finds exactly that value.
-void bind_datum(sql::Statement& stmt, int index, const EinsatzListe& rows, std::size_t row) {
+// Binds the key of row `row`'s date (store/datum_key.h) with the date's
+// storage class, so that comparing it with the index's keys finds exactly
+// that key.
+void bind_key(sql::Statement& stmt, int index, const EinsatzListe& rows, std::size_t row) {
+    std::string buffer;
     switch (rows.kind(row)) {
     case EinsatzListe::Kind::integer:
         stmt.bind(index, rows.datum_integer(row));
@@ -25,10 +29,10 @@ void bind_datum(sql::Statement& stmt, int index, const EinsatzListe& rows, std::
         stmt.bind(index, rows.datum_real(row));
         break;
     case EinsatzListe::Kind::blob:
-        stmt.bind_blob(index, rows.datum_text(row));
+        stmt.bind_blob(index, datum_key::of(rows.datum_text(row), buffer));
         break;
     default:
-        stmt.bind(index, rows.datum_text(row));
+        stmt.bind(index, datum_key::of(rows.datum_text(row), buffer));
         break;
     }
 }
@@ -43,15 +47,15 @@ std::size_t Store::list_page_into(EinsatzListe& rows, std::size_t count) const {
     if (!rows.empty())
         from.insert(0, rows, rows.size() - 1);
     std::size_t added = 0;
-    // Runs one range query, with the start row's date and id bound first
+    // Runs one range query, with the start row's date's key and id bound first
     // where it asks for them and the number of rows still wanted last.
     const auto read = [&](std::string_view where, bool with_datum, bool with_id) {
         if (added >= count)
             return;
-        sql::Statement stmt(db, std::string(columns) + std::string(where));
+        sql::Statement stmt(db, month_index::select_entries + std::string(where));
         int index = 1;
         if (with_datum)
-            bind_datum(stmt, index++, from, 0);
+            bind_key(stmt, index++, from, 0);
         if (with_id)
             stmt.bind(index++, from.id(0));
         stmt.bind(index, static_cast<std::int64_t>(count - added));
@@ -60,18 +64,19 @@ std::size_t Store::list_page_into(EinsatzListe& rows, std::size_t count) const {
             ++added;
         }
     };
+    using namespace month_index;
     if (from.empty()) {
-        read("ORDER BY datum DESC, id DESC LIMIT ?", false, false);
+        read(page_first, false, false);
     } else if (from.kind(0) == EinsatzListe::Kind::null) {
-        read("WHERE datum IS NULL AND id < ? ORDER BY id DESC LIMIT ?", false, true);
+        read(page_null_below_id, false, true);
     } else {
-        // After date d and id i: the rest of date d below id i, then the
-        // dates below d, then those that are NULL, which sort below every
-        // other and which no comparison finds. Each is one range of the index
-        // on datum, whose entries end with the id.
-        read("WHERE datum = ? AND id < ? ORDER BY id DESC LIMIT ?", true, true);
-        read("WHERE datum < ? ORDER BY datum DESC, id DESC LIMIT ?", true, false);
-        read("WHERE datum IS NULL ORDER BY id DESC LIMIT ?", false, false);
+        // After key k and id i: the rest of key k below id i, then the keys
+        // below k, then those that are NULL, which sort below every other
+        // and which no comparison finds. Each is one range of the month
+        // index, whose entries end with the id.
+        read(page_key_below_id, true, true);
+        read(page_below_key, true, false);
+        read(page_null, false, false);
     }
     return added;
 }

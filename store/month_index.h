@@ -1,4 +1,4 @@
-// Finding a month's rows through the index on `datum` instead of running
+// Finding a month's rows through the index on the date's key instead of running
 // strftime over every row.
 //
 // A row belongs to a month when SQLite's strftime('%Y-%m', datum) names it.
@@ -25,6 +25,7 @@
 #pragma once
 
 #include "core/monat.h"
+#include "store/datum_key.h"
 #include "store/sqlite.h"
 
 #include <optional>
@@ -34,36 +35,59 @@
 
 namespace store::month_index {
 
-inline constexpr const char* name = "arbeitseinsaetze_datum";
+// The index holds each date's key (store/datum_key.h), which sorts as the
+// date does against the short bounds of every stretch below.
+inline constexpr const char* name = "arbeitseinsaetze_datumsanfang";
 inline constexpr const char* create =
-    "CREATE INDEX IF NOT EXISTS arbeitseinsaetze_datum ON arbeitseinsaetze (datum)";
+    "CREATE INDEX IF NOT EXISTS arbeitseinsaetze_datumsanfang ON arbeitseinsaetze"
+    " (" EINSATZBUCH_DATUM_KEY ")";
 inline constexpr const char* exists =
-    "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'arbeitseinsaetze_datum'";
+    "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'arbeitseinsaetze_datumsanfang'";
+// The index that earlier versions made on the date itself, which this one
+// replaces.
+inline constexpr const char* replaced = "arbeitseinsaetze_datum";
 
 // The columns every read of entries selects, in this order.
 inline constexpr const char* select_entries =
     "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze";
-// One stretch lo <= datum < hi; ?3 and ?4 are the first and the last month
+// One stretch lo <= date < hi; ?3 and ?4 are the first and the last month
 // as strftime writes them.
 inline constexpr const char* where_stretch =
-    " INDEXED BY arbeitseinsaetze_datum"
-    " WHERE datum >= ?1 AND datum < ?2 AND strftime('%Y-%m', datum) BETWEEN ?3 AND ?4";
+    " INDEXED BY arbeitseinsaetze_datumsanfang"
+    " WHERE " EINSATZBUCH_DATUM_KEY " >= ?1 AND " EINSATZBUCH_DATUM_KEY " < ?2"
+    " AND strftime('%Y-%m', datum) BETWEEN ?3 AND ?4";
 // The word now in every case of its letters, as text and as blob.
 inline constexpr const char* where_now_text =
-    " INDEXED BY arbeitseinsaetze_datum"
-    " WHERE datum IN ('NOW', 'NOw', 'NoW', 'Now', 'nOW', 'nOw', 'noW', 'now')"
+    " INDEXED BY arbeitseinsaetze_datumsanfang"
+    " WHERE " EINSATZBUCH_DATUM_KEY " IN ('NOW', 'NOw', 'NoW', 'Now', 'nOW', 'nOw', 'noW', 'now')"
     " AND strftime('%Y-%m', datum) BETWEEN ?3 AND ?4";
 inline constexpr const char* where_now_blob =
-    " INDEXED BY arbeitseinsaetze_datum"
-    " WHERE datum IN (x'4E4F57', x'4E4F77', x'4E6F57', x'4E6F77',"
+    " INDEXED BY arbeitseinsaetze_datumsanfang"
+    " WHERE " EINSATZBUCH_DATUM_KEY " IN (x'4E4F57', x'4E4F77', x'4E6F57', x'4E6F77',"
     " x'6E4F57', x'6E4F77', x'6E6F57', x'6E6F77')"
     " AND strftime('%Y-%m', datum) BETWEEN ?3 AND ?4";
 // Without the index, or for months it cannot find: every row, as strftime
 // reads it; ?1 and ?3 are the first and the last month, ?2 the year.
 inline constexpr const char* where_scan =
     " WHERE strftime('%m', datum) BETWEEN ?1 AND ?3 AND strftime('%Y', datum) = ?2";
-inline constexpr const char* order_ascending = " ORDER BY datum ASC, id ASC";
-inline constexpr const char* order_descending = " ORDER BY datum DESC, id DESC";
+// The lists' order: by the date's key, then by id.
+inline constexpr const char* order_ascending = " ORDER BY " EINSATZBUCH_DATUM_KEY " ASC, id ASC";
+inline constexpr const char* order_descending = " ORDER BY " EINSATZBUCH_DATUM_KEY " DESC, id DESC";
+
+// The list of every entry a page at a time, newest first, after `select_entries`;
+// each ends in the number of rows wanted. The first page; after a NULL date,
+// the rest of the NULLs below its id; after any other: the rest of its key
+// below its id, the keys below it, then the NULLs.
+inline constexpr const char* page_first =
+    " ORDER BY " EINSATZBUCH_DATUM_KEY " DESC, id DESC LIMIT ?";
+inline constexpr const char* page_null_below_id =
+    " WHERE " EINSATZBUCH_DATUM_KEY " IS NULL AND id < ? ORDER BY id DESC LIMIT ?";
+inline constexpr const char* page_key_below_id =
+    " WHERE " EINSATZBUCH_DATUM_KEY " = ? AND id < ? ORDER BY id DESC LIMIT ?";
+inline constexpr const char* page_below_key =
+    " WHERE " EINSATZBUCH_DATUM_KEY " < ? ORDER BY " EINSATZBUCH_DATUM_KEY " DESC, id DESC LIMIT ?";
+inline constexpr const char* page_null =
+    " WHERE " EINSATZBUCH_DATUM_KEY " IS NULL ORDER BY id DESC LIMIT ?";
 
 // Months the stretches find: a year of four digits (0000 to 9999) and
 // months 1..12. strftime names no other month with a four-digit year.
@@ -108,7 +132,8 @@ inline constexpr const char* first_row = " LIMIT 1";
 // The smallest value at or after ?1 in the index, and strftime's month of it.
 inline constexpr const char* next_value =
     "SELECT datum, strftime('%Y-%m', datum) FROM arbeitseinsaetze"
-    " INDEXED BY arbeitseinsaetze_datum WHERE datum >= ?1 ORDER BY datum LIMIT 1";
+    " INDEXED BY arbeitseinsaetze_datumsanfang WHERE " EINSATZBUCH_DATUM_KEY " >= ?1"
+    " ORDER BY " EINSATZBUCH_DATUM_KEY " LIMIT 1";
 
 // Without the index: strftime over every row.
 inline constexpr const char* scan_months =

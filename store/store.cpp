@@ -103,26 +103,41 @@ void Store::init_db() const {
     db.exec(create_arbeitseinsaetze);
     db.exec(create_einstellungen);
     // The month views' index and that of the dates no statement prints, also
-    // on files made before they existed. A table of another shape is left
-    // alone, and a file that cannot be written keeps working without them:
-    // its reads then go through every row.
-    const std::pair<const char*, const char*> indexes[] = {
-        {month_index::exists, month_index::create},
-        {invalid_dates::exists, invalid_dates::create},
+    // on files made before they existed, and in place of the indexes on the
+    // whole date that earlier versions made: one transaction, so that a file
+    // has the new indexes or the old ones. A table of another shape is left
+    // alone, and a file that cannot be written keeps working as it is: its
+    // reads then go through every row.
+    struct Index {
+        const char* exists;
+        const char* create;
+        const char* replaced;
     };
-    bool ours = false;
-    for (const auto& [exists, create] : indexes) {
-        if (has_row(db, exists))
-            continue;
-        if (!ours && !has_row(db, datum_is_ours))
-            return;
-        ours = true;
-        try {
-            db.exec(create);
-        } catch (const Error& error) {
-            if (error.kind() != Error::Kind::read_only)
-                throw;
+    const Index indexes[] = {
+        {month_index::exists, month_index::create, month_index::replaced},
+        {invalid_dates::exists, invalid_dates::create, invalid_dates::replaced},
+    };
+    const auto has_index = [&](const char* name) {
+        sql::Statement stmt(db, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
+        stmt.bind(1, std::string_view(name));
+        return stmt.step();
+    };
+    const bool upgraded =
+        std::all_of(std::begin(indexes), std::end(indexes), [&](const Index& index) {
+            return has_row(db, index.exists) && !has_index(index.replaced);
+        });
+    if (upgraded || !has_row(db, datum_is_ours))
+        return;
+    try {
+        sql::Transaction tx(db, sql::Transaction::Begin::immediate);
+        for (const Index& index : indexes) {
+            db.exec(index.create);
+            db.exec((std::string("DROP INDEX IF EXISTS ") + index.replaced).c_str());
         }
+        tx.commit();
+    } catch (const Error& error) {
+        if (error.kind() != Error::Kind::read_only)
+            throw;
     }
 }
 

@@ -76,7 +76,8 @@ public:
     // Whether row `a` of this list comes before row `b` of `other` in the
     // list's order, newest date first: datum descending as SQLite orders
     // values (NULL, then numbers, then texts bytewise, then BLOBs), then id
-    // descending.
+    // descending. Texts and BLOBs of more than 256 bytes are ordered by their
+    // first 256 bytes, as the indexes hold them (store/datum_key.h).
     bool before(std::size_t a, const EinsatzListe& other, std::size_t b) const;
     // The first position whose row comes after row `row` of `other`: where
     // that row belongs in this list, which is in the list's order.

@@ -17,6 +17,7 @@
 #include "app/period.h"
 #include "backup/daily.h"
 #include "core/entry.h"
+#include "store/datum_key.h"
 #include "store/sqlite.h"
 #include "store/store.h"
 
@@ -151,18 +152,21 @@ std::unique_ptr<app::App> window_on(benchmark::State& state, const QString& labe
     return window;
 }
 
-// The floors' statements, through the bare sqlite3 C API.
-constexpr const char* bare_month =
-    "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze "
-    "WHERE datum >= '2025-03' AND datum < '2025-04' ORDER BY datum DESC, id DESC";
-constexpr const char* bare_year =
-    "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze "
-    "WHERE datum >= '2025-01-01' AND datum < '2026-01-01' ORDER BY datum DESC, id DESC";
+// The floors' statements, through the bare sqlite3 C API, on the index of
+// the dates' keys.
+#define KEY EINSATZBUCH_DATUM_KEY
+constexpr const char* bare_month = "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze "
+                                   "WHERE " KEY " >= '2025-03' AND " KEY " < '2025-04' "
+                                   "ORDER BY " KEY " DESC, id DESC";
+constexpr const char* bare_year = "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze "
+                                  "WHERE " KEY " >= '2025-01-01' AND " KEY " < '2026-01-01' "
+                                  "ORDER BY " KEY " DESC, id DESC";
 constexpr const char* bare_first_page =
     "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze "
-    "ORDER BY datum DESC, id DESC LIMIT 100";
+    "ORDER BY " KEY " DESC, id DESC LIMIT 100";
 constexpr const char* bare_all = "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze "
-                                 "ORDER BY datum DESC, id DESC";
+                                 "ORDER BY " KEY " DESC, id DESC";
+#undef KEY
 constexpr const char* bare_sum = "SELECT total(stunden) FROM arbeitseinsaetze";
 // A save's row, inserted in a transaction of its own and handed back as
 // stored.

@@ -6,6 +6,7 @@
 // the index on datum, as plain range queries that a month's strftime test
 // does not narrow.
 #include "bench/support/databases.h"
+#include "store/datum_key.h"
 #include "store/store.h"
 
 #include <algorithm>
@@ -19,8 +20,9 @@
 
 namespace {
 
+#define KEY EINSATZBUCH_DATUM_KEY
 constexpr const char* list_sql = "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze"
-                                 " ORDER BY datum DESC, id DESC";
+                                 " ORDER BY " KEY " DESC, id DESC";
 // The month filter as it was before the index: strftime over every row.
 constexpr const char* list_month_sql =
     "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze"
@@ -28,7 +30,7 @@ constexpr const char* list_month_sql =
 // The floor of a month view: March 2024's dates as one range of the index.
 constexpr const char* indexed_month_sql =
     "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze"
-    " WHERE datum >= '2024-03' AND datum < '2024-04' ORDER BY datum DESC, id DESC";
+    " WHERE " KEY " >= '2024-03' AND " KEY " < '2024-04' ORDER BY " KEY " DESC, id DESC";
 
 using bench_support::databases;
 
@@ -240,8 +242,8 @@ void BM_months_bare_indexed(benchmark::State& state) {
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db,
-                           "SELECT substr(datum, 1, 7) FROM arbeitseinsaetze WHERE datum >= ? "
-                           "ORDER BY datum LIMIT 1",
+                           "SELECT substr(datum, 1, 7) FROM arbeitseinsaetze WHERE " KEY
+                           " >= ? ORDER BY " KEY " LIMIT 1",
                            -1, &stmt, nullptr);
         std::string from;
         months = 0;
@@ -321,8 +323,7 @@ void BM_invalid_dates_index_built(benchmark::State& state) {
         state.PauseTiming();
         sqlite3* db = nullptr;
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_exec(db, "DROP INDEX arbeitseinsaetze_ohne_gueltiges_datum", nullptr, nullptr,
-                     nullptr);
+        sqlite3_exec(db, "DROP INDEX arbeitseinsaetze_ungueltige_daten", nullptr, nullptr, nullptr);
         sqlite3_close(db);
         state.ResumeTiming();
         s.init_db();
@@ -340,6 +341,8 @@ BENCHMARK(BM_months_with_entries)->Apply(large)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_months_bare_indexed)->Apply(large)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_insert)->Apply(large)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_insert_bare)->Apply(large)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#undef KEY
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // How the store fails: each operation either does all of its work or none,
 // hands SQLite's message on, and leaves no journal behind.
 #include "core/zahlen.h"
+#include "store/month_index.h"
 #include "store/store.h"
 #include "tests/store/store_fixture.h"
 
@@ -108,7 +109,7 @@ TEST(StoreFailures, AReadOnlyFileServesReadsAndRefusesEveryWrite) {
         const std::string db = dir.file("log.db");
         fill(db);
         if (without_index)
-            exec(db, "DROP INDEX arbeitseinsaetze_datum");
+            exec(db, std::string("DROP INDEX ") + store::month_index::name);
         const std::string before = file_bytes(db);
         const std::string rows_before = contents(db);
         ASSERT_EQ(chmod(db.c_str(), 0444), 0);

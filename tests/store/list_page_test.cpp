@@ -1,5 +1,7 @@
 // The whole list read a page at a time, and the compact list's own idea of
 // that order, against SQLite's ORDER BY on dates of every kind SQLite holds.
+#include "store/invalid_dates.h"
+#include "store/month_index.h"
 #include "store/store.h"
 #include "tests/store/store_fixture.h"
 
@@ -14,7 +16,7 @@ using namespace store_test;
 // Dates of every kind and the ties between them: equal texts under several
 // ids, an integer and a real of the same value, numbers beyond 2^53 where a
 // real no longer tells neighbours apart, NULLs, BLOBs, and texts that are
-// prefixes of each other.
+// prefixes of each other, also beyond the bytes the indexes hold of a date.
 constexpr const char* odd_dates[] = {
     "'2024-03-05'",
     "'2024-03-05'",
@@ -36,6 +38,10 @@ constexpr const char* odd_dates[] = {
     "x'00'",
     "'2024-03-05 10:00'",
     "-0.5",
+    "'2024-03-05' || hex(zeroblob(123))",
+    "'2024-03-05' || hex(zeroblob(123)) || 'x'",
+    "'2024-03-05' || hex(zeroblob(100)) || 'y' || hex(zeroblob(100))",
+    "CAST(hex(zeroblob(200)) AS BLOB)",
 };
 
 class ListPage : public ::testing::Test {
@@ -87,6 +93,39 @@ TEST_F(ListPage, TheListOrdersAndPlacesRowsAsSQLiteDoes) {
                 without.insert(without.size(), rows, row);
         EXPECT_EQ(without.place_of(rows, a), a) << "row " << a;
     }
+}
+
+// A date of any length is stored whole, while the indexes hold no more than
+// its first 256 bytes: dates that share those are listed, as equal dates
+// are, by entry, and the list pages and places them as it orders them.
+TEST(LongDates, TheIndexesHoldTheirBeginningAndEqualBeginningsAreOrderedByEntry) {
+    TempDir dir;
+    const std::string db = dir.file("log.db");
+    const store::Store s = quick_store(db);
+    s.init_db();
+    const std::string shared(256, 'a');
+    const std::string megabyte = shared + std::string(1'000'000, 'b');
+    s.insert_entry(shared + "z", "", 1.0);
+    s.insert_entry(megabyte, "", 1.0);
+    s.insert_entry(shared, "", 1.0);
+    s.insert_entry("2024-03-05", "", 1.0);
+
+    store::EinsatzListe rows;
+    while (s.list_page_into(rows, 1) == 1) {
+    }
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ((std::vector<std::int64_t>{rows.id(0), rows.id(1), rows.id(2), rows.id(3)}),
+              (std::vector<std::int64_t>{2, 1, 3, 4}));
+    for (std::size_t a = 0; a < rows.size(); ++a)
+        for (std::size_t b = 0; b < rows.size(); ++b)
+            EXPECT_EQ(rows.before(a, rows, b), a < b) << "rows " << a << " and " << b;
+    EXPECT_EQ(rows.datum_text(0), megabyte);
+    EXPECT_EQ(s.count_invalid_dates(), 3u);
+
+    EXPECT_EQ(column(db, "SELECT count(*) FROM dbstat WHERE pagetype = 'overflow' AND name IN ('" +
+                             std::string(store::month_index::name) + "', '" +
+                             store::invalid_dates::name + "')"),
+              std::vector<std::string>{"0"});
 }
 
 TEST(CompactList, RemovedRowsLeaveTheOthersTextsIntactAcrossACompaction) {

@@ -1,6 +1,7 @@
-// The month views read through the index on `datum` and still select exactly
+// The month views read through the index of the dates' keys and still select exactly
 // the rows, in exactly the order, that SQLite's strftime filter over every
 // row selects.
+#include "store/invalid_dates.h"
 #include "store/month_index.h"
 #include "store/store.h"
 #include "tests/store/store_fixture.h"
@@ -54,6 +55,14 @@ const std::vector<std::string> sql_values = {
     "x'4e6f57'",                      // now
     "x'31323a3330'",                  // 12:30
     "'2024-03-05' || char(0) || 'x'", // a text with a NUL inside
+    // Longer than the indexes hold of a date: in March 2024 by their fraction
+    // of a second, or moved into it by a time zone; one of 256 bytes, one
+    // that goes on after those, and a BLOB.
+    "'2024-03-05 10:00:00.' || hex(zeroblob(118))",
+    "'2024-03-05 10:00:00.' || hex(zeroblob(118)) || '1'",
+    "'2024-03-05 10:00:00.5' || hex(zeroblob(300))",
+    "'2024-02-29 23:30:00.' || hex(zeroblob(300)) || '-01:00'",
+    "CAST('2024-03-05 10:00:00.' || hex(zeroblob(300)) AS BLOB)",
     "9e999",
     "-9e999",
     "NULL",
@@ -179,7 +188,7 @@ TEST(StoreMonthIndex, EveryMonthSelectsWhatStrftimeSelectsOverEveryRow) {
     EXPECT_GE(listed(s, Monat{2024, 3}).size(), 30u);
     EXPECT_GT(reference_year(db, 2024).size(), reference(db, {2024, 3}, "DESC").size());
 
-    exec(db, "DROP INDEX arbeitseinsaetze_datum");
+    exec(db, std::string("DROP INDEX ") + store::month_index::name);
     compare("without the index");
 }
 
@@ -223,7 +232,7 @@ TEST(StoreMonthIndex, MonthsWithEntriesAreTheMonthsStrftimeFinds) {
     const std::vector<Monat> expected = reference_months(db);
     ASSERT_GE(expected.size(), 10u);
     EXPECT_EQ(quick_store(db).months_with_entries(), expected);
-    exec(db, "DROP INDEX arbeitseinsaetze_datum");
+    exec(db, std::string("DROP INDEX ") + store::month_index::name);
     EXPECT_EQ(quick_store(db).months_with_entries(), expected);
 }
 
@@ -268,21 +277,36 @@ TEST(StoreMonthIndex, MonthQueriesSearchTheIndexAndNeverSort) {
              "SELECT printf('2024-03-%02d', 10 + i % 20), 'x', 1.0 FROM n");
 
     using namespace store::month_index;
+    store::sql::Connection connection(db, 0);
+    const auto plan = [&](const std::string& query) {
+        std::string text; // the plan's steps, by their detail column
+        store::sql::Statement explain(connection, "EXPLAIN QUERY PLAN " + query);
+        while (explain.step())
+            text += explain.column_text(3) + "\n";
+        return text;
+    };
     for (const char* where : {where_stretch, where_now_text, where_now_blob}) {
         for (const char* order : {order_ascending, order_descending}) {
             const std::string query = std::string(select_entries) + where + order;
-            std::string text; // the plan's steps, by their detail column
-            store::sql::Connection connection(db, 0);
-            store::sql::Statement explain(connection, "EXPLAIN QUERY PLAN " + query);
-            while (explain.step())
-                text += explain.column_text(3) + "\n";
-            EXPECT_NE(text.find("SEARCH arbeitseinsaetze USING INDEX arbeitseinsaetze_datum"),
+            const std::string text = plan(query);
+            EXPECT_NE(text.find(std::string("SEARCH arbeitseinsaetze USING INDEX ") + name),
                       std::string::npos)
                 << query << "\n"
                 << text;
             EXPECT_EQ(text.find("SCAN"), std::string::npos) << query << "\n" << text;
             EXPECT_EQ(text.find("TEMP B-TREE"), std::string::npos) << query << "\n" << text;
         }
+    }
+    // The whole list's pages: each the index read in its order from where
+    // the page begins.
+    for (const char* page :
+         {page_first, page_null_below_id, page_key_below_id, page_below_key, page_null}) {
+        const std::string query = std::string(select_entries) + page;
+        const std::string text = plan(query);
+        EXPECT_NE(text.find(std::string("USING INDEX ") + name), std::string::npos)
+            << query << "\n"
+            << text;
+        EXPECT_EQ(text.find("TEMP B-TREE"), std::string::npos) << query << "\n" << text;
     }
 }
 
@@ -345,7 +369,7 @@ TEST(StoreInvalidDates, TheIndexHoldsExactlyTheDatesNoStatementPrints) {
     EXPECT_EQ(s.count_invalid_dates(), expected.size());
     EXPECT_EQ(column(db, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
 
-    exec(db, "DROP INDEX arbeitseinsaetze_ohne_gueltiges_datum");
+    exec(db, std::string("DROP INDEX ") + store::invalid_dates::name);
     EXPECT_EQ(invalid(), expected);
     EXPECT_EQ(placed(), shown_placed);
     EXPECT_EQ(s.count_invalid_dates(), expected.size());
@@ -373,9 +397,33 @@ TEST(StoreMonthIndex, InitDbAddsTheIndexToAnOlderFileOnlyWhereItCan) {
              "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
              "VALUES ('2024-03-05', 'alt', 1.5)");
     quick_store(db).init_db();
-    EXPECT_EQ(indexes(), (std::vector<std::string>{"arbeitseinsaetze_datum",
-                                                   "arbeitseinsaetze_ohne_gueltiges_datum"}));
+    EXPECT_EQ(indexes(), (std::vector<std::string>{store::month_index::name,
+                                                   store::invalid_dates::name}));
     EXPECT_EQ(stated(quick_store(db), {2024, 3}), std::vector<std::string>{"alt"});
+
+    // A file with the indexes on the whole date that an earlier version
+    // made: they give way to the new ones, the rows as they were.
+    TempDir earlier;
+    const std::string old = earlier.file("log.db");
+    exec(old, "CREATE TABLE arbeitseinsaetze\n                 (id INTEGER PRIMARY KEY "
+              "AUTOINCREMENT, datum DATE, taetigkeit TEXT, stunden REAL);"
+              "CREATE INDEX arbeitseinsaetze_datum ON arbeitseinsaetze (datum);"
+              "CREATE INDEX arbeitseinsaetze_ohne_gueltiges_datum ON arbeitseinsaetze (datum) "
+              "WHERE CASE WHEN typeof(datum) <> 'text' OR length(datum) <> 10 THEN 1"
+              " ELSE date(datum, '+0 days') IS NOT datum END;"
+              "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) VALUES "
+              "('2024-03-05', 'alt', 1.5),"
+              " ('2024-03-06 10:00:00.' || hex(zeroblob(5000)), 'lang', 2)");
+    const auto rows = [&] { return column(old, "SELECT id || datum || taetigkeit || stunden "
+                                               "FROM arbeitseinsaetze ORDER BY id"); };
+    const std::vector<std::string> before = rows();
+    quick_store(old).init_db();
+    EXPECT_EQ(column(old, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql NOT NULL"),
+              (std::vector<std::string>{store::month_index::name, store::invalid_dates::name}));
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(column(old, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+    EXPECT_EQ(stated(quick_store(old), {2024, 3}), (std::vector<std::string>{"alt", "lang"}));
+    EXPECT_EQ(quick_store(old).count_invalid_dates(), 1u);
 
     // A table whose date is not declared as ours keeps its shape.
     TempDir other;
