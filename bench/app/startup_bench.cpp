@@ -2,11 +2,12 @@
 // with the real window on a database with a profile and a month of entries,
 // beside a bare QMainWindow and one with a line of text, in the same run.
 // On databases of 100,000 and 1,000,000 entries, the first start of a day
-// (which makes the day's copy of the database once the window is painted)
-// beside a later start of that day: to the first frame, where the copy must
-// cost nothing, and, at 1,000,000 entries, to the program's end when the
-// window is closed at its first frame, which stops a copy still running:
-// there the difference is what the copy costs the end.
+// (which makes the day's copy of the database a moment after the window is
+// painted) beside a later start of that day, which finds today's copy in
+// place: to the first frame, where the copy must cost nothing, and, at
+// 1,000,000 entries, to the program's end when the window is closed at its
+// first frame, before the copy begins or as it does: there the difference is
+// what the copy costs the end.
 // Each probe runs in a folder of its own with a home folder of its own; the
 // small one is "klein" below the folder STARTUP_PLACES names, where set.
 #include "backup/daily.h"
