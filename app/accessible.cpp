@@ -453,15 +453,49 @@ QAccessibleInterface* make_interface(const QString&, QObject* object) {
     return nullptr;
 }
 
-// Holds back the keypad's Enter on its way to the widgets (see the header).
+// Keeps the keys a screen reader is asked about from acting twice or out of
+// turn: holds back the keypad's Enter on its way to the widgets, and a late
+// Alt press that would close the menu its own Alt+letter opened (see the
+// header for both).
 class KeypadEnterGuard : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        return keypad_enter_held_back(event) || QObject::eventFilter(watched, event);
+        if (keypad_enter_held_back(event))
+            return true;
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            // Shortcuts see a key at once, before the screen reader has
+            // answered for it.
+            if (event->spontaneous() && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt)
+                alt_waits_ = true;
+            break;
+        case QEvent::Show:
+            if (alt_waits_ && QAccessible::isActive())
+                if (auto* menu = qobject_cast<QMenu*>(watched))
+                    opened_while_alt_waits_ = menu;
+            break;
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt) {
+                const bool late = !event->spontaneous() && opened_while_alt_waits_ &&
+                                  QApplication::activePopupWidget() == opened_while_alt_waits_;
+                alt_waits_ = false;
+                opened_while_alt_waits_ = nullptr;
+                if (late)
+                    return true;
+            }
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
     }
+
+private:
+    bool alt_waits_ = false; // Alt's press seen by shortcuts, not yet by the widgets
+    QPointer<QMenu> opened_while_alt_waits_;
 };
 
 } // namespace
@@ -480,10 +514,14 @@ void open_menu(QMenu* menu, const QPoint& at) {
 }
 
 void report_menu(QMenu* menu) {
+#if EINSATZBUCH_QT_MENU_FOCUS
     if (!menu->isVisible() || menu->activeAction())
         return;
     QAccessibleEvent focused(menu, QAccessible::Focus);
     QAccessible::updateAccessibility(&focused);
+#else
+    Q_UNUSED(menu)
+#endif
 }
 
 namespace {

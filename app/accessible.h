@@ -41,6 +41,14 @@ void install_accessibility();
 // about reaches the widgets afterwards as a posted, not spontaneous, event:
 // that is the one held back here, so that the screen reader still gets the
 // key itself.
+//
+// The same wait puts keys out of turn: shortcuts see each key at once, the
+// widgets only after the answer. With Alt+D, D's shortcut can open the
+// Datei menu before Alt's own press reaches the widgets; that press then
+// reaches the open menu, which closes on Alt, and the letter meant for the
+// menu's item goes to the window. Such a late Alt press is dropped as well
+// (install_accessibility's filter), so that Alt and a letter under a screen
+// reader open a menu as they do without one.
 bool keypad_enter_held_back(const QEvent* event);
 
 // Shows the context menu `menu`, named by its accessible name, at `at`
@@ -50,7 +58,7 @@ bool keypad_enter_held_back(const QEvent* event);
 void open_menu(QMenu* menu, const QPoint& at);
 // Reports the open menu bar menu `menu` as focused while no item is chosen,
 // so that a screen reader names it ("Datei Popup-Menü"): Qt reports a menu
-// only once an item is chosen.
+// only once an item is chosen (see app/qt_workarounds.h).
 void report_menu(QMenu* menu);
 // Reports the chosen item of the menu bar menu `menu` again once it has
 // opened from its neighbour (Left or Right in an open menu). Qt reports the

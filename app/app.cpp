@@ -458,15 +458,9 @@ namespace {
 // read as text), a number as the shortest text that reads back the same,
 // NULL as nothing.
 QString field_text(const core::Value& value) {
-    if (const auto* text = std::get_if<std::string>(&value))
-        return QString::fromStdString(*text);
-    if (const auto* blob = std::get_if<core::Blob>(&value))
-        return QString::fromStdString(blob->bytes);
-    if (const auto* integer = std::get_if<std::int64_t>(&value))
-        return QString::number(*integer);
-    if (const auto* real = std::get_if<double>(&value))
-        return QString::fromStdString(core::shortest_text(*real));
-    return {};
+    std::string number;
+    const std::string_view text = core::value_text(value, number);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // Hours as the field shows them: a number as the shortest text that reads

@@ -4,7 +4,6 @@
 #include "core/zahlen.h"
 
 #include <QLocale>
-#include <QTextBoundaryFinder>
 
 namespace app {
 namespace {
@@ -24,11 +23,7 @@ QString spoken_activity(QString text) {
     const qsizetype blank = text.lastIndexOf(QLatin1Char(' '), spoken_characters);
     if (blank > 0)
         return text.left(blank).trimmed();
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    graphemes.setPosition(spoken_characters);
-    if (!graphemes.isAtBoundary())
-        graphemes.toPreviousBoundary();
-    return text.left(graphemes.position());
+    return statement::grapheme_prefix(text, spoken_characters);
 }
 
 Message activity_message(std::string_view taetigkeit) {
@@ -36,20 +31,6 @@ Message activity_message(std::string_view taetigkeit) {
         return Message::verbatim(QStringLiteral("ohne Tätigkeit"));
     const QString shown = single_line(taetigkeit, shown_characters);
     return {shown, spoken_activity(shown)};
-}
-
-// A stored value as a text without a copy: a text or a BLOB by its bytes, a
-// number by its decimal form, made in `number`.
-std::string_view value_text(const core::Value& value, std::string& number) {
-    if (const auto* text = std::get_if<std::string>(&value))
-        return *text;
-    if (const auto* blob = std::get_if<core::Blob>(&value))
-        return blob->bytes;
-    if (const auto* integer = std::get_if<std::int64_t>(&value))
-        number = std::to_string(*integer);
-    else if (const auto* real = std::get_if<double>(&value))
-        number = core::shortest_text(*real);
-    return number;
 }
 
 bool said_as_today(const Message& day) {
@@ -84,11 +65,12 @@ EntryWords entry_words(const core::StoredEntry& entry, QDate today) {
     else if (std::holds_alternative<std::monostate>(entry.stunden))
         hours = Message::verbatim(QStringLiteral("ohne Stunden"));
     else { // a text such as "1,5", or a BLOB
-        const QString text = single_line(value_text(entry.stunden, stunden), shown_characters);
+        const QString text =
+            single_line(core::value_text(entry.stunden, stunden), shown_characters);
         hours = {text + QStringLiteral(" h"), text + QStringLiteral(" Stunden")};
     }
-    return {day_message(value_text(entry.datum, datum), today),
-            activity_message(value_text(entry.taetigkeit, taetigkeit)), std::move(hours)};
+    return {day_message(core::value_text(entry.datum, datum), today),
+            activity_message(core::value_text(entry.taetigkeit, taetigkeit)), std::move(hours)};
 }
 
 QString entry_text(std::string_view datum, std::string_view taetigkeit, double stunden) {

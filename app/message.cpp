@@ -7,7 +7,6 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 #include <algorithm>
 
 namespace app {
@@ -34,24 +33,6 @@ QString spoken_number(QString number) {
 }
 
 } // namespace
-
-QString single_line(std::string_view bytes, int characters) {
-    // A character takes at most four bytes in UTF-8: decode no more than needed.
-    const std::size_t prefix =
-        std::min<std::size_t>(bytes.size(), 4 * (static_cast<std::size_t>(characters) + 1));
-    QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(prefix));
-    for (QChar& c : text)
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    if (prefix == bytes.size() && text.size() <= characters)
-        return text;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    graphemes.setPosition(characters);
-    if (!graphemes.isAtBoundary())
-        graphemes.toPreviousBoundary();
-    return text.left(graphemes.position()) + QStringLiteral("…");
-}
 
 Message::Message(const QString& words) : shown_(words), spoken_(spoken_form(words)) {}
 

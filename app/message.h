@@ -19,6 +19,7 @@
 
 #include "core/exact_sum.h"
 #include "core/monat.h"
+#include "statement/line_text.h"
 
 #include <QDate>
 #include <QString>
@@ -74,10 +75,7 @@ private:
 // Place markers (%1) stay as they are.
 QString spoken_form(QString words);
 
-// At most `characters` characters of the UTF-8 text `bytes` as one line (line
-// breaks and control characters as blanks), cut between two characters as a
-// reader sees them, with "…" where it was cut; only a bounded prefix is read.
-QString single_line(std::string_view bytes, int characters);
+using statement::single_line;
 
 // A stored date: a plain day as DD.MM.YYYY, spoken "heute", "gestern" or
 // "14. Dezember" (with the year when it is not `today`'s); any other text as

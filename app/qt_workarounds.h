@@ -52,6 +52,12 @@
 // ComboBoxAccessible.
 #define EINSATZBUCH_QT_COMBO_BOX_ACCELERATOR (QT_VERSION < QT_VERSION_CHECK(6, 5, 0))
 
+// A menu that opens without a chosen item (the menu bar's first menu, opened
+// by F10) is not reported focused: Qt reports a menu only once an item is
+// chosen, and Orca 43 says nothing of the open menu. No Qt bug report found;
+// Qt 6.4.2 shows it. app/accessible.cpp: report_menu.
+#define EINSATZBUCH_QT_MENU_FOCUS (QT_VERSION < QT_VERSION_CHECK(6, 5, 0))
+
 // Spoken messages: Qt has no announcement event before 6.8
 // (QAccessibleAnnouncementEvent, https://doc.qt.io/qt-6/qaccessibleannouncementevent.html),
 // so a message is an object of the notification role that shows

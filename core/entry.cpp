@@ -31,6 +31,20 @@ CountedHours counted_hours(const Value& value) {
     return {0.0, HoursKind::none};
 }
 
+std::string_view value_text(const Value& value, std::string& number) {
+    if (const auto* text = std::get_if<std::string>(&value))
+        return *text;
+    if (const auto* blob = std::get_if<Blob>(&value))
+        return blob->bytes;
+    if (const auto* integer = std::get_if<std::int64_t>(&value))
+        number = std::to_string(*integer);
+    else if (const auto* real = std::get_if<double>(&value))
+        number = shortest_text(*real);
+    else
+        number.clear();
+    return number;
+}
+
 bool operator==(const StoredEntry& a, const StoredEntry& b) {
     // Doubles by their bits: -0.0 is not 0.0 here, and equal means identical.
     const auto same = [](const Value& x, const Value& y) {

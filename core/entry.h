@@ -64,6 +64,11 @@ using Value = std::variant<std::monostate, std::int64_t, double, std::string, Bl
 // The hours `value` counts as.
 CountedHours counted_hours(const Value& value);
 
+// `value` as a text, without a copy where it is one: a text or a BLOB by its
+// bytes, a number by its decimal form (a REAL as the shortest text that reads
+// back the same), made in `number`; NULL as "".
+std::string_view value_text(const Value& value, std::string& number);
+
 // One entry exactly as its row holds it. Equal only when every value has the
 // same storage class and the same content, a REAL to the bit.
 struct StoredEntry {

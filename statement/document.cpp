@@ -5,9 +5,9 @@
 #include "core/datum.h"
 #include "core/exact_sum.h"
 #include "core/zahlen.h"
+#include "statement/line_text.h"
 
 #include <QStringList>
-#include <QTextBoundaryFinder>
 #include <cmath>
 
 namespace statement {
@@ -198,42 +198,11 @@ QString printed_taetigkeit(std::string_view taetigkeit) {
     const QString text = QString::fromUtf8(prefix.data(), qsizetype(prefix.size()));
     if (prefix.size() == taetigkeit.size() && text.size() <= max_printed_taetigkeit)
         return text;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    graphemes.setPosition(max_printed_taetigkeit - 1); // room for the ellipsis
-    if (!graphemes.isAtBoundary())
-        graphemes.toPreviousBoundary();
-    return text.left(std::max<qsizetype>(graphemes.position(), 0)) + QChar(0x2026);
+    // Room for the ellipsis.
+    return grapheme_prefix(text, max_printed_taetigkeit - 1) + QChar(0x2026);
 }
 
 namespace {
-
-// The text of a stored value: a text or a BLOB's bytes, a number in decimal,
-// nothing for NULL.
-std::string value_text(const core::Value& value) {
-    if (const auto* text = std::get_if<std::string>(&value))
-        return *text;
-    if (const auto* blob = std::get_if<core::Blob>(&value))
-        return blob->bytes;
-    if (const auto* integer = std::get_if<std::int64_t>(&value))
-        return std::to_string(*integer);
-    if (const auto* real = std::get_if<double>(&value))
-        return core::shortest_text(*real);
-    return {};
-}
-
-// At most `characters` characters of `bytes` on one line, cut at a grapheme
-// boundary with "…".
-QString one_line(std::string_view bytes, qsizetype characters) {
-    const std::string_view prefix = bytes.substr(0, 4 * std::size_t(characters + 1));
-    QString text = QString::fromStdString(printable(prefix));
-    if (prefix.size() == bytes.size() && text.size() <= characters)
-        return text;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    graphemes.setPosition(characters);
-    if (!graphemes.isAtBoundary())
-        graphemes.toPreviousBoundary();
-    return text.left(graphemes.position()) + QChar(0x2026);
-}
 
 bool plain_hours(const core::Value& stunden) {
     if (std::holds_alternative<std::int64_t>(stunden))
@@ -249,12 +218,14 @@ QString left_out_line(const core::StoredEntry& entry) {
     const bool bad_date = !datum || !core::plain_day(*datum);
     const bool bad_hours = !plain_hours(entry.stunden);
 
+    std::string datum_number, taetigkeit_number, stunden_number; // the decimal texts of numbers
     const QString date = std::holds_alternative<std::monostate>(entry.datum)
                              ? QStringLiteral("ohne Datum")
-                             : QStringLiteral("„%1“").arg(one_line(value_text(entry.datum), 40));
-    const std::string taetigkeit = value_text(entry.taetigkeit);
+                             : QStringLiteral("„%1“").arg(
+                                   single_line(core::value_text(entry.datum, datum_number), 40));
+    const std::string_view taetigkeit = core::value_text(entry.taetigkeit, taetigkeit_number);
     const QString task =
-        taetigkeit.empty() ? QStringLiteral("ohne Tätigkeit") : one_line(taetigkeit, 60);
+        taetigkeit.empty() ? QStringLiteral("ohne Tätigkeit") : single_line(taetigkeit, 60);
     QString hours;
     if (std::holds_alternative<std::monostate>(entry.stunden))
         hours = QStringLiteral("ohne Stunden");
@@ -264,7 +235,8 @@ QString left_out_line(const core::StoredEntry& entry) {
                                  : std::get<double>(entry.stunden)) +
                 QStringLiteral(" Std.");
     else
-        hours = QStringLiteral("„%1“ Std.").arg(one_line(value_text(entry.stunden), 20));
+        hours = QStringLiteral("„%1“ Std.")
+                    .arg(single_line(core::value_text(entry.stunden, stunden_number), 20));
 
     QStringList why;
     if (bad_date)

@@ -3,7 +3,7 @@
 #include "statement/csv.h"
 #include "statement/resource_path.h"
 #include "statement/statement.h"
-#include "core/zahlen.h"
+#include "core/entry.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -97,25 +97,15 @@ std::vector<core::Monat> months_of(const core::MonthSpan& span) {
     return months;
 }
 
-// The text of a stored value as the list shows it: a text or a BLOB's bytes,
-// a number in decimal.
-std::string text_of(const store::ValueView& value) {
-    switch (value.kind) {
-    case store::EinsatzListe::Kind::integer:
-        return std::to_string(value.integer);
-    case store::EinsatzListe::Kind::real:
-        return core::shortest_text(value.real);
-    default:
-        return std::string(value.bytes);
-    }
-}
-
-// A printable entry as the statement takes it.
+// A printable entry as the statement takes it; its activity as the list
+// shows it.
 core::MonatsEintrag statement_entry(const store::EntryView& entry) {
     const double stunden = entry.stunden.kind == store::EinsatzListe::Kind::integer
                                ? double(entry.stunden.integer)
                                : entry.stunden.real;
-    return {std::string(entry.datum.bytes), text_of(entry.taetigkeit), stunden};
+    std::string number;
+    return {std::string(entry.datum.bytes),
+            std::string(core::value_text(store::stored_value(entry.taetigkeit), number)), stunden};
 }
 
 // Collects what an export names, up to max_named entries of them.

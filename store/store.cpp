@@ -354,23 +354,25 @@ bool is_plain_hours(const ValueView& stunden) {
            (stunden.kind == EinsatzListe::Kind::real && std::isfinite(stunden.real));
 }
 
-core::StoredEntry stored_entry(const EntryView& entry) {
-    const auto value = [](const ValueView& view) -> core::Value {
-        switch (view.kind) {
-        case EinsatzListe::Kind::null:
-            return std::monostate{};
-        case EinsatzListe::Kind::integer:
-            return view.integer;
-        case EinsatzListe::Kind::real:
-            return view.real;
-        case EinsatzListe::Kind::text:
-            return std::string(view.bytes);
-        case EinsatzListe::Kind::blob:
-            return core::Blob{std::string(view.bytes)};
-        }
+core::Value stored_value(const ValueView& view) {
+    switch (view.kind) {
+    case EinsatzListe::Kind::null:
         return std::monostate{};
-    };
-    return {entry.id, value(entry.datum), value(entry.taetigkeit), value(entry.stunden)};
+    case EinsatzListe::Kind::integer:
+        return view.integer;
+    case EinsatzListe::Kind::real:
+        return view.real;
+    case EinsatzListe::Kind::text:
+        return std::string(view.bytes);
+    case EinsatzListe::Kind::blob:
+        return core::Blob{std::string(view.bytes)};
+    }
+    return std::monostate{};
+}
+
+core::StoredEntry stored_entry(const EntryView& entry) {
+    return {entry.id, stored_value(entry.datum), stored_value(entry.taetigkeit),
+            stored_value(entry.stunden)};
 }
 
 namespace {

@@ -144,6 +144,8 @@ bool is_plain_hours(const ValueView& stunden);
 
 // A copy of an entry as a read stands on it.
 core::StoredEntry stored_entry(const EntryView& entry);
+// A value as a read stands on it, copied into a value of its own.
+core::Value stored_value(const ValueView& view);
 
 // What a checked write found.
 enum class Checked {

@@ -120,6 +120,24 @@ private:
     std::unique_ptr<QWidget> plain_window_;
 };
 
+// F10 opens the first menu without a chosen item: the menu is reported by
+// its name.
+TEST_F(AccessibleTest, F10ReportsTheOpenMenuByItsName) {
+    store_profile();
+    auto& window = open_shown();
+    QMenu* file = window.menuBar()->actions()[0]->menu();
+    settle();
+    QTest::keyClick(window.ent_task, Qt::Key_F10);
+    ASSERT_TRUE(file->isVisible());
+    QCoreApplication::processEvents();
+    const std::vector<Seen> focus = of_type(QAccessible::Focus);
+    ASSERT_FALSE(focus.empty());
+    EXPECT_EQ(focus.back().object, file);
+    EXPECT_EQ(focus.back().role, QAccessible::PopupMenu);
+    EXPECT_EQ(focus.back().name, "Datei");
+    QTest::keyClick(file, Qt::Key_Escape);
+}
+
 // A screen reader's bridge comes up while the first start's questions wait
 // for their answers. Filling the date field after that would be a change it
 // hears, and reads as typed once the window shows with the field focused.
@@ -137,6 +155,31 @@ TEST_F(AccessibleTest, TheDateFieldIsFilledBeforeAScreenReaderListens) {
                      (event.type == QAccessible::TextInserted ||
                       event.type == QAccessible::TextUpdated))
             << std::hex << event.type;
+}
+
+// Under a screen reader, Alt's press reaches the widgets only after the
+// screen reader has answered for it, and D's shortcut may have opened the
+// Datei menu by then: that late press does not close the menu.
+TEST_F(AccessibleTest, ALateAltPressLeavesTheMenuItsLetterOpened) {
+    store_profile();
+    auto& window = open_shown();
+    QMenu* file = window.menuBar()->actions()[0]->menu();
+    window.ent_task->setFocus();
+    QKeyEvent alt_seen(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::AltModifier);
+    QSpontaneKeyEvent::setSpontaneous(&alt_seen);
+    qApp->notify(window.ent_task, &alt_seen); // as the window system hands it on
+    window.menuBar()->setActiveAction(file->menuAction()); // as D's shortcut opens it
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); }));
+    QKeyEvent late_alt(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier); // posted: not spontaneous
+    QCoreApplication::sendEvent(file, &late_alt);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(file->isVisible());
+
+    // An Alt pressed in the open menu in turn still closes it.
+    QKeyEvent alt_again(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(file, &alt_again);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(file->isVisible());
 }
 
 // Right in an open menu bar menu: the next menu's chosen item is the last
@@ -327,6 +370,22 @@ TEST_F(AccessibleTest, QtsOwnInterfacesStillNeedTheWorkarounds) {
     expect_needed(order.front() == QAccessible::TextSelectionChanged,
                   EINSATZBUCH_QT_FIELD_SELECTS_BEFORE_FOCUS, "App::eventFilter's focus-in",
                   "reports a field's selection before its focus");
+
+    auto* bar = new QMenuBar(&window);
+    QMenu* menu = bar->addMenu(QStringLiteral("&Datei"));
+    menu->addAction(QStringLiteral("&Beenden"));
+    bar->show();
+    settle();
+    bar->setActiveAction(menu->menuAction());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(menu->isVisible());
+    ASSERT_EQ(menu->activeAction(), nullptr);
+    const std::vector<Seen> focus = of_type(QAccessible::Focus);
+    expect_needed(std::none_of(focus.begin(), focus.end(),
+                               [&](const Seen& event) { return event.object == menu; }),
+                  EINSATZBUCH_QT_MENU_FOCUS, "report_menu",
+                  "leaves a menu opened without a chosen item unreported");
+    menu->hide();
 }
 
 // A date the form refuses is heard once, with its reason, as the message of

@@ -475,6 +475,36 @@ TEST(PrintedTaetigkeit, WholeUpToTheBoundThenCutAtAGraphemeWithAnEllipsis) {
     }
 }
 
+// The note's line for an entry left out names each value as stored, on one
+// line and cut between two graphemes, whatever the value's storage class.
+TEST(LeftOutLine, NamesTheStoredValuesOnOneLineCutBetweenGraphemes) {
+    const std::string e_acute = "e\xCC\x81"; // e + combining acute
+    std::string accents;
+    for (int i = 0; i < 40; ++i)
+        accents += e_acute;
+    struct Case {
+        core::StoredEntry entry;
+        QString line;
+    };
+    const Case cases[] = {
+        {{1, std::string("2026-02-30"), std::string("Rasen"), 2.0},
+         "„2026-02-30“ · Rasen · 2.00 Std.: kein gültiges Datum"},
+        {{2, std::int64_t{20260214}, core::Blob{"Tor\nbau"}, std::string("2h")},
+         "„20260214“ · Tor bau · „2h“ Std.: kein gültiges Datum, keine gültige Stundenzahl"},
+        {{3, std::monostate{}, std::string(), std::monostate{}},
+         "ohne Datum · ohne Tätigkeit · ohne Stunden: kein gültiges Datum, keine gültige "
+         "Stundenzahl"},
+        // 60 units end inside the 30th e + accent.
+        {{4, 1.5, "x" + accents, std::int64_t{3}},
+         "„1.5“ · x" + QString::fromStdString(e_acute).repeated(29) + QChar(0x2026) +
+             " · 3.00 Std.: kein gültiges Datum"},
+    };
+    for (const Case& c : cases) {
+        const QString line = statement::left_out_line(c.entry);
+        EXPECT_TRUE(line == c.line) << c.entry.id << ": " << line.toStdString();
+    }
+}
+
 // A 10 MB activity prints to its bound: the statement stays a few pages.
 TEST_F(StatementTest, ATenMegabyteActivityIsPrintedToTheBound) {
     std::string activity;
