@@ -28,6 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// How long after the window's first paint the day's copy begins.
+constexpr std::chrono::milliseconds copy_after_first_paint{250};
+
 // One line on `log`, whole, with the program's name in front; a failure to
 // write it is ignored, there is nowhere left to tell.
 void log_line(std::ostream& log, std::string text) noexcept {
@@ -187,15 +190,19 @@ int run() {
     const CloseOnTerminate close_on_terminate;
     window->show();
     // The copy never delays the window's first paint and takes no input from
-    // it: it begins once that paint is on the screen. A window closed before
-    // that leaves it to the next start.
+    // it: it begins a moment after that paint is on the screen, once the
+    // window's own work for it is done. A window closed before that (opened
+    // to look something up) ends without a copy to stop; the next start
+    // makes it.
     const AfterFirstPaint after_first_paint([&] {
-        try {
-            copy.start(database, places.backups, calendar_day(today),
-                       [](const std::string& line) { log_line(std::cerr, line); });
-        } catch (const std::exception& error) {
-            log_line(std::cerr, std::string("Sicherung nicht begonnen: ") + error.what());
-        }
+        QTimer::singleShot(copy_after_first_paint, window.get(), [&] {
+            try {
+                copy.start(database, places.backups, calendar_day(today),
+                           [](const std::string& line) { log_line(std::cerr, line); });
+            } catch (const std::exception& error) {
+                log_line(std::cerr, std::string("Sicherung nicht begonnen: ") + error.what());
+            }
+        });
     });
     const int status = QApplication::exec();
     copy.stop();

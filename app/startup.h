@@ -62,8 +62,8 @@ public:
 };
 
 // The program after QApplication is made: the dark look, the places, the
-// window on the real environment, the event loop, and the day's copy once
-// the window's first paint is on the screen. Returns the exit status:
+// window on the real environment, the event loop, and the day's copy a
+// moment after the window's first paint is on the screen. Returns the exit status:
 // non-zero when the window cannot be built. A copy still running when the
 // window closes is stopped within one step (the next start makes it).
 int run();

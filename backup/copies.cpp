@@ -341,6 +341,8 @@ std::vector<CopyFile> copies_in(const fs::path& folder) {
 
 std::optional<fs::path> write_copy(const std::string& database, const fs::path& folder,
                                    const std::string& name, const store::CopyOptions& options) {
+    if (options.stop.stop_requested())
+        return std::nullopt;
     fs::create_directories(folder);
     TemporaryCopy temporary(folder, name);
     store::CopyOptions steps = options;

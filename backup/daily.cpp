@@ -13,6 +13,11 @@ DailyResult daily_backup(const std::string& database, const fs::path& folder,
                          const store::CopyOptions& options) {
     const fs::path target = folder / backup_name(today);
     DailyResult result;
+    // A copy asked to stop before it begins touches nothing: each stage below
+    // opens files or a connection, and the program's end waits for it.
+    const auto stopped = [&options] { return options.stop.stop_requested(); };
+    if (stopped())
+        return result;
     try {
         result.leftovers = remove_leftovers(folder, note);
         struct stat status {};
@@ -22,7 +27,7 @@ DailyResult daily_backup(const std::string& database, const fs::path& folder,
             return result;
         }
         // Nothing to keep, and no folder to make, for a database without entries.
-        if (!store::holds_entries(database, options.busy_timeout))
+        if (stopped() || !store::holds_entries(database, options.busy_timeout) || stopped())
             return result;
         result.copy = write_copy(database, folder, backup_name(today), options);
         if (!result.copy)
@@ -52,6 +57,8 @@ void back_up(const fs::path& database, const fs::path& root, year_month_day toda
         say("Sicherung: kein persönlicher Ordner bekannt");
         return;
     }
+    if (stop.stop_requested()) // the next start makes the copy
+        return;
     std::optional<fs::path> copy;
     try {
         copy = daily_backup(database.native(), root / backup_folder_name(database), today, note,
@@ -61,7 +68,10 @@ void back_up(const fs::path& database, const fs::path& root, year_month_day toda
         say(error.what());
     }
     // The copies made while all databases shared one folder stay where they
-    // are and go by the keep rule as before.
+    // are and go by the keep rule as before; a stopped copy leaves them to
+    // the next start.
+    if (!copy && stop.stop_requested())
+        return;
     try {
         remove_leftovers(root, note);
         if (copy)

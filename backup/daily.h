@@ -33,7 +33,8 @@ struct DailyResult {
 // database whose copy fails SQLite's check is not copied: that throws, and
 // the copies stay as they are. Each entry named like a copy that is no
 // regular file is one `note`. Throws Error on any failure, also when the copy
-// was written but an old copy could not be removed.
+// was written but an old copy could not be removed. A stop requested before
+// it begins leaves the folder and the database untouched.
 DailyResult daily_backup(const std::string& database, const std::filesystem::path& folder,
                          year_month_day today, const Note& note = {},
                          const store::CopyOptions& options = {});
@@ -53,7 +54,8 @@ public:
     void start(std::filesystem::path database, std::filesystem::path root, year_month_day today,
                Note note);
     // Stops a running copy within one step and waits for it: its temporary
-    // file is gone when this returns.
+    // file is gone when this returns. A copy that has not begun yet ends at
+    // once.
     void stop();
 
 private:

@@ -109,6 +109,8 @@ constexpr const char* entries_by_id =
 
 Copied copy_database(const std::string& source_path, const std::string& target_path,
                      const CopyOptions& options) {
+    if (options.stop.stop_requested())
+        return Copied::stopped;
     sql::Connection source(source_path, 0, sql::OpenMode::read_only);
     // Pages read straight from the file's map, without a copy in between.
     source.exec("PRAGMA mmap_size=1073741824");

@@ -2,13 +2,15 @@
 // with the real window on a database with a profile and a month of entries,
 // beside a bare QMainWindow and one with a line of text, in the same run.
 // On databases of 100,000 and 1,000,000 entries, the first start of a day
-// (which makes the day's copy of the database once the window is painted)
-// beside a later start of that day: to the first frame, where the copy must
-// cost nothing, and, at 1,000,000 entries, to the program's end when the
-// window is closed at its first frame, which stops a copy still running:
-// there the difference is what the copy costs the end.
+// (which makes the day's copy of the database a moment after the window is
+// painted) beside a later start of that day, which finds today's copy in
+// place: to the first frame, where the copy must cost nothing, and, at
+// 1,000,000 entries, to the program's end when the window is closed at its
+// first frame, before the copy begins or as it does: there the difference is
+// what the copy costs the end.
 // Each probe runs in a folder of its own with a home folder of its own; the
 // small one is "klein" below the folder STARTUP_PLACES names, where set.
+#include "backup/daily.h"
 #include "bench/support/databases.h"
 #include "store/store.h"
 
@@ -16,8 +18,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <spawn.h>
 #include <string>
@@ -108,6 +112,31 @@ bool run_once(const char* mode, const Place& where) {
            WEXITSTATUS(status) == 0;
 }
 
+// Today's copy of the database in `where`, where the day's first start puts
+// it once the copy has run to its end: from then on a start is a later start
+// of the day. (A probe closed at its first frame stops the copy, which the
+// next start then makes again.)
+void make_todays_copy(const Place& where) {
+    namespace fs = std::filesystem;
+    const fs::path database =
+        fs::weakly_canonical(fs::path((where.work + "/" + store::DB_NAME).toStdString()));
+    const QDate today = QDate::currentDate();
+    const auto day = std::chrono::year{today.year()} /
+                     std::chrono::month{static_cast<unsigned>(today.month())} /
+                     std::chrono::day{static_cast<unsigned>(today.day())};
+    backup::daily_backup(database.native(),
+                         fs::path(where.backups().toStdString()) /
+                             backup::backup_folder_name(database),
+                         day);
+}
+
+// A later start of the day in `where`: one start first (it makes the
+// indexes), then today's copy.
+void later_of_the_day(const Place& where) {
+    run_once("app-closed", where);
+    make_todays_copy(where);
+}
+
 void run_probe(benchmark::State& state, const char* mode, const Place& where,
                bool first_of_day = false) {
     for (auto _ : state) {
@@ -133,11 +162,11 @@ void BM_startup_einsatzbuch(benchmark::State& state) {
     run_probe(state, "app", small());
 }
 void BM_startup_100000_later_start(benchmark::State& state) {
-    run_once("app-closed", large()); // the day's copy is in place from here on
+    later_of_the_day(large());
     run_probe(state, "app", large());
 }
 void BM_startup_1000000_later_start(benchmark::State& state) {
-    run_once("app-closed", million()); // the day's copy and the indexes are in place from here on
+    later_of_the_day(million());
     run_probe(state, "app", million());
 }
 void BM_startup_100000_first_start(benchmark::State& state) {
@@ -147,7 +176,7 @@ void BM_startup_1000000_first_start(benchmark::State& state) {
     run_probe(state, "app", million(), true);
 }
 void BM_startup_1000000_later_start_to_end(benchmark::State& state) {
-    run_once("app-closed", million()); // today's copy is in place from here on
+    later_of_the_day(million());
     run_probe(state, "app-closed", million());
 }
 void BM_startup_1000000_first_start_to_end(benchmark::State& state) {

@@ -151,10 +151,10 @@ ProbeRun run_probe(const char* mode, const fs::path& work, const std::string& ho
 }
 
 // The window closed at its first paint, the way Ctrl+Q closes it or by
-// SIGTERM (the desktop's log-out), just as the day's copy of a large
-// database begins: the program ends with status 0, the copy is stopped and
-// leaves no half copy (the next start makes it), or had it ended first, a
-// complete one. The home folder's path is no UTF-8: copies go below it
+// SIGTERM (the desktop's log-out), before or just as the day's copy of a
+// large database begins: the program ends with status 0, leaving no half
+// copy (the next start makes it), or had the copy ended first, a complete
+// one. The home folder's path is no UTF-8: copies go below it
 // exactly, nothing lands beside it, and the statements' folder that Qt
 // cannot name is one line.
 TEST(Start, ClosedOrTerminatedAtOnceTheProgramEndsLeavingNoHalfCopy) {

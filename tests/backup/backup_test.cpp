@@ -14,6 +14,7 @@
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -114,6 +115,23 @@ TEST(Backup, AWriterInTheMiddleOfATransactionNeitherBlocksNorLeaksIntoTheCopy) {
     EXPECT_EQ(all_rows(copy->string()), committed);
 }
 
+// A copy asked to stop before it begins (the window closed at its first
+// frame) neither reads the database nor makes its folder: the program's end
+// waits for none of that. A write lock is held meanwhile: a read would wait
+// for it and then throw.
+TEST(Backup, ACopyStoppedBeforeItBeginsTouchesNothing) {
+    Fixture f;
+    store::sql::Connection writer(f.db, 0);
+    writer.exec("BEGIN EXCLUSIVE");
+    std::stop_source stop;
+    stop.request_stop();
+    const auto result = backup::daily_backup(
+        f.db, f.folder, march_10, {}, {.busy_timeout = milliseconds(200), .stop = stop.get_token()});
+    EXPECT_FALSE(result.copy);
+    EXPECT_FALSE(fs::exists(f.folder.parent_path()));
+    writer.exec("ROLLBACK");
+}
+
 // A copy stopped between two steps (the window closed) leaves nothing in the
 // folder, not even the folder's old copies pruned; the next start makes it.
 TEST(Backup, AStoppedCopyLeavesNothingAndTheNextStartMakesIt) {
@@ -135,6 +153,30 @@ TEST(Backup, AStoppedCopyLeavesNothingAndTheNextStartMakesIt) {
     const auto next = backup::daily_backup(f.db, f.folder, march_10);
     ASSERT_TRUE(next.copy);
     EXPECT_EQ(all_rows(next.copy->string()), all_rows(f.db));
+}
+
+// The day's copy on its thread, stopped at once or while it runs (the
+// window closed): stop() returns with no temporary file left, and a copy
+// that ended first is complete.
+TEST(Backup, TheDailyCopyStoppedOnItsThreadLeavesNoHalfCopy) {
+    Fixture f;
+    exec(f.db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+               "INSERT INTO arbeitseinsaetze (datum, taetigkeit, stunden) "
+               "SELECT '2025-03-01', printf('%.100c', 'x'), 1 FROM n");
+    const fs::path root = f.dir.path() / "Sicherungen";
+    const fs::path folder = root / backup::backup_folder_name(f.db);
+    for (const auto wait : {milliseconds(0), milliseconds(1), milliseconds(10)}) {
+        SCOPED_TRACE(wait.count());
+        fs::remove_all(root);
+        backup::DailyCopy copy;
+        copy.start(f.db, root, march_10, {});
+        std::this_thread::sleep_for(wait);
+        copy.stop();
+        for (const std::string& name : fs::exists(folder) ? names_in(folder) : std::set<std::string>{}) {
+            ASSERT_EQ(name, backup::backup_name(march_10));
+            EXPECT_EQ(all_rows((folder / name).string()), all_rows(f.db));
+        }
+    }
 }
 
 TEST(Backup, NamesOfCopies) {
