@@ -303,7 +303,7 @@ floors += [
      ("startup.json", "BM_startup_text_window"), ""),
     ("Later start, 1,000,000 entries", ("startup.json", "BM_startup_1000000_later_start"),
      "QMainWindow with one label", ("startup.json", "BM_startup_text_window"), ""),
-    ("First start of the day, 1,000,000 entries (the copy runs after the first frame)",
+    ("First start of the day, 1,000,000 entries (the copy begins 250 ms after the first frame)",
      ("startup.json", "BM_startup_1000000_first_start"),
      "QMainWindow with one label", ("startup.json", "BM_startup_text_window"), ""),
     ("Statement of 1,000 entries", ("statement.json", "write_statement/1000"),
@@ -319,8 +319,8 @@ pairs = [
      ("startup.json", "BM_startup_100000_first_start"),
      "a later start of the same day (the copy is in place)",
      ("startup.json", "BM_startup_100000_later_start"), ""),
-    ("Closing the window at the first frame of the day's first start (stops the copy), "
-     "1,000,000 entries, to the program's end",
+    ("Closing the window at the first frame of the day's first start (before its copy "
+     "begins), 1,000,000 entries, to the program's end",
      ("startup.json", "BM_startup_1000000_first_start_to_end"),
      "the same at a later start of the day (no copy)",
      ("startup.json", "BM_startup_1000000_later_start_to_end"), "≤ 1.2×"),
