@@ -1,4 +1,5 @@
 #include "store/month_index.h"
+#include "store/invalid_dates.h"
 #include "store/rows.h"
 #include "store/store.h"
 
@@ -141,10 +142,16 @@ core::Monat written_month(std::string_view text) {
     return negative ? core::Monat{-monat->jahr, monat->monat} : *monat;
 }
 
-ProbeStatements::ProbeStatements(sql::Connection& db, std::string_view head, std::string_view tail)
-    : stretch_(db, std::string(head) + where_stretch + std::string(tail)),
-      now_text_(db, std::string(head) + where_now_text + std::string(tail)),
-      now_blob_(db, std::string(head) + where_now_blob + std::string(tail)) {}
+ProbeStatements::ProbeStatements(sql::Connection& db, std::string_view head, std::string_view tail,
+                                 Dates dates)
+    : stretch_(db, std::string(head) +
+                       (dates == Dates::all ? where_stretch : short_stretch) + std::string(tail)),
+      now_text_(db, std::string(head) +
+                        (dates == Dates::all ? where_now_text : short_now_text) +
+                        std::string(tail)),
+      now_blob_(db, std::string(head) +
+                        (dates == Dates::all ? where_now_blob : short_now_blob) +
+                        std::string(tail)) {}
 
 void ProbeStatements::set_months(const core::MonthSpan& span) {
     const std::string first = span.first().text();
@@ -187,16 +194,25 @@ namespace {
 
 using namespace month_index;
 
+// The month index, and the two the walk over the months reads.
 bool has_index(sql::Connection& db) {
-    sql::Statement stmt(db, month_index::exists);
-    return stmt.step();
+    for (const char* exists :
+         {month_index::exists, month_index::short_dates_exists, invalid_dates::exists}) {
+        sql::Statement stmt(db, exists);
+        if (!stmt.step())
+            return false;
+    }
+    return true;
 }
 
 // Whether strftime places a row in a month, asked of many months through
 // statements prepared once.
 class MonthProbes {
 public:
-    explicit MonthProbes(sql::Connection& db) : statements_(db, exists_entry, first_row) {}
+    explicit MonthProbes(sql::Connection& db)
+        : statements_(db, exists_entry, first_row, ProbeStatements::Dates::short_dates_only),
+          long_dates_(db, std::string(long_date_in_months) + invalid_dates::from_index +
+                              long_date_in_months_where) {}
 
     // The month's probes, its own written dates first, as those hold its
     // rows nearly always.
@@ -214,11 +230,17 @@ public:
             if (found)
                 return true;
         }
-        return false;
+        // The long dates, which the probes leave out.
+        long_dates_.bind(1, own);
+        long_dates_.bind(2, own);
+        const bool found = long_dates_.step();
+        long_dates_.reset();
+        return found;
     }
 
 private:
     ProbeStatements statements_;
+    sql::Statement long_dates_;
 };
 
 // The written months among the texts (or blobs) of the index, and the
@@ -322,6 +344,15 @@ std::vector<core::Monat> Store::months_with_entries() const {
         }
         written_months(db, false, months, candidates);
         written_months(db, true, months, candidates);
+        // The long dates, which the walk leaves out: where strftime places
+        // one, it has an entry.
+        sql::Statement long_dates(db, std::string(month_index::long_date_months) +
+                                          invalid_dates::from_index +
+                                          month_index::long_dates_only);
+        while (long_dates.step())
+            if (long_dates.column_type(0) == SQLITE_TEXT)
+                if (const auto monat = read_month(long_dates.column_view(0)))
+                    months.insert(*monat);
         MonthProbes probes(db);
         for (const core::Monat& monat : candidates)
             if (!months.count(monat) && probes.any_in(monat))

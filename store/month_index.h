@@ -113,7 +113,12 @@ std::vector<Probe> probes(const core::MonthSpan& span);
 // limit); ?3 and ?4 are the first and the last month.
 class ProbeStatements {
 public:
-    ProbeStatements(sql::Connection& db, std::string_view head, std::string_view tail);
+    // Where each kind of probe looks: the month index, which holds every
+    // date's key, or (for `short_dates_only`) the index of the short dates
+    // themselves, which answers strftime without a look at the rows.
+    enum class Dates { all, short_dates_only };
+    ProbeStatements(sql::Connection& db, std::string_view head, std::string_view tail,
+                    Dates dates = Dates::all);
     // The months the next probes are asked for.
     void set_months(const core::MonthSpan& span);
     // The statement that asks `probe`, its bounds bound: step it, then reset it.
@@ -129,11 +134,52 @@ private:
 inline constexpr const char* exists_entry = "SELECT 1 FROM arbeitseinsaetze";
 inline constexpr const char* first_row = " LIMIT 1";
 
-// The smallest value at or after ?1 in the index, and strftime's month of it.
+// The dates of at most key_bytes bytes themselves, for the walk over the
+// months: SQLite (3.40) reads a key named in a result column from the row,
+// not from the index, and a walk through the keys would look up a row at
+// each step. This index holds the date and answers the walk alone; the long
+// dates it leaves out are read through the index of the dates no statement
+// prints, which holds every one of them.
+#define EINSATZBUCH_SHORT_DATE "length(CAST(datum AS BLOB)) <= " EINSATZBUCH_KEY_BYTES
+inline constexpr const char* short_dates_name = "arbeitseinsaetze_kurze_daten";
+inline constexpr const char* short_dates_create =
+    "CREATE INDEX IF NOT EXISTS arbeitseinsaetze_kurze_daten ON arbeitseinsaetze (datum)"
+    " WHERE " EINSATZBUCH_SHORT_DATE;
+inline constexpr const char* short_dates_exists =
+    "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'arbeitseinsaetze_kurze_daten'";
+
+// The smallest short date at or after ?1, and strftime's month of it.
 inline constexpr const char* next_value =
     "SELECT datum, strftime('%Y-%m', datum) FROM arbeitseinsaetze"
-    " INDEXED BY arbeitseinsaetze_datumsanfang WHERE " EINSATZBUCH_DATUM_KEY " >= ?1"
-    " ORDER BY " EINSATZBUCH_DATUM_KEY " LIMIT 1";
+    " INDEXED BY arbeitseinsaetze_kurze_daten WHERE " EINSATZBUCH_SHORT_DATE " AND datum >= ?1"
+    " ORDER BY datum LIMIT 1";
+
+// The probes' WHEREs through the index of the short dates.
+inline constexpr const char* short_stretch =
+    " INDEXED BY arbeitseinsaetze_kurze_daten WHERE " EINSATZBUCH_SHORT_DATE
+    " AND datum >= ?1 AND datum < ?2 AND strftime('%Y-%m', datum) BETWEEN ?3 AND ?4";
+inline constexpr const char* short_now_text =
+    " INDEXED BY arbeitseinsaetze_kurze_daten WHERE " EINSATZBUCH_SHORT_DATE
+    " AND datum IN ('NOW', 'NOw', 'NoW', 'Now', 'nOW', 'nOw', 'noW', 'now')"
+    " AND strftime('%Y-%m', datum) BETWEEN ?3 AND ?4";
+inline constexpr const char* short_now_blob =
+    " INDEXED BY arbeitseinsaetze_kurze_daten WHERE " EINSATZBUCH_SHORT_DATE
+    " AND datum IN (x'4E4F57', x'4E4F77', x'4E6F57', x'4E6F77',"
+    " x'6E4F57', x'6E4F77', x'6E6F57', x'6E6F77')"
+    " AND strftime('%Y-%m', datum) BETWEEN ?3 AND ?4";
+// Whether a long date falls into the months ?1 to ?2; `from_index` of
+// store/invalid_dates.h comes between the two.
+inline constexpr const char* long_date_in_months = "SELECT 1";
+inline constexpr const char* long_date_in_months_where =
+    " AND NOT " EINSATZBUCH_SHORT_DATE " AND strftime('%Y-%m', datum) BETWEEN ?1 AND ?2 LIMIT 1";
+
+// The months strftime gives the long dates; each is a date no statement
+// prints, so `from_index` of store/invalid_dates.h follows.
+inline constexpr const char* long_date_months =
+    "SELECT DISTINCT strftime('%Y-%m', datum)";
+inline constexpr const char* long_dates_only =
+    " AND NOT " EINSATZBUCH_SHORT_DATE;
+#undef EINSATZBUCH_SHORT_DATE
 
 // Without the index: strftime over every row.
 inline constexpr const char* scan_months =

@@ -116,6 +116,7 @@ void Store::init_db() const {
     const Index indexes[] = {
         {month_index::exists, month_index::create, month_index::replaced},
         {invalid_dates::exists, invalid_dates::create, invalid_dates::replaced},
+        {month_index::short_dates_exists, month_index::short_dates_create, month_index::replaced},
     };
     const auto has_index = [&](const char* name) {
         sql::Statement stmt(db, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");

@@ -215,6 +215,12 @@ TEST(StoreMonthIndex, MonthsWithEntriesAreTheMonthsStrftimeFinds) {
         // The walk past "1.3.2024" must not compare with the number 10.
         {{"1.3.2024", "2024-03-05", "2460000"}, {{2024, 3}, {2023, 2}}},
         {{}, {{2024, 7}, {2000, 1}}, {"x'323032342d30372d3035'", "x'31323a3330'"}},
+        // Dates past a key's length that strftime still reads: a day with
+        // trailing blanks, a time with a long fraction, as text and as blob.
+        {{"2024-05-05" + std::string(300, ' '), "2024-06-05 10:00:00." + std::string(300, '0'),
+          std::string(300, 'x')},
+         {{2024, 8}, {2024, 6}, {2024, 5}},
+         {"CAST('2024-08-01' || printf('%300s', '') AS BLOB)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.typed) + ::testing::PrintToString(c.sql));
@@ -265,6 +271,18 @@ TEST(StoreMonthIndex, MonthsAfterAChangeAreTheMonthsReadAfresh) {
         months = s.months_after_change(months, change);
         ASSERT_EQ(months, reference_months(db)) << "step " << step;
     }
+
+    // A month left with only a date past a key's length keeps its entry.
+    TempDir other;
+    const std::string long_db = other.file("long.db");
+    fill(long_db, {"2024-05-05" + std::string(300, ' '), "2024-05-06"});
+    const store::Store t = quick_store(long_db);
+    const std::string short_id =
+        column(long_db, "SELECT id FROM arbeitseinsaetze WHERE datum = '2024-05-06'").at(0);
+    const std::vector<Monat> kept =
+        t.months_after_change(t.months_with_entries(), t.remove_entry(std::stoll(short_id)).value());
+    EXPECT_EQ(kept, (std::vector<Monat>{{2024, 5}}));
+    EXPECT_EQ(kept, reference_months(long_db));
 }
 
 TEST(StoreMonthIndex, MonthQueriesSearchTheIndexAndNeverSort) {
@@ -398,7 +416,8 @@ TEST(StoreMonthIndex, InitDbAddsTheIndexToAnOlderFileOnlyWhereItCan) {
              "VALUES ('2024-03-05', 'alt', 1.5)");
     quick_store(db).init_db();
     EXPECT_EQ(indexes(), (std::vector<std::string>{store::month_index::name,
-                                                   store::invalid_dates::name}));
+                                                   store::invalid_dates::name,
+                                                   store::month_index::short_dates_name}));
     EXPECT_EQ(stated(quick_store(db), {2024, 3}), std::vector<std::string>{"alt"});
 
     // A file with the indexes on the whole date that an earlier version
@@ -419,7 +438,8 @@ TEST(StoreMonthIndex, InitDbAddsTheIndexToAnOlderFileOnlyWhereItCan) {
     const std::vector<std::string> before = rows();
     quick_store(old).init_db();
     EXPECT_EQ(column(old, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql NOT NULL"),
-              (std::vector<std::string>{store::month_index::name, store::invalid_dates::name}));
+              (std::vector<std::string>{store::month_index::name, store::invalid_dates::name,
+                                        store::month_index::short_dates_name}));
     EXPECT_EQ(rows(), before);
     EXPECT_EQ(column(old, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
     EXPECT_EQ(stated(quick_store(old), {2024, 3}), (std::vector<std::string>{"alt", "lang"}));
