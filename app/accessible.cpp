@@ -457,7 +457,7 @@ QAccessibleInterface* make_interface(const QString&, QObject* object) {
 // turn: holds back the keypad's Enter on its way to the widgets, and a late
 // Alt press that would close the menu its own Alt+letter opened (see the
 // header for both).
-class KeypadEnterGuard : public QObject {
+class ScreenReaderKeyGuard : public QObject {
 public:
     using QObject::QObject;
 
@@ -587,9 +587,9 @@ bool keypad_enter_held_back(const QEvent* event) {
 
 void install_accessibility() {
     QAccessible::installFactory(make_interface); // Qt keeps each factory once
-    static QPointer<KeypadEnterGuard> guard;
+    static QPointer<ScreenReaderKeyGuard> guard;
     if (!guard) {
-        guard = new KeypadEnterGuard(qApp);
+        guard = new ScreenReaderKeyGuard(qApp);
         qApp->installEventFilter(guard);
     }
 }
