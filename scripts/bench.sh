@@ -293,7 +293,7 @@ for n, label, goal in ((100000, "100,000", ""), (1000000, "1,000,000", "≤ 1.5�
          ("refresh.json", f"BM_bare_all/{n}"), goal))
 floors += [
     ("CSV of all entries, 1,000,000 entries", ("statement.json", "csv_all_entries/1000000"),
-     "the same bytes from a bare indexed scan into one buffer, one write, fsync, rename",
+     "the same bytes from SQLite's sorted pass, written through a buffer of the same size, fsync, rename",
      ("statement.json", "csv_floor/1000000"), "≤ 1.2×"),
     ("Start-up to the first frame on the X server", ("startup.json", "BM_startup_einsatzbuch"),
      "bare QMainWindow, to its first frame on the X server",

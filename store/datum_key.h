@@ -16,7 +16,8 @@
 // shorter one is a beginning of the longer one, and the '~' keeps a long
 // date after a short date equal to its first key_bytes bytes. Only long
 // dates that share their first key_bytes bytes share a key; the lists and
-// views order them, as any equal dates, by id.
+// views order them, as any equal dates, by id. (A read of every row, which
+// SQLite sorts without the index, orders them by their whole date.)
 //
 // A query names the key as KEY_EXPRESSION (word for word, so that SQLite
 // finds the index) wherever it compares or orders dates, and asks the date

@@ -73,6 +73,11 @@ inline constexpr const char* where_scan =
 // The lists' order: by the date's key, then by id.
 inline constexpr const char* order_ascending = " ORDER BY " EINSATZBUCH_DATUM_KEY " ASC, id ASC";
 inline constexpr const char* order_descending = " ORDER BY " EINSATZBUCH_DATUM_KEY " DESC, id DESC";
+// Every row after `select_entries`, sorted by SQLite rather than read
+// through the index: the order of the key, but for long dates that share
+// their first key_bytes bytes, which it orders by their whole date.
+inline constexpr const char* sorted_ascending = " NOT INDEXED ORDER BY datum ASC, id ASC";
+inline constexpr const char* sorted_descending = " NOT INDEXED ORDER BY datum DESC, id DESC";
 
 // The list of every entry a page at a time, newest first, after `select_entries`;
 // each ends in the number of rows wanted. The first page; after a NULL date,

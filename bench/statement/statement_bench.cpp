@@ -109,18 +109,26 @@ void bare_text_cell(std::string& out, const char* text, std::size_t size) {
 }
 
 // The least that gives the same file from the same database: the sqlite3 C
-// API's indexed scan in date order, every row formatted straight into one
-// buffer kept from run to run, written with one write(), flushed with fsync
-// and renamed into place. It knows the benchmark's data (text dates and
-// activities in UTF-8 without control characters, hours as REAL) and so
-// checks no storage class and no UTF-8.
+// API's rows in date order (SQLite's sort of one pass over the table, which
+// is less work than the index's row-by-row lookups), every row formatted
+// straight into one buffer of the writer's size, written each time it fills,
+// flushed with fsync and renamed into place. It knows the benchmark's data
+// (text dates and activities in UTF-8 without control characters, hours as
+// REAL) and so checks no storage class and no UTF-8.
 void csv_floor(benchmark::State& state) {
     const std::string& path = bench_support::databases().with_rows(int(state.range(0)));
     QTemporaryDir dir;
     const std::string target = dir.filePath("Einsaetze_alle.csv").toStdString();
     const std::string temporary = target + ".tmp";
     std::string out;
+    out.reserve(statement::CsvWriter::buffer_bytes + 4096);
     for (auto _ : state) {
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        bool ok = fd >= 0;
+        const auto flush = [&] {
+            ok = ok && ::write(fd, out.data(), out.size()) == ssize_t(out.size());
+            out.clear();
+        };
         sqlite3* db = nullptr;
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_stmt* stmt = nullptr;
@@ -128,8 +136,7 @@ void csv_floor(benchmark::State& state) {
                            "SELECT datum, taetigkeit, stunden FROM arbeitseinsaetze"
                            " ORDER BY datum ASC, id ASC",
                            -1, &stmt, nullptr);
-        out.clear();
-        out += "\xEF\xBB\xBF\"Datum\";\"Tätigkeit\";\"Stunden\"\r\n";
+        out = "\xEF\xBB\xBF\"Datum\";\"Tätigkeit\";\"Stunden\"\r\n";
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             for (int column = 0; column < 2; ++column) {
                 bare_text_cell(out, reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
@@ -142,12 +149,16 @@ void csv_floor(benchmark::State& state) {
                                  .ptr;
             end[-3] = ',';
             out.append(1, '"').append(digits, std::size_t(end - digits)).append("\"\r\n");
+            if (out.size() >= statement::CsvWriter::buffer_bytes)
+                flush();
         }
         sqlite3_finalize(stmt);
         sqlite3_close(db);
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || ::write(fd, out.data(), out.size()) != ssize_t(out.size()) || ::fsync(fd) != 0 ||
-            ::close(fd) != 0 || std::rename(temporary.c_str(), target.c_str()) != 0)
+        flush();
+        ok = ok && ::fsync(fd) == 0;
+        if (fd >= 0)
+            ok = ::close(fd) == 0 && ok;
+        if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0)
             state.SkipWithError("the floor could not write its file");
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -159,8 +170,9 @@ void csv_floor(benchmark::State& state) {
         statement::exportiere_csv({store, dir.filePath("Einsatzbelege"), QString(), viewer},
                                   std::nullopt);
     QFile exported(result.text);
-    if (!exported.open(QIODevice::ReadOnly) ||
-        exported.readAll() != QByteArray::fromStdString(out))
+    QFile floor(QString::fromStdString(target));
+    if (!exported.open(QIODevice::ReadOnly) || !floor.open(QIODevice::ReadOnly) ||
+        exported.readAll() != floor.readAll())
         state.SkipWithError("the floor's file differs from the export's");
 }
 

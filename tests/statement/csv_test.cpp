@@ -109,12 +109,12 @@ protected:
 // cannot read as a day and a number.
 TEST_F(CsvFileTest, EveryEntryIsWrittenAsTheListShowsItAndTheOddOnesAreNamed) {
     using namespace std::string_literals;
-    add("2025-03-05"s, "Aufbau, Kuchenverkauf"s, 4.5);
     add("2025-03-06"s, "Kasse; \"Heimspiel\"\nzweite Zeile"s, -0.5);
+    add(core::Blob{"2025-03-09"}, "Blob"s, core::Blob{"2\x00"s});
     add("2025-03-07 10:00"s, "=SUMME(A1)"s, 1.0);
     add(std::int64_t{2024}, core::Blob{"Gr\xF6\xDF" "e\0x"s}, std::monostate{});
     add("2025-03-08"s, std::monostate{}, "1,5"s);
-    add(core::Blob{"2025-03-09"}, "Blob"s, core::Blob{"2\x00"s});
+    add("2025-03-05"s, "Aufbau, Kuchenverkauf"s, 4.5); // added last, written in date order
 
     const statement::ExportResult all = statement::exportiere_csv(seams(), std::nullopt);
     ASSERT_TRUE(all.success);
@@ -136,7 +136,7 @@ TEST_F(CsvFileTest, EveryEntryIsWrittenAsTheListShowsItAndTheOddOnesAreNamed) {
     EXPECT_EQ(all.named_total, 4u);
     ASSERT_EQ(all.named.size(), 4u);
     const std::tuple<std::int64_t, bool, bool> named[] = {
-        {4, true, true}, {3, true, false}, {5, false, true}, {6, true, true}};
+        {4, true, true}, {3, true, false}, {5, false, true}, {2, true, true}};
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(all.named[i].why, statement::NamedEntry::Why::as_stored);
         EXPECT_EQ(all.named[i].entry.id, std::get<0>(named[i])) << i;
