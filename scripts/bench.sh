@@ -244,7 +244,11 @@ def figure(times):
     return f"{statistics.median(times):.1f} ms ({min(times):.1f}–{max(times):.1f})"
 
 def side(entry):
-    """A side of a row: (file, benchmark) or (file, benchmark, counter)."""
+    """A side of a row: (file, benchmark) or (file, benchmark, counter), or
+    a list of such floors, of which the fastest counts."""
+    if isinstance(entry, list):
+        measured = [side(one) for one in entry]
+        return min(measured, key=lambda m: statistics.median(m[0]) if m[0] else float("inf"))
     return runs(*entry), entry[1] + (f" ({entry[2]})" if len(entry) > 2 else "")
 
 def table(rows, beside):
@@ -252,6 +256,8 @@ def table(rows, beside):
              "| --- | ---: | ---: | --- | ---: | ---: | ---: | ---: |"]
     for name, ours_spec, other_name, other_spec, goal in rows:
         (ours, ours_name), (other, other_name_run) = side(ours_spec), side(other_spec)
+        if isinstance(other_spec, list) and other:
+            other_name = f"{other_name} (here `{other_name_run}`)"
         if ours and other:
             ratio = f"{statistics.median(ours) / statistics.median(other):.2f}×"
         else:
@@ -289,8 +295,10 @@ for n, label in ((10000, "10,000"), (1000000, "1,000,000")):
 for n, label, goal in ((100000, "100,000", ""), (1000000, "1,000,000", "≤ 1.5×")):
     floors.append(
         (f"\"Alle anzeigen\" scrolled to its end, {label} entries",
-         ("refresh.json", f"BM_scroll_to_end/{n}"), "the bare ordered scan of all rows",
-         ("refresh.json", f"BM_bare_all/{n}"), goal))
+         ("refresh.json", f"BM_scroll_to_end/{n}"),
+         "the faster of two bare reads of all rows in the list's order: through the index, "
+         "or sorted by SQLite in one pass over the table",
+         [("refresh.json", f"BM_bare_all/{n}"), ("refresh.json", f"BM_bare_all_sorted/{n}")], goal))
 floors += [
     ("CSV of all entries, 1,000,000 entries", ("statement.json", "csv_all_entries/1000000"),
      "the same bytes from SQLite's sorted pass, written through a buffer of the same size, fsync, rename",

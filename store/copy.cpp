@@ -112,8 +112,7 @@ Copied copy_database(const std::string& source_path, const std::string& target_p
     if (options.stop.stop_requested())
         return Copied::stopped;
     sql::Connection source(source_path, 0, sql::OpenMode::read_only);
-    // Pages read straight from the file's map, without a copy in between.
-    source.exec("PRAGMA mmap_size=1073741824");
+    source.read_through_map();
     BusyWait wait{options.busy_timeout, options.stop};
     sqlite3_busy_handler(source.handle(), &BusyWait::retry, &wait);
     sql::Connection target(target_path, sql::busy_timeout_ms(options.busy_timeout));
@@ -157,7 +156,7 @@ Copied copy_database(const std::string& source_path, const std::string& target_p
     target.exec("PRAGMA journal_mode=DELETE");
     if (!options.check)
         return Copied::complete;
-    target.exec("PRAGMA mmap_size=1073741824"); // the check reads every page once
+    target.read_through_map(); // the check reads every page once
     sqlite3_progress_handler(
         target.handle(), 1000,
         [](void* stop) { return static_cast<const std::stop_token*>(stop)->stop_requested() ? 1 : 0; },

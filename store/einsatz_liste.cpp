@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace store {
 namespace {
@@ -35,16 +36,33 @@ bool is_number(Kind kind) {
     return kind == Kind::integer || kind == Kind::real;
 }
 
+// The buffers of texts grow from the first size by doubling up to the
+// largest; a row's texts longer than that get a buffer of their own.
+constexpr std::size_t first_buffer = 4096;
+constexpr std::size_t largest_buffer = std::size_t{1} << 20;
+// The place of a row's texts holds the offset in 27 bits: texts at a larger
+// offset begin a buffer.
+constexpr std::size_t offset_limit = std::size_t{1} << 27;
+
 } // namespace
+
+const char* EinsatzListe::texts(const Row& row) const {
+    if (std::size_t{row.datum_size} + row.taetigkeit_size == 0)
+        return nullptr; // without a buffer
+    const std::uint64_t place = row.place();
+    return buffers_[static_cast<std::size_t>(place >> 27)].bytes.get() +
+           static_cast<std::size_t>(place & (offset_limit - 1));
+}
 
 std::string_view EinsatzListe::datum_text(std::size_t row) const {
     const Row& r = rows_[row];
-    return std::string_view(texts_).substr(r.texts_begin(), r.datum_size);
+    return {texts(r), r.datum_size};
 }
 
 std::string_view EinsatzListe::taetigkeit(std::size_t row) const {
     const Row& r = rows_[row];
-    return std::string_view(texts_).substr(r.texts_begin() + r.datum_size, r.taetigkeit_size);
+    const char* texts = this->texts(r);
+    return {texts ? texts + r.datum_size : nullptr, r.taetigkeit_size};
 }
 
 core::Arbeitseinsatz EinsatzListe::at(std::size_t row) const {
@@ -67,16 +85,39 @@ core::Arbeitseinsatz EinsatzListe::at(std::size_t row) const {
 EinsatzListe::Row EinsatzListe::make_row(std::int64_t id, Kind kind, std::string_view datum,
                                          std::string_view taetigkeit, double stunden,
                                          core::HoursKind hours_kind) {
-    Row row{id,
+    return {id,
             stunden,
             {},
-            (std::uint64_t{texts_.size()} << 5) | (static_cast<std::uint64_t>(hours_kind) << 3) |
+            (add_texts(datum, taetigkeit) << 5) | (static_cast<std::uint64_t>(hours_kind) << 3) |
                 static_cast<std::uint8_t>(kind),
             static_cast<std::uint32_t>(datum.size()),
             static_cast<std::uint32_t>(taetigkeit.size())};
-    texts_.append(datum);
-    texts_.append(taetigkeit);
-    return row;
+}
+
+std::uint64_t EinsatzListe::add_texts(std::string_view datum, std::string_view taetigkeit) {
+    const std::size_t length = datum.size() + taetigkeit.size();
+    if (length == 0)
+        return 0;
+    const auto fits = [length](const Buffer& buffer) {
+        return buffer.size < offset_limit && length <= buffer.limit - buffer.size;
+    };
+    while (current_ < buffers_.size() && !fits(buffers_[current_]))
+        ++current_;
+    if (current_ == buffers_.size()) {
+        const std::size_t previous = buffers_.empty() ? 0 : buffers_.back().limit;
+        const std::size_t limit =
+            std::max(length, std::clamp(previous * 2, first_buffer, largest_buffer));
+        buffers_.push_back({std::make_unique_for_overwrite<char[]>(limit), 0, limit});
+    }
+    Buffer& buffer = buffers_[current_];
+    const std::size_t offset = buffer.size;
+    if (!datum.empty())
+        std::memcpy(buffer.bytes.get() + offset, datum.data(), datum.size());
+    if (!taetigkeit.empty())
+        std::memcpy(buffer.bytes.get() + offset + datum.size(), taetigkeit.data(), taetigkeit.size());
+    buffer.size += length;
+    text_bytes_ += length;
+    return (std::uint64_t{current_} << 27) | offset;
 }
 
 void EinsatzListe::add(std::int64_t id, std::string_view datum, std::string_view taetigkeit,
@@ -116,7 +157,7 @@ void EinsatzListe::erase(std::size_t row) {
     const Row& r = rows_.at(row);
     garbage_ += std::size_t{r.datum_size} + r.taetigkeit_size;
     rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
-    if (garbage_ > 4096 && garbage_ > texts_.size() / 2)
+    if (garbage_ > 4096 && garbage_ > text_bytes_ / 2)
         compact();
 }
 
@@ -128,7 +169,7 @@ void EinsatzListe::resize_down(std::size_t size) {
     }
     if (rows_.empty())
         clear();
-    else if (garbage_ > 4096 && garbage_ > texts_.size() / 2)
+    else if (garbage_ > 4096 && garbage_ > text_bytes_ / 2)
         compact();
 }
 
@@ -185,30 +226,37 @@ std::size_t EinsatzListe::place_of(const EinsatzListe& other, std::size_t row) c
 }
 
 void EinsatzListe::compact() {
-    std::string texts;
-    texts.reserve(texts_.size() - garbage_);
-    for (Row& r : rows_) {
-        const std::size_t begin = r.texts_begin();
-        r.set_texts_begin(texts.size());
-        texts.append(texts_, begin, std::size_t{r.datum_size} + r.taetigkeit_size);
-    }
-    texts_.swap(texts);
+    const std::vector<Buffer> old = std::exchange(buffers_, {});
+    current_ = 0;
+    text_bytes_ = 0;
     garbage_ = 0;
+    for (Row& r : rows_) {
+        const std::uint64_t place = r.place();
+        const char* texts = r.datum_size + std::size_t{r.taetigkeit_size} == 0
+                                ? nullptr
+                                : old[static_cast<std::size_t>(place >> 27)].bytes.get() +
+                                      static_cast<std::size_t>(place & (offset_limit - 1));
+        r.set_place(add_texts({texts, r.datum_size}, {texts ? texts + r.datum_size : nullptr,
+                                                       r.taetigkeit_size}));
+    }
 }
 
 void EinsatzListe::clear() noexcept {
     rows_.clear();
-    texts_.clear();
+    for (Buffer& buffer : buffers_)
+        buffer.size = 0;
+    current_ = 0;
+    text_bytes_ = 0;
     garbage_ = 0;
 }
 
 void EinsatzListe::trim() {
-    if (garbage_ > 0)
-        compact();
-    if (rows_.capacity() > 2 * rows_.size() + 64)
-        rows_.shrink_to_fit();
-    if (texts_.capacity() > 2 * texts_.size() + 4096)
-        texts_.shrink_to_fit();
+    if (garbage_ > 0 || rows_.empty())
+        compact(); // of no rows: no buffer
+    rows_.shrink_to_fit();
+    // Buffers behind the one in use hold nothing.
+    if (current_ + 1 < buffers_.size())
+        buffers_.erase(buffers_.begin() + static_cast<std::ptrdiff_t>(current_) + 1, buffers_.end());
 }
 
 } // namespace store

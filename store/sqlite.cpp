@@ -48,6 +48,10 @@ Connection::~Connection() {
     sqlite3_close(db_);
 }
 
+void Connection::read_through_map() {
+    exec("PRAGMA mmap_size=1073741824");
+}
+
 void Connection::exec(const char* sql) {
     char* error = nullptr;
     const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error);

@@ -45,6 +45,13 @@ public:
 
     // Runs a statement without parameters and without result rows.
     void exec(const char* sql);
+    // Reads pages straight from a map of the file (SQLite's memory-mapped
+    // I/O, up to 1 GiB of the file) rather than copying each through read():
+    // rows met in index order, one page here and one there, then cost no
+    // system call each. Writes go through the journal as before. The price,
+    // as https://sqlite.org/mmap.html says: a read error of the disk under
+    // the map ends the program (SIGBUS) instead of failing the statement.
+    void read_through_map();
     // Rows changed by the most recent INSERT, UPDATE or DELETE.
     std::int64_t changes() const;
     // The row key given by the most recent successful INSERT.

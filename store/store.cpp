@@ -45,6 +45,10 @@ void Store::keep_connection() {
         return;
     auto kept = std::make_shared<Kept>();
     kept->db.emplace(path_, busy_timeout_ms_);
+    // The window's lists read through the date index, whose rows lie all
+    // over the file: "Alle anzeigen" scrolled to its end at 1,000,000
+    // entries takes 0.8 s through the map and 5.3 s through read().
+    kept->db->read_through_map();
     kept->openings = 1;
     kept_ = std::move(kept);
 }
@@ -59,6 +63,7 @@ sql::Connection& Store::kept_connection() const {
         return db;
     kept_->db.reset();
     kept_->db.emplace(path_, busy_timeout_ms_);
+    kept_->db->read_through_map();
     ++kept_->openings;
     return *kept_->db;
 }

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <functional>
 #include <optional>
@@ -30,10 +31,12 @@ inline constexpr const char* DB_NAME = "ehrenamt_daten.db";
 inline constexpr std::chrono::milliseconds default_busy_timeout{5000};
 
 // The rows of a list, held compactly: one fixed-size record per entry and
-// every text in one shared buffer, so that reading, holding and dropping
-// 100,000 entries costs a few allocations rather than one per text. Rows can
-// be inserted and removed anywhere; a removed row's texts stay in the buffer
-// as garbage until it outweighs the rest, when the buffer is rebuilt.
+// the texts side by side in a few shared buffers, so that reading, holding
+// and dropping 100,000 entries costs a few allocations rather than one per
+// text. Neither the records nor the texts ever move as rows are added: a
+// list read page by page to 1,000,000 entries copies no earlier page. Rows
+// can be inserted and removed anywhere; a removed row's texts stay as
+// garbage until it outweighs the rest, when the buffers are rebuilt.
 // A date stored as a number keeps its value and, beside it, its decimal text;
 // a date stored as a BLOB or NULL keeps its kind, so that the row's place in
 // SQLite's order is known exactly.
@@ -96,26 +99,36 @@ private:
             std::int64_t integer;
             double real;
         } number; // set for an integer or a real date
-        // Where the texts begin in texts_, times 32, plus the hours' kind
-        // times 8, plus the date's kind.
-        std::uint64_t texts_begin_kind;
+        // Where the texts are: the buffer's index times 2^32, plus the
+        // offset in it times 32, plus the hours' kind times 8, plus the
+        // date's kind.
+        std::uint64_t place_kind;
         std::uint32_t datum_size; // SQLite keeps no text of 2^32 bytes or more
         std::uint32_t taetigkeit_size;
 
-        Kind kind() const { return static_cast<Kind>(texts_begin_kind & 7); }
-        core::HoursKind hours_kind() const { return static_cast<core::HoursKind>((texts_begin_kind >> 3) & 3); }
-        std::size_t texts_begin() const { return static_cast<std::size_t>(texts_begin_kind >> 5); }
-        void set_texts_begin(std::size_t begin) {
-            texts_begin_kind = (std::uint64_t{begin} << 5) | (texts_begin_kind & 31);
-        }
+        Kind kind() const { return static_cast<Kind>(place_kind & 7); }
+        core::HoursKind hours_kind() const { return static_cast<core::HoursKind>((place_kind >> 3) & 3); }
+        std::uint64_t place() const { return place_kind >> 5; }
+        void set_place(std::uint64_t place) { place_kind = (place << 5) | (place_kind & 31); }
+    };
+    // A buffer of texts, which is never grown: a full one is left as it is.
+    struct Buffer {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+        std::size_t limit = 0;
     };
     Row make_row(std::int64_t id, Kind kind, std::string_view datum, std::string_view taetigkeit,
                  double stunden, core::HoursKind hours_kind);
+    // Copies both texts side by side into a buffer and returns their place.
+    std::uint64_t add_texts(std::string_view datum, std::string_view taetigkeit);
+    const char* texts(const Row& row) const;
     void compact();
 
-    std::vector<Row> rows_;
-    std::string texts_;
-    std::size_t garbage_ = 0; // bytes of texts_ that no row refers to
+    std::deque<Row> rows_;
+    std::vector<Buffer> buffers_;
+    std::size_t current_ = 0;    // the buffer new texts go into first
+    std::size_t text_bytes_ = 0; // bytes of the buffers in use
+    std::size_t garbage_ = 0;    // bytes of them that no row refers to
 };
 
 // A value as a read stands on it, with its storage class and without a copy:

@@ -167,6 +167,9 @@ constexpr const char* bare_first_page =
 constexpr const char* bare_all = "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze "
                                  "ORDER BY " KEY " DESC, id DESC";
 #undef KEY
+constexpr const char* bare_all_sorted =
+    "SELECT id, datum, taetigkeit, stunden FROM arbeitseinsaetze NOT INDEXED"
+    " ORDER BY datum DESC, id DESC";
 constexpr const char* bare_sum = "SELECT total(stunden) FROM arbeitseinsaetze";
 // A save's row, inserted in a transaction of its own and handed back as
 // stored.
@@ -233,17 +236,19 @@ core::Value value(sqlite3_stmt* stmt, int column) {
 sqlite3* open_bare(const std::string& path) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // Read as the window's connection reads: through a map of the file.
+    sqlite3_exec(db, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
     return db;
 }
 
-// A floor of a read: a connection of its own, as the store opens one for
-// each action, with the statements run in it. "rows" counts the rows of the
-// first, to hold beside the program's.
+// A floor of a read: the statements run in one connection kept from run to
+// run, as the window keeps its own. "rows" counts the rows of the first, to
+// hold beside the program's.
 void bare(benchmark::State& state, std::initializer_list<const char*> statements) {
     const std::string& path = database(static_cast<int>(state.range(0))).path();
     int rows = 0;
+    sqlite3* db = open_bare(path);
     for (auto _ : state) {
-        sqlite3* db = open_bare(path);
         bool first = true;
         for (const char* sql : statements) {
             sqlite3_stmt* stmt = nullptr;
@@ -253,8 +258,8 @@ void bare(benchmark::State& state, std::initializer_list<const char*> statements
             if (std::exchange(first, false))
                 rows = read;
         }
-        sqlite3_close(db);
     }
+    sqlite3_close(db);
     state.counters["rows"] = rows;
 }
 
@@ -267,22 +272,28 @@ void BM_bare_year(benchmark::State& state) {
 void BM_bare_first_page_and_sum(benchmark::State& state) {
     bare(state, {bare_first_page, bare_sum});
 }
-// The floor of scrolling to the end: every row in the list's order, through
-// one connection, in the columns' own types.
+// The floors of scrolling to the end: every row in the list's order, through
+// one connection, in the columns' own types; read through the index, or
+// sorted by SQLite in one pass over the table, which is less work once the
+// rows no longer fit SQLite's page cache.
 void BM_bare_all(benchmark::State& state) {
     bare(state, {bare_all});
 }
+void BM_bare_all_sorted(benchmark::State& state) {
+    bare(state, {bare_all_sorted});
+}
 
 // The floor of a save in either view: the entry inserted and its stored row
-// read back, in one connection and one statement. That row is all the
+// read back, in one statement of a connection kept from run to run, as the
+// window keeps its own. That row is all the
 // program reads after a save: it puts that one row into the list (or leaves
 // it to a later page) and adds its hours to the total. The rows stay, as the
 // program's do; the last one is checked against what the store reads.
 void BM_bare_save(benchmark::State& state) {
     const std::string& path = database(static_cast<int>(state.range(0))).path();
     core::StoredEntry last;
+    sqlite3* db = open_bare(path);
     for (auto _ : state) {
-        sqlite3* db = open_bare(path);
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db, bare_insert_returning, -1, &stmt, nullptr);
         sqlite3_bind_text(stmt, 1, "2025-03-15", -1, SQLITE_STATIC);
@@ -296,8 +307,8 @@ void BM_bare_save(benchmark::State& state) {
             state.SkipWithError("the insert failed");
             return;
         }
-        sqlite3_close(db);
     }
+    sqlite3_close(db);
     if (store::Store(path).stored_entry(last.id) != std::optional(last))
         state.SkipWithError("the floor's row is not the one stored");
 }
@@ -692,6 +703,7 @@ BENCHMARK(BM_save_month)
     ->UseRealTime();
 BENCHMARK(BM_save_all)->Arg(small_db)->Arg(large_db)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_bare_all)->Arg(100'000)->Arg(large_db)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_bare_all_sorted)->Arg(100'000)->Arg(large_db)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_scroll_to_end)->Arg(100'000)->Arg(large_db)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_paint_activity)->Arg(100)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 // 0: a 10 MB date, 1: a 10 MB activity.

@@ -156,6 +156,34 @@ TEST(CompactList, RemovedRowsLeaveTheOthersTextsIntactAcrossACompaction) {
     EXPECT_EQ(copy.hours_kind(0), rows.hours_kind(0));
 }
 
+// Rows added never move the texts before them, over many buffers, a text
+// longer than any buffer and empty texts; a cleared list reuses its buffers
+// for rows of other sizes, and a trimmed one keeps every text.
+TEST(CompactList, TextsStayInPlaceAsRowsAreAddedAndBuffersAreReused) {
+    const auto activity = [](int i) {
+        return i == 700 ? std::string(3'000'000, 'x')
+                        : std::string(static_cast<std::size_t>(i % 97), static_cast<char>('a' + i % 26));
+    };
+    store::EinsatzListe rows;
+    for (int round = 0; round < 2; ++round) {
+        const int count = round == 0 ? 50'000 : 20'000;
+        rows.add(0, std::string_view("2025-01-01"), "erste", 1.0);
+        const char* first = rows.datum_text(0).data();
+        for (int i = 1; i < count; ++i)
+            rows.add(i, std::string_view(i % 5 == 0 ? "" : "2025-03-05"), activity(i + round), 1.0);
+        EXPECT_EQ(rows.datum_text(0).data(), first) << "round " << round;
+        if (round == 1)
+            rows.trim();
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(count));
+        for (int i = 1; i < count; ++i) {
+            ASSERT_EQ(rows.datum_text(i), i % 5 == 0 ? "" : "2025-03-05") << i;
+            ASSERT_EQ(rows.taetigkeit(i), activity(i + round)) << i;
+        }
+        EXPECT_EQ(rows.taetigkeit(0), "erste");
+        rows.clear();
+    }
+}
+
 // The kept connection: the store's own writes, through any copy, are no
 // change from elsewhere; another connection's are. A snapshot's reads see one
 // state of the file; in SQLite's rollback journal mode another program's
