@@ -232,8 +232,9 @@ void BM_months_with_entries(benchmark::State& state) {
     state.counters["months"] = static_cast<double>(months);
 }
 
-// Its floor: the distinct written months by the same walk over the index,
-// one bare search per month, without asking strftime.
+// Its floor: the distinct written months by the same walk over the index
+// of the short dates, which holds the dates themselves, one bare search per
+// month, without asking strftime.
 void BM_months_bare_indexed(benchmark::State& state) {
     const std::string& path = databases().with_rows(static_cast<int>(state.range(0)));
     std::size_t months = 0;
@@ -242,9 +243,13 @@ void BM_months_bare_indexed(benchmark::State& state) {
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db,
-                           "SELECT substr(datum, 1, 7) FROM arbeitseinsaetze WHERE " KEY
-                           " >= ? ORDER BY " KEY " LIMIT 1",
+                           "SELECT substr(datum, 1, 7) FROM arbeitseinsaetze"
+                           " WHERE datum >= ? AND length(CAST(datum AS BLOB)) <= 256"
+                           " ORDER BY datum LIMIT 1",
                            -1, &stmt, nullptr);
+        // One read transaction for all steps, as the store takes one: no
+        // lock taken and given back at each.
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         std::string from;
         months = 0;
         for (;;) {
@@ -258,6 +263,7 @@ void BM_months_bare_indexed(benchmark::State& state) {
             ++months;
         }
         sqlite3_finalize(stmt);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
     state.counters["months"] = static_cast<double>(months);
