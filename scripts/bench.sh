@@ -6,7 +6,7 @@
 #   scripts/bench.sh --quick    a short run without the databases of 1,000,000
 #                               entries, to try the script: prints the table
 #                               (those rows "not measured"), README untouched
-# On a quiet two-core machine the runs take about 6 minutes after the build
+# On a quiet two-core machine the runs take about 11 minutes after the build
 # (a first release build adds some minutes); the script says what each
 # program took, the table what the whole run took. The start-up measures run under Xvfb on Qt's X11 platform,
 # each run ending once its first frame is on the X server; so does the month
@@ -30,7 +30,7 @@ cmake --preset release >/dev/null
 cmake --build --preset release --parallel --target einsatzbuch app_refresh_bench \
   app_startup_probe app_startup_bench statement_bench store_bench backup_bench
 built=$SECONDS
-expected="etwa 6 Minuten"
+expected="etwa 11 Minuten"
 [ "$mode" = --quick ] && expected="etwa 2 Minuten"
 echo "bench.sh: gebaut in $((built - began)) s; die Messungen dauern $expected" >&2
 
@@ -79,10 +79,11 @@ measure() {
   "$@" "${extra[@]}" --benchmark_format=json >"$out/$name.json"
   echo "bench.sh: $name in $((SECONDS - started)) s" >&2
 }
-# The list's measures at 10,000 and 1,000,000 entries: few repetitions, as
-# each run at a million entries takes a while.
+# The list's measures at 10,000 and 1,000,000 entries: five repetitions,
+# as the scroll to the end at a million entries varies by a third from one
+# run to the next on a shared machine.
 measure refresh '^BM_[^m].*/(100?000|100|10000000)(/|$)' "$bin/app_refresh_bench" \
-  --benchmark_filter=-month_view_ --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+  --benchmark_filter=-month_view_ --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 mkdir "$out/places"
 measure startup 'window|einsatzbuch|_100000_' \
   env DISPLAY="$display" QT_QPA_PLATFORM=xcb STARTUP_PLACES="$out/places" "$bin/app_startup_bench" \
