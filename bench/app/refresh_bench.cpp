@@ -366,6 +366,7 @@ void BM_scroll_to_end(benchmark::State& state) {
     const auto window = window_on(state, app::alle_anzeigen);
     app::EntryModel& model = window->entries();
     std::chrono::steady_clock::duration longest{};
+    const FaultCounter faults{state};
     for (auto _ : state) {
         window->refresh_table();
         while (model.canFetchMore({})) {
