@@ -103,9 +103,14 @@ core::MonatsEintrag statement_entry(const store::EntryView& entry) {
     const double stunden = entry.stunden.kind == store::EinsatzListe::Kind::integer
                                ? double(entry.stunden.integer)
                                : entry.stunden.real;
-    std::string number;
-    return {std::string(entry.datum.bytes),
-            std::string(core::value_text(store::stored_value(entry.taetigkeit), number)), stunden};
+    const store::ValueView& taetigkeit = entry.taetigkeit;
+    std::string number; // a number's or NULL's text
+    const std::string_view activity =
+        taetigkeit.kind == store::EinsatzListe::Kind::text ||
+                taetigkeit.kind == store::EinsatzListe::Kind::blob
+            ? taetigkeit.bytes // its bytes as they stand, copied once below
+            : core::value_text(store::stored_value(taetigkeit), number);
+    return {std::string(entry.datum.bytes), std::string(activity), stunden};
 }
 
 // Collects what an export names, up to max_named entries of them.

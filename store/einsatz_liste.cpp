@@ -40,28 +40,29 @@ bool is_number(Kind kind) {
 // largest; a row's texts longer than that get a buffer of their own.
 constexpr std::size_t first_buffer = 4096;
 constexpr std::size_t largest_buffer = std::size_t{1} << 20;
-// The place of a row's texts holds the offset in 27 bits: texts at a larger
-// offset begin a buffer.
-constexpr std::size_t offset_limit = std::size_t{1} << 27;
+// The place of a row's texts: the buffer's index above the offset's bits;
+// texts at a larger offset begin a buffer.
+constexpr int offset_bits = 27;
+constexpr std::size_t offset_limit = std::size_t{1} << offset_bits;
 
 } // namespace
 
-const char* EinsatzListe::texts(const Row& row) const {
+const char* EinsatzListe::texts(const std::vector<Buffer>& buffers, const Row& row) {
     if (std::size_t{row.datum_size} + row.taetigkeit_size == 0)
         return nullptr; // without a buffer
     const std::uint64_t place = row.place();
-    return buffers_[static_cast<std::size_t>(place >> 27)].bytes.get() +
+    return buffers[static_cast<std::size_t>(place >> offset_bits)].bytes.get() +
            static_cast<std::size_t>(place & (offset_limit - 1));
 }
 
 std::string_view EinsatzListe::datum_text(std::size_t row) const {
     const Row& r = rows_[row];
-    return {texts(r), r.datum_size};
+    return {texts(buffers_, r), r.datum_size};
 }
 
 std::string_view EinsatzListe::taetigkeit(std::size_t row) const {
     const Row& r = rows_[row];
-    const char* texts = this->texts(r);
+    const char* texts = EinsatzListe::texts(buffers_, r);
     return {texts ? texts + r.datum_size : nullptr, r.taetigkeit_size};
 }
 
@@ -117,7 +118,7 @@ std::uint64_t EinsatzListe::add_texts(std::string_view datum, std::string_view t
         std::memcpy(buffer.bytes.get() + offset + datum.size(), taetigkeit.data(), taetigkeit.size());
     buffer.size += length;
     text_bytes_ += length;
-    return (std::uint64_t{current_} << 27) | offset;
+    return (std::uint64_t{current_} << offset_bits) | offset;
 }
 
 void EinsatzListe::add(std::int64_t id, std::string_view datum, std::string_view taetigkeit,
@@ -231,11 +232,7 @@ void EinsatzListe::compact() {
     text_bytes_ = 0;
     garbage_ = 0;
     for (Row& r : rows_) {
-        const std::uint64_t place = r.place();
-        const char* texts = r.datum_size + std::size_t{r.taetigkeit_size} == 0
-                                ? nullptr
-                                : old[static_cast<std::size_t>(place >> 27)].bytes.get() +
-                                      static_cast<std::size_t>(place & (offset_limit - 1));
+        const char* texts = EinsatzListe::texts(old, r);
         r.set_place(add_texts({texts, r.datum_size}, {texts ? texts + r.datum_size : nullptr,
                                                        r.taetigkeit_size}));
     }

@@ -142,16 +142,27 @@ core::Monat written_month(std::string_view text) {
     return negative ? core::Monat{-monat->jahr, monat->monat} : *monat;
 }
 
+namespace {
+
+// The WHEREs of a stretch, of "now" as a text and of "now" as a BLOB.
+struct ProbeWheres {
+    const char* stretch;
+    const char* now_text;
+    const char* now_blob;
+};
+ProbeWheres wheres(ProbeStatements::Dates dates) {
+    if (dates == ProbeStatements::Dates::all)
+        return {where_stretch, where_now_text, where_now_blob};
+    return {short_stretch, short_now_text, short_now_blob};
+}
+
+} // namespace
+
 ProbeStatements::ProbeStatements(sql::Connection& db, std::string_view head, std::string_view tail,
                                  Dates dates)
-    : stretch_(db, std::string(head) +
-                       (dates == Dates::all ? where_stretch : short_stretch) + std::string(tail)),
-      now_text_(db, std::string(head) +
-                        (dates == Dates::all ? where_now_text : short_now_text) +
-                        std::string(tail)),
-      now_blob_(db, std::string(head) +
-                        (dates == Dates::all ? where_now_blob : short_now_blob) +
-                        std::string(tail)) {}
+    : stretch_(db, std::string(head) + wheres(dates).stretch + std::string(tail)),
+      now_text_(db, std::string(head) + wheres(dates).now_text + std::string(tail)),
+      now_blob_(db, std::string(head) + wheres(dates).now_blob + std::string(tail)) {}
 
 void ProbeStatements::set_months(const core::MonthSpan& span) {
     const std::string first = span.first().text();

@@ -121,7 +121,8 @@ private:
                  double stunden, core::HoursKind hours_kind);
     // Copies both texts side by side into a buffer and returns their place.
     std::uint64_t add_texts(std::string_view datum, std::string_view taetigkeit);
-    const char* texts(const Row& row) const;
+    // Where the row's texts begin in `buffers`; nullptr for none.
+    static const char* texts(const std::vector<Buffer>& buffers, const Row& row);
     void compact();
 
     std::deque<Row> rows_;
